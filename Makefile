@@ -66,8 +66,8 @@ test: build sanitizers fuzz
 DEMO_DIR := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Amberslope_artefacts/$(BUILD_TYPE)
 
-# Everything built, then: what a host sees, a drum loop through the 60 Hz boost-and-cut trick with a
-# little air on top (through the VST3), the classic curve families measured through the VST3, and the
+# Everything built, then: what a host sees, a drum loop through a 60 Hz boost-and-cut setting with a
+# little air on top (through the VST3), the reference curve families measured through the VST3, and the
 # editor's picture. Headless: needs no display and no sound card.
 demo: build
 	$(HOST) info

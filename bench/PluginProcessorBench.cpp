@@ -96,7 +96,7 @@ BENCHMARK(stageOversampling)->Unit(benchmark::kMicrosecond);
 
 void stageEqualizer(benchmark::State& state)
 {
-    hesko::dsp::circuit::AutomatedEqp1aPassiveEq eq;
+    hesko::dsp::circuit::AutomatedPassiveEq eq;
     eq.prepare(192000.0, {hesko::dsp::LowFrequency::hz60, 6.0f, 0.0f, hesko::dsp::HighBoostFrequency::khz8,
                           4.0f, 5.0f, hesko::dsp::HighAttenFrequency::khz10, 0.0f});
     for (auto _ : state)
@@ -114,7 +114,7 @@ BENCHMARK(stageEqualizer)->Unit(benchmark::kMicrosecond);
 
 void stageAmplifiers(benchmark::State& state)
 {
-    hesko::dsp::RealtimeEqp1aMakeupAmplifier left, right;
+    hesko::dsp::RealtimeMakeupAmplifier left, right;
     left.prepare(192000.0);
     right.prepare(192000.0);
     double l[64], r[64];
@@ -123,7 +123,7 @@ void stageAmplifiers(benchmark::State& state)
         {
             for (int i = 0; i < 64; ++i)
                 l[i] = r[i] = 0.2 * std::sin(0.01 * i);
-            hesko::dsp::RealtimeEqp1aMakeupAmplifier::processStereoBlock(left, right, l, r, 64);
+            hesko::dsp::RealtimeMakeupAmplifier::processStereoBlock(left, right, l, r, 64);
             benchmark::DoNotOptimize(l);
         }
 }

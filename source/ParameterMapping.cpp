@@ -13,7 +13,7 @@ namespace hesko
 {
 namespace
 {
-using dsp::eqp1a_profile::Controls;
+using dsp::control_defaults::Controls;
 
 // The choice index truncated toward zero, compared as unsigned so that a negative one falls back too.
 template <typename Table> auto choose(const Table& table, float plain, int fallback) noexcept

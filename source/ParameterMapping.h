@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/PultecEqParameters.h"
+#include "dsp/ProgramEqParameters.h"
 
 #include <array>
 
@@ -15,7 +15,7 @@ using PlainParameterValues = std::array<float, 11>;
 // What a block's reading means to the DSP.
 struct DspSettings
 {
-    dsp::PultecEqParameters equalizer;
+    dsp::ProgramEqParameters equalizer;
     bool analogNoise = false;
     double outputGain = 1.0; // linear
 };

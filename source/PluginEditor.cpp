@@ -32,7 +32,7 @@ constexpr float knobEndAngle = juce::MathConstants<float>::pi * 2.82f;
 
 // --- look and feel ----------------------------------------------------------------------------------
 
-AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::VintagePultecLookAndFeel()
+AmberslopeAudioProcessorEditor::VintageLookAndFeel::VintageLookAndFeel()
 {
     setColour(juce::PopupMenu::backgroundColourId, Colour(0xff202529));
     setColour(juce::PopupMenu::textColourId, Colour(0xfff2e8cf));
@@ -40,10 +40,9 @@ AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::VintagePultecLookAndFe
     setColour(juce::PopupMenu::highlightedTextColourId, Colour(0xff151817));
 }
 
-void AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::drawComboBox(juce::Graphics& g, int width,
-                                                                            int height, bool isButtonDown,
-                                                                            int, int, int, int,
-                                                                            juce::ComboBox& box)
+void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawComboBox(juce::Graphics& g, int width,
+                                                                      int height, bool isButtonDown, int, int,
+                                                                      int, int, juce::ComboBox& box)
 {
     const auto area =
         juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height))
@@ -66,21 +65,20 @@ void AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::drawComboBox(juce
     box.setColour(juce::ComboBox::textColourId, Colour(0xfff2e8cf));
 }
 
-juce::Font AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::getComboBoxFont(juce::ComboBox&)
+juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
     return bold(16.0f);
 }
 
-juce::Font AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::getLabelFont(juce::Label& label)
+juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getLabelFont(juce::Label& label)
 {
     return label.getFont();
 }
 
-void AmberslopeAudioProcessorEditor::VintagePultecLookAndFeel::drawRotarySlider(juce::Graphics& g, int x,
-                                                                                int y, int width, int height,
-                                                                                float position,
-                                                                                float startAngle,
-                                                                                float endAngle, juce::Slider&)
+void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y,
+                                                                          int width, int height,
+                                                                          float position, float startAngle,
+                                                                          float endAngle, juce::Slider&)
 {
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);

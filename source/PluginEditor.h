@@ -18,10 +18,10 @@ class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor, public
 public:
     // Dark knobs with a printed 0-10 scale, dark selector boxes with a light-brown outline, and
     // pop-up menus in the panel's colours.
-    class VintagePultecLookAndFeel : public juce::LookAndFeel_V4
+    class VintageLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
-        VintagePultecLookAndFeel();
+        VintageLookAndFeel();
 
         void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
                           int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
@@ -53,7 +53,7 @@ private:
                          const juce::String& name, double doubleClickValue);
 
     AmberslopeAudioProcessor& processorRef;
-    VintagePultecLookAndFeel lookAndFeel; // outlives every child below
+    VintageLookAndFeel lookAndFeel; // outlives every child below
 
     juce::Label titleLabel, makerLabel, subtitleLabel;
     juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;

@@ -14,7 +14,7 @@ namespace
 namespace ids = hesko::parameter_ids;
 using hesko::control_profile::labelsFor;
 using hesko::control_profile::Names;
-using hesko::dsp::eqp1a_profile::Controls;
+using hesko::dsp::control_defaults::Controls;
 
 const juce::Identifier stateVersionKey("stateVersion");
 const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
@@ -265,7 +265,7 @@ template <typename Sample>
 void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
                                             juce::dsp::Oversampling<Sample>& oversampler) noexcept
 {
-    using Amplifier = hesko::dsp::RealtimeEqp1aMakeupAmplifier;
+    using Amplifier = hesko::dsp::RealtimeMakeupAmplifier;
     const auto channels = block.getNumChannels();
     auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
     const auto length = up.getNumSamples();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ParameterMapping.h"
-#include "dsp/RealtimeEqp1aMakeupAmplifier.h"
-#include "dsp/circuit/AutomatedEqp1aPassiveEq.h"
+#include "dsp/RealtimeMakeupAmplifier.h"
+#include "dsp/circuit/AutomatedPassiveEq.h"
 #include "dsp/circuit/CircuitHealth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,10 +87,10 @@ private:
     void setTrimTarget(double gain) noexcept;
 
     // The circuit-level EQ for both channels, compiled off the audio thread.
-    hesko::dsp::circuit::AutomatedEqp1aPassiveEq passiveEq;
+    hesko::dsp::circuit::AutomatedPassiveEq passiveEq;
     // Audio thread (prepared on the control thread): one valve stage per channel.
-    hesko::dsp::RealtimeEqp1aMakeupAmplifier leftAmplifier;
-    hesko::dsp::RealtimeEqp1aMakeupAmplifier rightAmplifier;
+    hesko::dsp::RealtimeMakeupAmplifier leftAmplifier;
+    hesko::dsp::RealtimeMakeupAmplifier rightAmplifier;
 
     // Written by state restore, read by the audio thread at the start of every block.
     std::atomic<std::uint32_t> leftNoiseSeed{1};

@@ -51,7 +51,7 @@ inline void applySettings(juce::AudioProcessor& processor, const Settings& setti
 }
 
 // The record a processor would request from its current parameters.
-inline dsp::PultecEqParameters requestedRecord(AmberslopeAudioProcessor& processor)
+inline dsp::ProgramEqParameters requestedRecord(AmberslopeAudioProcessor& processor)
 {
     PlainParameterValues plain{};
     for (std::size_t i = 0; i < plain.size(); ++i)

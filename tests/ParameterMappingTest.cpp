@@ -26,7 +26,7 @@ TEST(ParameterMapping, BuildsTheRequestedRecord)
     {
         const char* name;
         PlainParameterValues plain;
-        PultecEqParameters expected;
+        ProgramEqParameters expected;
     } cases[] = {
         {"defaults", defaults(), {}},
         {"every control moved",

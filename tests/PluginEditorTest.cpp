@@ -142,7 +142,7 @@ TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
         EXPECT_TRUE(rotary.stopAtEnd);
         EXPECT_EQ(knob.getMinimum(), k.minimum);
         EXPECT_EQ(knob.getMaximum(), k.maximum);
-        EXPECT_NE(dynamic_cast<Editor::VintagePultecLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
+        EXPECT_NE(dynamic_cast<Editor::VintageLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
     }
     const struct
     {
@@ -265,7 +265,7 @@ TEST_F(EditorFixture, PointerRestsOnZeroAtMinimumAndOnTenAtMaximum)
 
 TEST(VintageLookAndFeel, PressedSelectorDarkensOnlyItsBody)
 {
-    Editor::VintagePultecLookAndFeel lookAndFeel;
+    Editor::VintageLookAndFeel lookAndFeel;
     juce::ComboBox box;
     for (bool down : {false, true})
     {

@@ -260,10 +260,10 @@ namespace
 // noise on the output is each amplifier's noise, which a reference amplifier can reproduce.
 TEST(AudioPath, NoiseResumesAfterOffAndRestartsOnReset)
 {
-    using hesko::dsp::RealtimeEqp1aMakeupAmplifier;
+    using hesko::dsp::RealtimeMakeupAmplifier;
     AmberslopeAudioProcessor processor;
     processor.prepareToPlay(192000.0, 256);
-    RealtimeEqp1aMakeupAmplifier left, right;
+    RealtimeMakeupAmplifier left, right;
     for (auto* amp : {&left, &right})
     {
         amp->prepare(192000.0);
@@ -303,12 +303,12 @@ namespace
 {
 TEST(AudioPath, MonoUsesTheLeftAmplifierAlone)
 {
-    using hesko::dsp::RealtimeEqp1aMakeupAmplifier;
+    using hesko::dsp::RealtimeMakeupAmplifier;
     AmberslopeAudioProcessor processor;
     processor.setPlayConfigDetails(1, 1, 192000.0, 256);
     processor.prepareToPlay(192000.0, 256);
     setPlain(processor, "analogNoise", 1.0f);
-    RealtimeEqp1aMakeupAmplifier left;
+    RealtimeMakeupAmplifier left;
     left.prepare(192000.0);
     left.setNoiseSeed(processor.getLeftNoiseSeed());
     left.setAnalogNoiseEnabled(true);

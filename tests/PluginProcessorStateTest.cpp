@@ -368,4 +368,40 @@ TEST(PluginState, RestoredSeedsRestartTheNoiseAtTheNextBlock)
         }
     EXPECT_NE(a[0][10], 0.0);
 }
+// A state block saved by the first released build, kept as it was written: it loads into every later
+// build with the same values and seeds, saves back to the same bytes and sounds as it did.
+TEST(PluginState, AStateSavedByTheFirstReleaseLoadsSavesBackAndSoundsAsItDid)
+{
+    const juce::File fixtures = juce::File(AMBERSLOPE_TEST_FIXTURE_DIR).getChildFile("states");
+    juce::MemoryBlock saved, expectedAudio;
+    ASSERT_TRUE(fixtures.getChildFile("v1-eleven-parameters.state").loadFileAsData(saved));
+    ASSERT_TRUE(fixtures.getChildFile("v1-eleven-parameters-48k.f64").loadFileAsData(expectedAudio));
+
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const std::pair<const char*, float> expected[] = {
+        {"lowFrequency", 3.0f},       {"lowBoost", 6.5f},   {"lowAtten", 3.25f},
+        {"highBoostFrequency", 6.0f}, {"highBoost", 4.0f},  {"highBandwidth", 7.5f},
+        {"highAttenFrequency", 2.0f}, {"highAtten", 2.0f},  {"eqIn", 1.0f},
+        {"analogNoise", 1.0f},        {"outputGain", -4.5f}};
+    for (const auto& [id, value] : expected)
+        EXPECT_EQ(plain(processor, id), value) << id;
+    EXPECT_EQ(processor.getLeftNoiseSeed(), 2727570179u);
+    EXPECT_EQ(processor.getRightNoiseSeed(), 1885522977u);
+
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
+
+    processor.prepareToPlay(48000.0, 256);
+    const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 4800);
+    const auto out = hesko::test::render<double>(processor, input, 2, 256);
+    ASSERT_EQ(expectedAudio.getSize(), 2 * input.size() * sizeof(double));
+    juce::MemoryInputStream stream(expectedAudio, false);
+    double worst = 0.0;
+    for (const auto& channel : out)
+        for (double sample : channel)
+            worst = std::max(worst, std::abs(sample - stream.readDouble()));
+    EXPECT_LE(worst, 1e-12) << "the same output as the build that saved it, to rounding";
+}
 } // namespace

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-namespace hesko::dsp::eqp1a_profile
+namespace hesko::dsp::control_defaults
 {
 
 // Default positions of the eleven panel controls. The processor passes these by reference when it
@@ -19,4 +19,4 @@ struct Controls
     static constexpr float outputTrimDefaultDb = 0.0f;
 };
 
-} // namespace hesko::dsp::eqp1a_profile
+} // namespace hesko::dsp::control_defaults

@@ -4,7 +4,7 @@
 #include "../AudioTestSupport.h"
 #include "HostedPlugin.h"
 #include "dsp/circuit/FrequencyResponse.h"
-#include "dsp/circuit/RealtimeEqp1aPassiveEq.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ std::vector<double> measured(const std::vector<std::pair<juce::String, juce::Str
     return hesko::hosting::measureMagnitudeDb(*plugin.instance, rate, frequencies);
 }
 
-double passiveNetworkDb(const hesko::dsp::PultecEqParameters& p, double processingRate, double f)
+double passiveNetworkDb(const hesko::dsp::ProgramEqParameters& p, double processingRate, double f)
 {
-    hesko::dsp::circuit::RealtimeEqp1aPassiveEq eq;
+    hesko::dsp::circuit::RealtimePassiveEq eq;
     eq.prepare(processingRate, p);
     return 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(eq.getCircuit(), f)));
 }
@@ -71,10 +71,10 @@ TEST(ResponsePlot, TheFrequencyAxisRunsFromTenHertzToThirtyKilohertzAndStopsShor
     EXPECT_GT(narrow.back(), 0.8 * 22050.0);
 }
 
-TEST(ResponsePlot, EveryClassicFamilyCurveIsASettingThePluginTakes)
+TEST(ResponsePlot, EveryReferenceFamilyCurveIsASettingThePluginTakes)
 {
     std::set<juce::String> names;
-    for (const auto& family : hesko::hosting::classicFamilies())
+    for (const auto& family : hesko::hosting::referenceFamilies())
     {
         SCOPED_TRACE(family.name);
         EXPECT_TRUE(names.insert(family.name).second) << "family names are file names: unique";

@@ -3,7 +3,7 @@
 #include "../AudioTestSupport.h"
 #include "HostedPlugin.h"
 #include "dsp/circuit/FrequencyResponse.h"
-#include "dsp/circuit/RealtimeEqp1aPassiveEq.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ HostedPlugin loadPrepared(double rate, int block, const Settings& settings)
     return plugin;
 }
 
-double passiveNetworkDb(const hesko::dsp::PultecEqParameters& p, double processingRate, double f)
+double passiveNetworkDb(const hesko::dsp::ProgramEqParameters& p, double processingRate, double f)
 {
-    hesko::dsp::circuit::RealtimeEqp1aPassiveEq eq;
+    hesko::dsp::circuit::RealtimePassiveEq eq;
     eq.prepare(processingRate, p);
     return 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(eq.getCircuit(), f)));
 }

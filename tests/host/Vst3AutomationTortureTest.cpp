@@ -6,7 +6,7 @@
 // large the step a cross-fade can put into the audio.
 #include "HostTortureSupport.h"
 
-#include "dsp/circuit/RealtimeEqp1aPassiveEq.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <atomic>
 #include <chrono>
@@ -300,7 +300,7 @@ TEST(Vst3Automation, AChangeIsHeardWithinAPollABlockAndTheFade)
         AmberslopeAudioProcessor reference;
         hesko::test::applySettings(reference, b);
         const auto record = hesko::test::requestedRecord(reference);
-        hesko::dsp::circuit::RealtimeEqp1aPassiveEq eq;
+        hesko::dsp::circuit::RealtimePassiveEq eq;
         for (int i = 0; i < 5; ++i)
         {
             const auto started = std::chrono::steady_clock::now();

@@ -7,7 +7,7 @@
 //   amberslope-curve [--rate HZ] [--set ID=VALUE ...] [--freqs F1,F2,...] [--points N] [--relative]
 
 #include "dsp/circuit/FrequencyResponse.h"
-#include "dsp/circuit/RealtimeEqp1aPassiveEq.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@
 
 namespace
 {
-using hesko::dsp::PultecEqParameters;
+using hesko::dsp::ProgramEqParameters;
 
 int usage()
 {
@@ -47,7 +47,7 @@ bool setSwitch(Enum& field, double value, const double (&positions)[N])
     return false;
 }
 
-bool apply(PultecEqParameters& p, const std::string& id, double v)
+bool apply(ProgramEqParameters& p, const std::string& id, double v)
 {
     static const double lows[] = {20, 30, 60, 100};
     static const double boosts[] = {3, 4, 5, 8, 10, 12, 16};
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     double rate = 48000.0;
     int points = 61;
     bool relative = false;
-    PultecEqParameters p;
+    ProgramEqParameters p;
     std::vector<double> frequencies;
 
     for (int i = 1; i < argc; ++i)
@@ -127,12 +127,12 @@ int main(int argc, char* argv[])
         for (int k = 0; k < points; ++k)
             frequencies.push_back(10.0 * std::pow(0.45 * rate / 10.0, k / double(points - 1)));
 
-    hesko::dsp::circuit::RealtimeEqp1aPassiveEq eq;
-    hesko::dsp::circuit::RealtimeEqp1aPassiveEq flat;
+    hesko::dsp::circuit::RealtimePassiveEq eq;
+    hesko::dsp::circuit::RealtimePassiveEq flat;
     try
     {
         eq.prepare(rate, p);
-        flat.prepare(rate, PultecEqParameters{});
+        flat.prepare(rate, ProgramEqParameters{});
     }
     catch (const std::exception& e)
     {
@@ -143,7 +143,7 @@ int main(int argc, char* argv[])
     std::printf("frequency_hz,%s\n", relative ? "gain_relative_to_flat_db" : "gain_db");
     for (double f : frequencies)
     {
-        const auto db = [f](const hesko::dsp::circuit::RealtimeEqp1aPassiveEq& e)
+        const auto db = [f](const hesko::dsp::circuit::RealtimePassiveEq& e)
         {
             return 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(e.getCircuit(), f)) /
                                      e.getInsertionGain());

@@ -213,7 +213,7 @@ juce::String responseCsv(const std::vector<double>& frequencies, const std::vect
     return csv;
 }
 
-std::vector<ResponseFamily> classicFamilies()
+std::vector<ResponseFamily> referenceFamilies()
 {
     using Settings = std::vector<std::pair<juce::String, juce::String>>;
     std::vector<ResponseFamily> families;
@@ -264,7 +264,7 @@ std::vector<ResponseFamily> classicFamilies()
 juce::String familyNames()
 {
     juce::StringArray names;
-    for (const auto& family : classicFamilies())
+    for (const auto& family : referenceFamilies())
         names.add(family.name);
     return names.joinIntoString(", ");
 }

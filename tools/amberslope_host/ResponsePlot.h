@@ -45,9 +45,9 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
 // The same data as CSV: "frequency_hz" then one column per curve label; one row per frequency.
 juce::String responseCsv(const std::vector<double>& frequencies, const std::vector<ResponseCurve>& curves);
 
-// The classic families: low boost 0-10 at each low frequency, low boost and attenuation together,
+// The reference families: low boost 0-10 at each low frequency, low boost and attenuation together,
 // high boost across the bandwidth, high attenuation at 5, 10 and 20 kHz.
-std::vector<ResponseFamily> classicFamilies();
+std::vector<ResponseFamily> referenceFamilies();
 // Their names, comma-separated, for help texts.
 juce::String familyNames();
 

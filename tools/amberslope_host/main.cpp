@@ -264,7 +264,7 @@ int runResponse(Options o)
     if (o.family.isNotEmpty())
     {
         bool found = false;
-        for (const auto& family : hesko::hosting::classicFamilies())
+        for (const auto& family : hesko::hosting::referenceFamilies())
             if (o.family == "all" || o.family == family.name)
             {
                 found = true;

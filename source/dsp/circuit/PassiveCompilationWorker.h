@@ -19,7 +19,7 @@
 namespace hesko::dsp::circuit
 {
 
-class AutomatedEqp1aPassiveEq;
+class AutomatedPassiveEq;
 
 // One background thread that repeatedly asks every registered instance to service its pending
 // compilation, in registration order, holding its mutex for the whole pass. While anything is
@@ -136,7 +136,7 @@ private:
 };
 
 // The one compilation thread of the process, shared by every plug-in instance.
-class PassiveCompilationWorker : public BasicCompilationWorker<AutomatedEqp1aPassiveEq>
+class PassiveCompilationWorker : public BasicCompilationWorker<AutomatedPassiveEq>
 {
 public:
     // Created on first use (the first prepare), destroyed when the module is unloaded. If the thread

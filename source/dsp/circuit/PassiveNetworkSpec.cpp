@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <numbers>
 
-namespace hesko::dsp::circuit::eqp1a_model
+namespace hesko::dsp::circuit::passive_model
 {
 namespace
 {
@@ -61,7 +61,7 @@ double warpFrequency(double frequency, double sampleRate) noexcept
     return std::tan(pi * std::min(edge, frequency) / sampleRate) * sampleRate / pi;
 }
 
-PassiveNetworkSpec buildNetworkSpec(const PultecEqParameters& p, double fs) noexcept
+PassiveNetworkSpec buildNetworkSpec(const ProgramEqParameters& p, double fs) noexcept
 {
     PassiveNetworkSpec spec;
 
@@ -105,4 +105,4 @@ PassiveNetworkSpec buildNetworkSpec(const PultecEqParameters& p, double fs) noex
     return spec;
 }
 
-} // namespace hesko::dsp::circuit::eqp1a_model
+} // namespace hesko::dsp::circuit::passive_model

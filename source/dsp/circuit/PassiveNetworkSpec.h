@@ -2,9 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/PultecEqParameters.h"
+#include "dsp/ProgramEqParameters.h"
 
-namespace hesko::dsp::circuit::eqp1a_model
+namespace hesko::dsp::circuit::passive_model
 {
 
 // The fifteen component values of the passive network: ohms, farads and henries.
@@ -30,10 +30,10 @@ struct PassiveNetworkSpec
 // Component values for a valid record at a sample rate of at least 8000 Hz. The reactive values are
 // pre-warped so that the trapezoidal discretisation puts every switch frequency where it belongs
 // (the high-boost resonance no higher than 0.45 fs).
-PassiveNetworkSpec buildNetworkSpec(const PultecEqParameters& parameters, double sampleRate) noexcept;
+PassiveNetworkSpec buildNetworkSpec(const ProgramEqParameters& parameters, double sampleRate) noexcept;
 
 // The analog frequency at which the bilinear discretisation at `sampleRate` shows the digital
 // frequency min(frequency, 0.45 * sampleRate).
 double warpFrequency(double frequency, double sampleRate) noexcept;
 
-} // namespace hesko::dsp::circuit::eqp1a_model
+} // namespace hesko::dsp::circuit::passive_model

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/circuit/AutomatedEqp1aPassiveEq.h"
+#include "dsp/circuit/AutomatedPassiveEq.h"
 
 #include <chrono>
 #include <thread>
@@ -12,16 +12,16 @@ namespace hesko::dsp::circuit
 // Reads what the health record summarises: the circuits and sequences themselves.
 struct AutomatedEqInspector
 {
-    static const RealtimeEqp1aPassiveEq& active(const AutomatedEqp1aPassiveEq& eq)
+    static const RealtimePassiveEq& active(const AutomatedPassiveEq& eq)
     {
         return eq.circuits[eq.activeIndex];
     }
-    static const RealtimeEqp1aPassiveEq& incoming(const AutomatedEqp1aPassiveEq& eq)
+    static const RealtimePassiveEq& incoming(const AutomatedPassiveEq& eq)
     {
         return eq.circuits[eq.incomingIndex];
     }
-    static std::uint64_t incomingSequence(const AutomatedEqp1aPassiveEq& eq) { return eq.incomingSequence; }
-    static std::uint64_t queued(const AutomatedEqp1aPassiveEq& eq) { return eq.compiledQueue.size(); }
+    static std::uint64_t incomingSequence(const AutomatedPassiveEq& eq) { return eq.incomingSequence; }
+    static std::uint64_t queued(const AutomatedPassiveEq& eq) { return eq.compiledQueue.size(); }
 };
 } // namespace hesko::dsp::circuit
 

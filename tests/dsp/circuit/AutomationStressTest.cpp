@@ -17,7 +17,7 @@ using namespace hesko::dsp;
 using namespace hesko::dsp::circuit;
 using Inspector = AutomatedEqInspector;
 
-PultecEqParameters randomRecord(std::mt19937& rng)
+ProgramEqParameters randomRecord(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> amount(0.0f, 10.0f);
     return {LowFrequency(rng() % 4),       amount(rng), amount(rng),
@@ -27,9 +27,9 @@ PultecEqParameters randomRecord(std::mt19937& rng)
 
 TEST(AutomationStress, EveryActivatedCircuitWasReallyPublishedAndAppliedOnlyGrows)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     eq.prepare(192000.0, {});
-    std::map<std::uint64_t, PultecEqParameters> published{{2, PultecEqParameters{}}};
+    std::map<std::uint64_t, ProgramEqParameters> published{{2, ProgramEqParameters{}}};
     std::mt19937 rng(17);
     std::uint64_t lastApplied = 2;
     int transitions = 0;
@@ -66,7 +66,7 @@ TEST(AutomationStress, EveryActivatedCircuitWasReallyPublishedAndAppliedOnlyGrow
 
 TEST(AutomationStress, RealtimeBlocksNeverWaitForTheWorker)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     eq.prepare(176400.0, {});
     std::mt19937 rng(23);
     std::atomic<bool> audioDone{false};

@@ -24,7 +24,7 @@
 namespace
 {
 using namespace hesko::dsp;
-using circuit::eqp1a_model::PassiveNetworkSpec;
+using circuit::passive_model::PassiveNetworkSpec;
 using hesko::test::record;
 using LF = LowFrequency;
 using HBF = HighBoostFrequency;
@@ -107,9 +107,9 @@ protected:
     fs::path directory;
 };
 
-std::vector<PultecEqParameters> oracleSettings()
+std::vector<ProgramEqParameters> oracleSettings()
 {
-    std::vector<PultecEqParameters> settings;
+    std::vector<ProgramEqParameters> settings;
     // Every low switch position, boost and cut together and apart.
     for (int lf = 0; lf < 4; ++lf)
     {
@@ -128,7 +128,7 @@ std::vector<PultecEqParameters> oracleSettings()
         settings.push_back(record(LF::hz30, 0, 0, HBF::khz8, 0, 5, HAF(haf), 10));
     // Both bands working at once, and the flat network.
     settings.push_back(record(LF::hz100, 4, 7, HBF::khz12, 9, 3, HAF::khz5, 5));
-    settings.push_back(PultecEqParameters{});
+    settings.push_back(ProgramEqParameters{});
     return settings;
 }
 
@@ -141,7 +141,7 @@ TEST_F(SpiceOracle, DigitalNetworkMatchesNgspiceAtThePrewarpedFrequencies)
         {
             SCOPED_TRACE(hesko::test::describe(p) + " @ " + std::to_string(rate) + " Hz");
             const auto eq = hesko::test::preparedEq(rate, p);
-            const auto spec = circuit::eqp1a_model::buildNetworkSpec(p, rate);
+            const auto spec = circuit::passive_model::buildNetworkSpec(p, rate);
             const double maxAnalog = std::tan(0.45 * pi) * rate / pi * 1.01;
             const auto analog = runNgspice(spec, maxAnalog);
             ASSERT_GT(analog.size(), 100u);
@@ -171,7 +171,7 @@ TEST_F(SpiceOracle, SettledSinesAgreeWithTheOracleAtSpotFrequencies)
     constexpr double pi = std::numbers::pi;
     const double rate = 48000.0;
     const auto p = record(LF::hz60, 10, 10, HBF::khz8, 10, 0, HAF::khz10, 0);
-    const auto spec = circuit::eqp1a_model::buildNetworkSpec(p, rate);
+    const auto spec = circuit::passive_model::buildNetworkSpec(p, rate);
     const auto analog = runNgspice(spec, std::tan(0.45 * pi) * rate / pi * 1.01);
     ASSERT_FALSE(analog.empty());
 

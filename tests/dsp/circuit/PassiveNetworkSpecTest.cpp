@@ -10,9 +10,9 @@
 namespace
 {
 using namespace hesko::dsp;
-using circuit::eqp1a_model::buildNetworkSpec;
-using circuit::eqp1a_model::PassiveNetworkSpec;
-using circuit::eqp1a_model::warpFrequency;
+using circuit::passive_model::buildNetworkSpec;
+using circuit::passive_model::PassiveNetworkSpec;
+using circuit::passive_model::warpFrequency;
 constexpr double pi = std::numbers::pi;
 
 struct FieldValue
@@ -42,7 +42,7 @@ double resonatorCapacitance(double f, double fs)
 TEST(PassiveNetworkSpec, DefaultRecordIsTheFlatNetwork)
 {
     const double fs = 48000.0;
-    const auto spec = buildNetworkSpec(PultecEqParameters{}, fs);
+    const auto spec = buildNetworkSpec(ProgramEqParameters{}, fs);
     expectSpec(
         spec,
         {
@@ -128,7 +128,7 @@ TEST(PassiveNetworkSpec, WarpingClampsOnlyTheTangentsArgument)
 }
 
 // Where the compiled network's high-boost peak lands, digitally.
-double peakFrequency(const hesko::dsp::circuit::RealtimeEqp1aPassiveEq& eq, double from, double to)
+double peakFrequency(const hesko::dsp::circuit::RealtimePassiveEq& eq, double from, double to)
 {
     double best = from;
     double bestDb = -1e9;

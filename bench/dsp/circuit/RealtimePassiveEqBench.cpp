@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/circuit/RealtimeEqp1aPassiveEq.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +11,9 @@ using namespace hesko::dsp;
 // One full build: component values, network, factorisation and state-space extraction.
 void passiveEqPrepare(benchmark::State& state)
 {
-    circuit::RealtimeEqp1aPassiveEq eq;
-    PultecEqParameters p{LowFrequency::hz60,        7.0f, 3.0f, HighBoostFrequency::khz12, 6.0f, 4.0f,
-                         HighAttenFrequency::khz10, 2.0f};
+    circuit::RealtimePassiveEq eq;
+    ProgramEqParameters p{LowFrequency::hz60,        7.0f, 3.0f, HighBoostFrequency::khz12, 6.0f, 4.0f,
+                          HighAttenFrequency::khz10, 2.0f};
     float toggle = 0.0f;
     for (auto _ : state)
     {

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/RealtimeEqp1aMakeupAmplifier.h"
+#include "dsp/RealtimeMakeupAmplifier.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,7 @@
 
 namespace
 {
-using hesko::dsp::RealtimeEqp1aMakeupAmplifier;
+using hesko::dsp::RealtimeMakeupAmplifier;
 constexpr std::size_t blockLength = 2048;
 
 std::vector<double> tone(double phase)
@@ -20,9 +20,9 @@ std::vector<double> tone(double phase)
     return x;
 }
 
-RealtimeEqp1aMakeupAmplifier amplifier(bool noise, std::uint32_t seed)
+RealtimeMakeupAmplifier amplifier(bool noise, std::uint32_t seed)
 {
-    RealtimeEqp1aMakeupAmplifier amp;
+    RealtimeMakeupAmplifier amp;
     amp.prepare(192000.0);
     amp.setNoiseSeed(seed);
     amp.setAnalogNoiseEnabled(noise);
@@ -59,7 +59,7 @@ void amplifierStereoFrame(benchmark::State& state)
         double sum = 0.0;
         for (std::size_t n = 0; n < blockLength; ++n)
         {
-            const auto [a, b] = RealtimeEqp1aMakeupAmplifier::processStereoSample(left, right, l[n], r[n]);
+            const auto [a, b] = RealtimeMakeupAmplifier::processStereoSample(left, right, l[n], r[n]);
             sum += a + b;
         }
         benchmark::DoNotOptimize(sum);
@@ -77,7 +77,7 @@ void amplifierStereoBlock(benchmark::State& state)
     {
         bl = l;
         br = r;
-        RealtimeEqp1aMakeupAmplifier::processStereoBlock(left, right, bl.data(), br.data(), blockLength);
+        RealtimeMakeupAmplifier::processStereoBlock(left, right, bl.data(), br.data(), blockLength);
         benchmark::DoNotOptimize(bl.data());
     }
     state.counters["per_frame"] = perItem();

@@ -38,7 +38,7 @@ enum class HighAttenFrequency : std::int32_t
 
 // What shapes the passive network: three switches and five dial amounts (0 to 10).
 // A default record is the panel's default position, which is flat.
-struct PultecEqParameters
+struct ProgramEqParameters
 {
     LowFrequency lowFrequency = LowFrequency::hz60;
     float lowBoost = 0.0f;
@@ -51,14 +51,14 @@ struct PultecEqParameters
 };
 
 // Published as eight 32-bit words between threads.
-static_assert(sizeof(PultecEqParameters) == 8 * sizeof(std::int32_t));
+static_assert(sizeof(ProgramEqParameters) == 8 * sizeof(std::int32_t));
 
 // True when the circuit model accepts the record: every switch inside its table (negative values
 // are out of range) and every amount finite, not negative and at most 10.
-bool isValidParameters(const PultecEqParameters& parameters) noexcept;
+bool isValidParameters(const ProgramEqParameters& parameters) noexcept;
 
 // Field-by-field equality: 0.0 equals -0.0, and a NaN field makes two records differ (even a
 // record compared with itself), so a NaN never passes for "nothing changed".
-bool sameParameters(const PultecEqParameters& a, const PultecEqParameters& b) noexcept HESKO_NONBLOCKING;
+bool sameParameters(const ProgramEqParameters& a, const ProgramEqParameters& b) noexcept HESKO_NONBLOCKING;
 
 } // namespace hesko::dsp

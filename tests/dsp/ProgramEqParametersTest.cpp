@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/PultecEqParameters.h"
+#include "dsp/ProgramEqParameters.h"
 #include "dsp/Controls.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using hesko::dsp::HighAttenFrequency;
 using hesko::dsp::HighBoostFrequency;
 using hesko::dsp::isValidParameters;
 using hesko::dsp::LowFrequency;
-using hesko::dsp::PultecEqParameters;
+using hesko::dsp::ProgramEqParameters;
 using hesko::dsp::sameParameters;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -24,7 +24,7 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 struct ValidityCase
 {
     const char* name;
-    std::function<void(PultecEqParameters&)> change;
+    std::function<void(ProgramEqParameters&)> change;
     bool valid;
 };
 
@@ -49,12 +49,12 @@ std::vector<ValidityCase> validityCases()
     const struct
     {
         const char* field;
-        float PultecEqParameters::*member;
-    } amounts[] = {{"lowBoost", &PultecEqParameters::lowBoost},
-                   {"lowAtten", &PultecEqParameters::lowAtten},
-                   {"highBoost", &PultecEqParameters::highBoost},
-                   {"highBandwidth", &PultecEqParameters::highBandwidth},
-                   {"highAtten", &PultecEqParameters::highAtten}};
+        float ProgramEqParameters::*member;
+    } amounts[] = {{"lowBoost", &ProgramEqParameters::lowBoost},
+                   {"lowAtten", &ProgramEqParameters::lowAtten},
+                   {"highBoost", &ProgramEqParameters::highBoost},
+                   {"highBandwidth", &ProgramEqParameters::highBandwidth},
+                   {"highAtten", &ProgramEqParameters::highAtten}};
     const struct
     {
         const char* label;
@@ -77,31 +77,31 @@ std::vector<ValidityCase> validityCases()
     return cases;
 }
 
-TEST(PultecEqParameters, ValidityFollowsTheSwitchTablesAndTheDialRange)
+TEST(ProgramEqParameters, ValidityFollowsTheSwitchTablesAndTheDialRange)
 {
     const auto cases = validityCases();
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        PultecEqParameters p;
+        ProgramEqParameters p;
         cases[i].change(p);
         EXPECT_EQ(isValidParameters(p), cases[i].valid)
             << "case " << i << (cases[i].name ? std::string(": ") + cases[i].name : std::string());
     }
 }
 
-TEST(PultecEqParameters, OneBadFieldInvalidatesAnOtherwiseGoodRecord)
+TEST(ProgramEqParameters, OneBadFieldInvalidatesAnOtherwiseGoodRecord)
 {
-    PultecEqParameters p;
+    ProgramEqParameters p;
     p.lowBoost = 10.0f;
     p.highBoost = 4.0f;
     p.highAtten = nan;
     EXPECT_FALSE(isValidParameters(p));
 }
 
-TEST(PultecEqParameters, SamenessComparesFloatsByValue)
+TEST(ProgramEqParameters, SamenessComparesFloatsByValue)
 {
-    PultecEqParameters a;
-    PultecEqParameters b;
+    ProgramEqParameters a;
+    ProgramEqParameters b;
     a.lowBoost = 0.0f;
     b.lowBoost = -0.0f;
     EXPECT_TRUE(sameParameters(a, b)) << "0.0 and -0.0 are the same setting";
@@ -109,19 +109,19 @@ TEST(PultecEqParameters, SamenessComparesFloatsByValue)
     b.highBandwidth = 5.01f;
     EXPECT_FALSE(sameParameters(a, b));
 
-    PultecEqParameters withNan;
+    ProgramEqParameters withNan;
     withNan.highAtten = nan;
     EXPECT_FALSE(sameParameters(withNan, withNan)) << "a NaN field never compares equal, even to itself";
 
-    PultecEqParameters otherSwitch;
+    ProgramEqParameters otherSwitch;
     otherSwitch.highAttenFrequency = HighAttenFrequency::khz20;
-    EXPECT_FALSE(sameParameters(PultecEqParameters{}, otherSwitch));
+    EXPECT_FALSE(sameParameters(ProgramEqParameters{}, otherSwitch));
 }
 
-TEST(PultecEqParameters, DefaultRecordIsThePanelDefault)
+TEST(ProgramEqParameters, DefaultRecordIsThePanelDefault)
 {
-    using hesko::dsp::eqp1a_profile::Controls;
-    PultecEqParameters fromControls;
+    using hesko::dsp::control_defaults::Controls;
+    ProgramEqParameters fromControls;
     fromControls.lowFrequency = LowFrequency(Controls::lowFrequencyDefaultChoice);
     fromControls.lowBoost = Controls::amountMinimum;
     fromControls.lowAtten = Controls::amountMinimum;
@@ -131,7 +131,7 @@ TEST(PultecEqParameters, DefaultRecordIsThePanelDefault)
     fromControls.highAttenFrequency = HighAttenFrequency(Controls::highAttenFrequencyDefaultChoice);
     fromControls.highAtten = Controls::amountMinimum;
 
-    const PultecEqParameters defaults;
+    const ProgramEqParameters defaults;
     EXPECT_TRUE(isValidParameters(defaults));
     EXPECT_TRUE(sameParameters(defaults, fromControls));
     EXPECT_EQ(defaults.lowFrequency, LowFrequency::hz60);

@@ -5,7 +5,7 @@
 #include "dsp/Realtime.h"
 
 #include "RealtimeLinearCircuit.h"
-#include "dsp/PultecEqParameters.h"
+#include "dsp/ProgramEqParameters.h"
 
 #include <utility>
 
@@ -19,18 +19,18 @@ namespace hesko::dsp::circuit
 // Building (prepare, setParameters, rebuildCircuit) throws the circuit's standard exceptions and
 // restarts from rest; the automated EQ builds off the audio thread and cross-fades. Processing,
 // reset and copyStateFrom never throw or allocate.
-class RealtimeEqp1aPassiveEq
+class RealtimePassiveEq
 {
 public:
     // The network's nominal gain (about -23.8 dB); a flat network is a hair below it.
     static constexpr double nominalInsertionGain = 0.0645652819565863;
 
-    void prepare(double newSampleRate, const PultecEqParameters& newParameters);
-    void setParameters(const PultecEqParameters& newParameters);
+    void prepare(double newSampleRate, const ProgramEqParameters& newParameters);
+    void setParameters(const ProgramEqParameters& newParameters);
     void rebuildCircuit();
 
     void reset() noexcept HESKO_NONBLOCKING { circuit.reset(); }
-    bool copyStateFrom(const RealtimeEqp1aPassiveEq& other) noexcept HESKO_NONBLOCKING
+    bool copyStateFrom(const RealtimePassiveEq& other) noexcept HESKO_NONBLOCKING
     {
         return circuit.copyStateFrom(other.circuit);
     }
@@ -54,14 +54,14 @@ public:
     }
 
     double getSampleRate() const noexcept { return sampleRate; }
-    const PultecEqParameters& getParameters() const noexcept { return parameters; }
+    const ProgramEqParameters& getParameters() const noexcept { return parameters; }
     bool isPrepared() const noexcept { return prepared; }
     double getInsertionGain() const noexcept { return insertionGain; }
     const RealtimeLinearCircuit& getCircuit() const noexcept { return circuit; }
 
 private:
     double sampleRate = 48000.0;
-    PultecEqParameters parameters{};
+    ProgramEqParameters parameters{};
     bool prepared = false;
     double insertionGain = 1.0;
     RealtimeLinearCircuit circuit;

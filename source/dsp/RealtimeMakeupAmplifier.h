@@ -151,7 +151,7 @@ inline V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFacto
 //
 // One channel per object; no allocation, locks, exceptions or data-dependent loops, and exponentials
 // only in prepare. Used on the audio thread only (prepared on the control thread).
-class RealtimeEqp1aMakeupAmplifier
+class RealtimeMakeupAmplifier
 {
 public:
     static constexpr std::uint32_t defaultNoiseSeed = 0x6d2b79f5u;
@@ -181,12 +181,12 @@ public:
 
     // Runs a left and a right amplifier together, both lanes in one SIMD register; the results equal
     // left.processSample(l) and right.processSample(r) bit for bit.
-    static std::pair<double, double> processStereoSample(RealtimeEqp1aMakeupAmplifier& left,
-                                                         RealtimeEqp1aMakeupAmplifier& right, double l,
+    static std::pair<double, double> processStereoSample(RealtimeMakeupAmplifier& left,
+                                                         RealtimeMakeupAmplifier& right, double l,
                                                          double r) noexcept HESKO_NONBLOCKING;
 
     // The same over whole blocks, in place: the channels' state rides in registers across the block.
-    static void processStereoBlock(RealtimeEqp1aMakeupAmplifier& left, RealtimeEqp1aMakeupAmplifier& right,
+    static void processStereoBlock(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                    double* leftSamples, double* rightSamples,
                                    std::size_t count) noexcept HESKO_NONBLOCKING;
 

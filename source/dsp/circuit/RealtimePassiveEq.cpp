@@ -1,9 +1,9 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "RealtimeEqp1aPassiveEq.h"
+#include "RealtimePassiveEq.h"
 
-#include "Eqp1aTopology.h"
 #include "PassiveNetworkSpec.h"
+#include "PassiveTopology.h"
 
 #include <stdexcept>
 
@@ -11,14 +11,14 @@ namespace hesko::dsp::circuit
 {
 namespace
 {
-void requireValid(const PultecEqParameters& parameters)
+void requireValid(const ProgramEqParameters& parameters)
 {
     if (!isValidParameters(parameters))
         throw std::invalid_argument("Passive EQ parameters are invalid");
 }
 } // namespace
 
-void RealtimeEqp1aPassiveEq::prepare(double newSampleRate, const PultecEqParameters& newParameters)
+void RealtimePassiveEq::prepare(double newSampleRate, const ProgramEqParameters& newParameters)
 {
     requireValid(newParameters);
     sampleRate = newSampleRate >= 8000.0 ? newSampleRate : 8000.0; // a NaN rate lands on the floor too
@@ -27,7 +27,7 @@ void RealtimeEqp1aPassiveEq::prepare(double newSampleRate, const PultecEqParamet
     rebuildCircuit();
 }
 
-void RealtimeEqp1aPassiveEq::setParameters(const PultecEqParameters& newParameters)
+void RealtimePassiveEq::setParameters(const ProgramEqParameters& newParameters)
 {
     requireValid(newParameters);
     if (sameParameters(newParameters, parameters))
@@ -37,7 +37,7 @@ void RealtimeEqp1aPassiveEq::setParameters(const PultecEqParameters& newParamete
         rebuildCircuit();
 }
 
-void RealtimeEqp1aPassiveEq::rebuildCircuit()
+void RealtimePassiveEq::rebuildCircuit()
 {
     constexpr int inputNode = 1;
     constexpr int outputNode = 2;
@@ -45,8 +45,8 @@ void RealtimeEqp1aPassiveEq::rebuildCircuit()
     circuit.prepare(sampleRate);
     circuit.addNode();
     circuit.addNode();
-    const auto spec = eqp1a_model::buildNetworkSpec(parameters, sampleRate);
-    eqp1a_topology::addNetwork(circuit, inputNode, outputNode, spec);
+    const auto spec = passive_model::buildNetworkSpec(parameters, sampleRate);
+    passive_topology::addNetwork(circuit, inputNode, outputNode, spec);
     insertionGain = nominalInsertionGain;
     circuit.compile(inputNode, outputNode);
 }

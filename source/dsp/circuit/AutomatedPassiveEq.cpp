@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "AutomatedEqp1aPassiveEq.h"
+#include "AutomatedPassiveEq.h"
 #include "dsp/Realtime.h"
 
 #include "PassiveCompilationWorker.h"
@@ -48,8 +48,7 @@ CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept
 
 // --- the compiled-circuit queue -----------------------------------------------------------------------
 
-bool AutomatedEqp1aPassiveEq::CompiledQueue::tryPush(const CompiledCircuit& circuit) noexcept
-    HESKO_NONBLOCKING
+bool AutomatedPassiveEq::CompiledQueue::tryPush(const CompiledCircuit& circuit) noexcept HESKO_NONBLOCKING
 {
     const auto w = writeIndex.load(std::memory_order_relaxed);
     const auto r = readIndex.load(std::memory_order_acquire); // the consumer is done with that slot
@@ -60,7 +59,7 @@ bool AutomatedEqp1aPassiveEq::CompiledQueue::tryPush(const CompiledCircuit& circ
     return true;
 }
 
-bool AutomatedEqp1aPassiveEq::CompiledQueue::tryPop(CompiledCircuit& out) noexcept HESKO_NONBLOCKING
+bool AutomatedPassiveEq::CompiledQueue::tryPop(CompiledCircuit& out) noexcept HESKO_NONBLOCKING
 {
     const auto r = readIndex.load(std::memory_order_relaxed);
     const auto w = writeIndex.load(std::memory_order_acquire); // sees the producer's slot contents
@@ -71,7 +70,7 @@ bool AutomatedEqp1aPassiveEq::CompiledQueue::tryPop(CompiledCircuit& out) noexce
     return true;
 }
 
-void AutomatedEqp1aPassiveEq::CompiledQueue::clear() noexcept
+void AutomatedPassiveEq::CompiledQueue::clear() noexcept
 {
     writeIndex.store(0, std::memory_order_relaxed);
     readIndex.store(0, std::memory_order_relaxed);
@@ -81,14 +80,13 @@ void AutomatedEqp1aPassiveEq::CompiledQueue::clear() noexcept
 
 namespace
 {
-std::array<std::uint32_t, 8> wordsOf(const PultecEqParameters& p) noexcept HESKO_NONBLOCKING
+std::array<std::uint32_t, 8> wordsOf(const ProgramEqParameters& p) noexcept HESKO_NONBLOCKING
 {
     return std::bit_cast<std::array<std::uint32_t, 8>>(p);
 }
 } // namespace
 
-void AutomatedEqp1aPassiveEq::publishParameters(const PultecEqParameters& parameters) noexcept
-    HESKO_NONBLOCKING
+void AutomatedPassiveEq::publishParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING
 {
     publishedSequence.fetch_add(1, std::memory_order_relaxed); // odd: a write is under way
     // Keeps the word stores below from becoming visible before the odd count.
@@ -99,24 +97,24 @@ void AutomatedEqp1aPassiveEq::publishParameters(const PultecEqParameters& parame
     publishedSequence.fetch_add(1, std::memory_order_release); // even: the new sequence number
 }
 
-bool AutomatedEqp1aPassiveEq::tryReadPublishedParameters(PultecEqParameters& out,
-                                                         std::uint64_t& sequence) const noexcept
+bool AutomatedPassiveEq::tryReadPublishedParameters(ProgramEqParameters& out,
+                                                    std::uint64_t& sequence) const noexcept
 {
     std::array<std::uint32_t, 8> words{};
     if (!publication_detail::tryRead(publishedSequence, publishedParameters, words, sequence))
         return false;
-    out = std::bit_cast<PultecEqParameters>(words);
+    out = std::bit_cast<ProgramEqParameters>(words);
     return true;
 }
 
 // --- life cycle -------------------------------------------------------------------------------------
 
-AutomatedEqp1aPassiveEq::~AutomatedEqp1aPassiveEq()
+AutomatedPassiveEq::~AutomatedPassiveEq()
 {
     release();
 }
 
-void AutomatedEqp1aPassiveEq::prepare(double rate, const PultecEqParameters& parameters)
+void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& parameters)
 {
     release();
     sampleRate = rate >= 8000.0 ? rate : 8000.0;
@@ -147,7 +145,7 @@ void AutomatedEqp1aPassiveEq::prepare(double rate, const PultecEqParameters& par
     else
     {
         // The safe set: the panel's defaults, flat.
-        if (!tryPrepareCircuit(active, PultecEqParameters{}, sequence))
+        if (!tryPrepareCircuit(active, ProgramEqParameters{}, sequence))
             throw std::runtime_error("Could not compile either the requested or safe passive circuit");
         appliedSequence.store(0, std::memory_order_relaxed);
     }
@@ -158,7 +156,7 @@ void AutomatedEqp1aPassiveEq::prepare(double rate, const PultecEqParameters& par
     PassiveCompilationWorker::instance().registerInstance(this);
 }
 
-void AutomatedEqp1aPassiveEq::release() noexcept
+void AutomatedPassiveEq::release() noexcept
 {
     if (prepared)
         PassiveCompilationWorker::instance().unregisterInstance(this);
@@ -168,7 +166,7 @@ void AutomatedEqp1aPassiveEq::release() noexcept
     prepared = false;
 }
 
-void AutomatedEqp1aPassiveEq::reset() noexcept
+void AutomatedPassiveEq::reset() noexcept
 {
     if (transitioning)
     {
@@ -183,8 +181,7 @@ void AutomatedEqp1aPassiveEq::reset() noexcept
 
 // --- requests and compilation -----------------------------------------------------------------------
 
-void AutomatedEqp1aPassiveEq::requestParameters(const PultecEqParameters& parameters) noexcept
-    HESKO_NONBLOCKING
+void AutomatedPassiveEq::requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING
 {
     if (!prepared || sameParameters(parameters, lastRequestedParameters))
         return;
@@ -192,9 +189,8 @@ void AutomatedEqp1aPassiveEq::requestParameters(const PultecEqParameters& parame
     publishParameters(parameters);
 }
 
-bool AutomatedEqp1aPassiveEq::tryPrepareCircuit(RealtimeEqp1aPassiveEq& target,
-                                                const PultecEqParameters& parameters,
-                                                std::uint64_t sequence) noexcept
+bool AutomatedPassiveEq::tryPrepareCircuit(RealtimePassiveEq& target, const ProgramEqParameters& parameters,
+                                           std::uint64_t sequence) noexcept
 {
     try
     {
@@ -208,17 +204,16 @@ bool AutomatedEqp1aPassiveEq::tryPrepareCircuit(RealtimeEqp1aPassiveEq& target,
     }
 }
 
-void AutomatedEqp1aPassiveEq::recordCompilationFailure(CircuitCompileError error,
-                                                       std::uint64_t sequence) noexcept
+void AutomatedPassiveEq::recordCompilationFailure(CircuitCompileError error, std::uint64_t sequence) noexcept
 {
     lastError.store(error, std::memory_order_relaxed);
     failedSequence.store(sequence, std::memory_order_relaxed);
     compilationFailureCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void AutomatedEqp1aPassiveEq::serviceCompilation() noexcept
+void AutomatedPassiveEq::serviceCompilation() noexcept
 {
-    PultecEqParameters parameters;
+    ProgramEqParameters parameters;
     std::uint64_t sequence = 0;
     if (!tryReadPublishedParameters(parameters, sequence))
         return;
@@ -249,9 +244,9 @@ void AutomatedEqp1aPassiveEq::serviceCompilation() noexcept
     completedCompilationCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void AutomatedEqp1aPassiveEq::serviceLatestSynchronously() noexcept
+void AutomatedPassiveEq::serviceLatestSynchronously() noexcept
 {
-    PultecEqParameters parameters;
+    ProgramEqParameters parameters;
     std::uint64_t sequence = 0;
     if (!tryReadPublishedParameters(parameters, sequence))
         return;
@@ -276,7 +271,7 @@ void AutomatedEqp1aPassiveEq::serviceLatestSynchronously() noexcept
 
 // --- the audio thread's hand-off ----------------------------------------------------------------------
 
-void AutomatedEqp1aPassiveEq::beginBlock(bool nonRealtime)
+void AutomatedPassiveEq::beginBlock(bool nonRealtime)
 {
     if (nonRealtime)
         PassiveCompilationWorker::instance().runExclusive([this] { serviceLatestSynchronously(); });
@@ -284,7 +279,7 @@ void AutomatedEqp1aPassiveEq::beginBlock(bool nonRealtime)
         startTransitionIfReady();
 }
 
-void AutomatedEqp1aPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
+void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
 {
     CompiledCircuit newest;
     bool received = false;
@@ -301,7 +296,7 @@ void AutomatedEqp1aPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKIN
     transitioning = true;
 }
 
-void AutomatedEqp1aPassiveEq::endTransition() noexcept HESKO_NONBLOCKING
+void AutomatedPassiveEq::endTransition() noexcept HESKO_NONBLOCKING
 {
     std::swap(activeIndex, incomingIndex);
     appliedSequence.store(incomingSequence, std::memory_order_relaxed);
@@ -309,7 +304,7 @@ void AutomatedEqp1aPassiveEq::endTransition() noexcept HESKO_NONBLOCKING
     transitioning = false;
 }
 
-CircuitHealth AutomatedEqp1aPassiveEq::getCircuitHealth() const noexcept
+CircuitHealth AutomatedPassiveEq::getCircuitHealth() const noexcept
 {
     CircuitHealth health;
     health.requestedSequence = publishedSequence.load(std::memory_order_relaxed) & ~std::uint64_t{1};

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PultecEqParameters.h"
+#include "ProgramEqParameters.h"
 #include "dsp/Realtime.h"
 
 #include <cmath>
@@ -22,14 +22,14 @@ bool validAmount(float amount) noexcept
 }
 } // namespace
 
-bool isValidParameters(const PultecEqParameters& p) noexcept
+bool isValidParameters(const ProgramEqParameters& p) noexcept
 {
     return positionBelow(p.lowFrequency, 4) && positionBelow(p.highBoostFrequency, 7) &&
            positionBelow(p.highAttenFrequency, 3) && validAmount(p.lowBoost) && validAmount(p.lowAtten) &&
            validAmount(p.highBoost) && validAmount(p.highBandwidth) && validAmount(p.highAtten);
 }
 
-bool sameParameters(const PultecEqParameters& a, const PultecEqParameters& b) noexcept HESKO_NONBLOCKING
+bool sameParameters(const ProgramEqParameters& a, const ProgramEqParameters& b) noexcept HESKO_NONBLOCKING
 {
     return a.lowFrequency == b.lowFrequency && a.lowBoost == b.lowBoost && a.lowAtten == b.lowAtten &&
            a.highBoostFrequency == b.highBoostFrequency && a.highBoost == b.highBoost &&

@@ -5,8 +5,8 @@
 #include "dsp/Realtime.h"
 
 #include "CircuitHealth.h"
-#include "RealtimeEqp1aPassiveEq.h"
-#include "dsp/PultecEqParameters.h"
+#include "RealtimePassiveEq.h"
+#include "dsp/ProgramEqParameters.h"
 
 #include <array>
 #include <atomic>
@@ -55,13 +55,13 @@ CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept;
 // compiles the newest request synchronously instead, so renders do not depend on thread timing.
 //
 // The audio thread never allocates, locks or compiles in real-time processing.
-class AutomatedEqp1aPassiveEq
+class AutomatedPassiveEq
 {
 public:
     // A compiled circuit on its way to the audio thread; copied whole, never allocates.
     struct CompiledCircuit
     {
-        RealtimeEqp1aPassiveEq equalizer;
+        RealtimePassiveEq equalizer;
         std::uint64_t sequence = 0;
     };
 
@@ -85,22 +85,22 @@ public:
         std::atomic<std::uint64_t> readIndex{0};
     };
 
-    AutomatedEqp1aPassiveEq() = default;
-    ~AutomatedEqp1aPassiveEq();
-    AutomatedEqp1aPassiveEq(const AutomatedEqp1aPassiveEq&) = delete;
-    AutomatedEqp1aPassiveEq& operator=(const AutomatedEqp1aPassiveEq&) = delete;
+    AutomatedPassiveEq() = default;
+    ~AutomatedPassiveEq();
+    AutomatedPassiveEq(const AutomatedPassiveEq&) = delete;
+    AutomatedPassiveEq& operator=(const AutomatedPassiveEq&) = delete;
 
     // Preparing thread, audio stopped. Compiles the requested circuit, or the safe default one when it
     // fails, and registers with the worker. Throws std::runtime_error when neither compiles (and a
     // std::system_error when the worker's thread cannot start).
-    void prepare(double sampleRate, const PultecEqParameters& parameters);
+    void prepare(double sampleRate, const ProgramEqParameters& parameters);
     // Preparing thread, audio stopped; also the destructor. Never throws.
     void release() noexcept;
     // Preparing thread, audio stopped: ends a fade at once and clears both circuits' signal state.
     void reset() noexcept;
 
     // Audio thread: publishes the record when prepared and different from the last request.
-    void requestParameters(const PultecEqParameters& parameters) noexcept HESKO_NONBLOCKING;
+    void requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block before any sample. Offline it compiles the newest request first
     // (taking the worker's mutex); then it may start a cross-fade.
     void beginBlock(bool nonRealtime);
@@ -137,7 +137,7 @@ public:
     void serviceCompilation() noexcept;
 
     // Compiling side. Compiles into `target`; on failure records it and returns false. Never throws.
-    bool tryPrepareCircuit(RealtimeEqp1aPassiveEq& target, const PultecEqParameters& parameters,
+    bool tryPrepareCircuit(RealtimePassiveEq& target, const ProgramEqParameters& parameters,
                            std::uint64_t sequence) noexcept;
     void recordCompilationFailure(CircuitCompileError error, std::uint64_t sequence) noexcept;
     // Audio thread, offline only, under the worker's mutex.
@@ -147,10 +147,10 @@ public:
 
     // The publication: a sequence lock over one record. One writer (the audio thread, or the
     // preparing thread) and one reader (under the worker's mutex) at a time; neither ever waits.
-    void publishParameters(const PultecEqParameters& parameters) noexcept HESKO_NONBLOCKING;
-    bool tryReadPublishedParameters(PultecEqParameters& out, std::uint64_t& sequence) const noexcept;
-    static bool sameParameters(const PultecEqParameters& a,
-                               const PultecEqParameters& b) noexcept HESKO_NONBLOCKING
+    void publishParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
+    bool tryReadPublishedParameters(ProgramEqParameters& out, std::uint64_t& sequence) const noexcept;
+    static bool sameParameters(const ProgramEqParameters& a,
+                               const ProgramEqParameters& b) noexcept HESKO_NONBLOCKING
     {
         return dsp::sameParameters(a, b);
     }
@@ -168,8 +168,8 @@ private:
     std::atomic<std::uint64_t> publishedSequence{0};
     std::array<std::atomic<std::uint32_t>, 8> publishedParameters{};
     CompiledQueue compiledQueue;
-    std::array<RealtimeEqp1aPassiveEq, 2> circuits{};
-    PultecEqParameters lastRequestedParameters{};
+    std::array<RealtimePassiveEq, 2> circuits{};
+    ProgramEqParameters lastRequestedParameters{};
     std::atomic<std::uint64_t> completedCompilationCount{0};
     std::atomic<std::uint64_t> compilationFailureCount{0};
     std::atomic<std::uint64_t> appliedSequence{0};
@@ -180,7 +180,7 @@ private:
     std::uint64_t servicedSequence = 0;
     std::uint64_t pendingSequence = 0;
     bool pendingReady = false;
-    RealtimeEqp1aPassiveEq compileScratch;
+    RealtimePassiveEq compileScratch;
 
     // Audio thread (or the preparing thread while audio is stopped); the compiling side reads the rate.
     double sampleRate = 48000.0;
@@ -194,7 +194,7 @@ private:
     bool prepared = false;
 };
 
-inline double AutomatedEqp1aPassiveEq::processSample(double input) noexcept HESKO_NONBLOCKING
+inline double AutomatedPassiveEq::processSample(double input) noexcept HESKO_NONBLOCKING
 {
     const double a = circuits[activeIndex].processSample(input);
     if (!transitioning)
@@ -208,7 +208,7 @@ inline double AutomatedEqp1aPassiveEq::processSample(double input) noexcept HESK
 }
 
 inline std::pair<double, double>
-AutomatedEqp1aPassiveEq::processStereoSample(double left, double right) noexcept HESKO_NONBLOCKING
+AutomatedPassiveEq::processStereoSample(double left, double right) noexcept HESKO_NONBLOCKING
 {
     const auto a = circuits[activeIndex].processStereoSample(left, right);
     if (!transitioning)

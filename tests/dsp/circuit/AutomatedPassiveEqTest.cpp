@@ -21,7 +21,7 @@ namespace hesko::dsp::circuit
 {
 struct CompiledQueueInspector
 {
-    static std::uint64_t slotSequence(const AutomatedEqp1aPassiveEq::CompiledQueue& q, std::size_t slot)
+    static std::uint64_t slotSequence(const AutomatedPassiveEq::CompiledQueue& q, std::size_t slot)
     {
         return q.slots[slot].sequence;
     }
@@ -39,14 +39,14 @@ using LF = LowFrequency;
 using HBF = HighBoostFrequency;
 using HAF = HighAttenFrequency;
 
-PultecEqParameters boosted(float lowBoost)
+ProgramEqParameters boosted(float lowBoost)
 {
     return record(LF::hz60, lowBoost, 0, HBF::khz8, 0, 5, HAF::khz10, 0);
 }
 
-PultecEqParameters invalidRecord()
+ProgramEqParameters invalidRecord()
 {
-    auto p = PultecEqParameters{};
+    auto p = ProgramEqParameters{};
     p.highBoost = 11.0f;
     return p;
 }
@@ -56,14 +56,14 @@ PultecEqParameters invalidRecord()
 
 TEST(ParameterPublication, SequencesAreEvenAndCountUpByTwoFromTwo)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     EXPECT_EQ(eq.getPublishedSequence(), 0u);
     eq.publishParameters(boosted(1));
     EXPECT_EQ(eq.getPublishedSequence(), 2u);
     eq.publishParameters(boosted(2));
     EXPECT_EQ(eq.getPublishedSequence(), 4u);
 
-    PultecEqParameters read;
+    ProgramEqParameters read;
     std::uint64_t sequence = 0;
     ASSERT_TRUE(eq.tryReadPublishedParameters(read, sequence));
     EXPECT_EQ(sequence, 4u);
@@ -105,9 +105,9 @@ TEST(ParameterPublication, ReadGivesUpAtOnceOnAnOddCounterAndAfterThreeChangedAt
 
 TEST(CompiledQueue, HoldsTwoInPushOrderAndClearRestartsAtSlotZero)
 {
-    AutomatedEqp1aPassiveEq::CompiledQueue queue;
-    AutomatedEqp1aPassiveEq::CompiledCircuit c;
-    AutomatedEqp1aPassiveEq::CompiledCircuit out;
+    AutomatedPassiveEq::CompiledQueue queue;
+    AutomatedPassiveEq::CompiledCircuit c;
+    AutomatedPassiveEq::CompiledCircuit out;
     EXPECT_FALSE(queue.tryPop(out));
 
     c.sequence = 2;
@@ -193,17 +193,17 @@ TEST(CompileFailureMapping, EachExceptionMapsToItsFirstMatchingCode)
 class AutomatedEq : public ::testing::Test
 {
 protected:
-    void prepare(double rate, const PultecEqParameters& p = {}) { eq.prepare(rate, p); }
+    void prepare(double rate, const ProgramEqParameters& p = {}) { eq.prepare(rate, p); }
 
     // Requests `p` and waits until the worker has queued its circuit.
-    void requestAndWaitForCompile(const PultecEqParameters& p)
+    void requestAndWaitForCompile(const ProgramEqParameters& p)
     {
         const auto before = eq.getCompletedCompilationCount();
         eq.requestParameters(p);
         ASSERT_TRUE(eventually([&] { return eq.getCompletedCompilationCount() > before; }));
     }
 
-    void requestAndWaitForFailure(const PultecEqParameters& p)
+    void requestAndWaitForFailure(const ProgramEqParameters& p)
     {
         const auto before = eq.getCompilationFailureCount();
         eq.requestParameters(p);
@@ -217,7 +217,7 @@ protected:
                 eq.processSample(0.1);
     }
 
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
 };
 
 TEST_F(AutomatedEq, FreshPrepareAppliesTheRequestedSet)
@@ -299,7 +299,7 @@ TEST_F(AutomatedEq, AFailingPrepareRunsTheSafeCircuit)
     EXPECT_EQ(h.failedSequence, 2u);
     EXPECT_EQ(h.requestedSequence, 2u);
     EXPECT_EQ(h.lastError, CircuitCompileError::invalidParameters);
-    EXPECT_TRUE(sameParameters(Inspector::active(eq).getParameters(), PultecEqParameters{}));
+    EXPECT_TRUE(sameParameters(Inspector::active(eq).getParameters(), ProgramEqParameters{}));
 }
 
 TEST_F(AutomatedEq, WhenEvenTheSafeCircuitFailsPrepareThrowsAndStaysUnprepared)
@@ -450,11 +450,11 @@ TEST_F(AutomatedEq, OfflineBlocksApplyARequestInTheSameBlock)
 
 TEST(AutomatedEqLifetime, DestroyingPreparedObjectsWhileTheWorkerServicesThemIsSafe)
 {
-    AutomatedEqp1aPassiveEq survivor;
+    AutomatedPassiveEq survivor;
     survivor.prepare(96000.0, {});
     for (int round = 0; round < 100; ++round)
     {
-        auto doomed = std::make_unique<AutomatedEqp1aPassiveEq>();
+        auto doomed = std::make_unique<AutomatedPassiveEq>();
         doomed->prepare(96000.0, {});
         for (int i = 0; i < 20; ++i)
             doomed->requestParameters(boosted(static_cast<float>(i % 10)));
@@ -484,16 +484,16 @@ int workerThreadCount()
 
 TEST(AutomatedEqLifetime, ManyPreparedObjectsShareOneWorkerThread)
 {
-    std::vector<std::unique_ptr<AutomatedEqp1aPassiveEq>> eqs;
+    std::vector<std::unique_ptr<AutomatedPassiveEq>> eqs;
     for (int i = 0; i < 6; ++i)
     {
-        eqs.push_back(std::make_unique<AutomatedEqp1aPassiveEq>());
+        eqs.push_back(std::make_unique<AutomatedPassiveEq>());
         eqs.back()->prepare(44100.0 * (1 + i % 2), {});
     }
     EXPECT_EQ(workerThreadCount(), 1);
     const auto id = PassiveCompilationWorker::instance().getThreadId();
     eqs.clear();
-    AutomatedEqp1aPassiveEq another;
+    AutomatedPassiveEq another;
     another.prepare(48000.0, {});
     EXPECT_EQ(PassiveCompilationWorker::instance().getThreadId(), id);
     EXPECT_EQ(workerThreadCount(), 1);

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/circuit/Eqp1aTopology.h"
+#include "dsp/circuit/PassiveTopology.h"
 #include "PassiveEqFixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,14 @@ namespace
 {
 using namespace hesko::dsp;
 using namespace hesko::dsp::circuit;
-using eqp1a_model::PassiveNetworkSpec;
+using passive_model::PassiveNetworkSpec;
 
-TEST(Eqp1aTopology, WiresTheFifteenElementsInOrder)
+TEST(PassiveTopology, WiresTheFifteenElementsInOrder)
 {
     const auto p = hesko::test::record(LowFrequency::hz30, 3, 4, HighBoostFrequency::khz5, 6, 7,
                                        HighAttenFrequency::khz5, 8);
     const auto eq = hesko::test::preparedEq(48000.0, p);
-    const auto spec = eqp1a_model::buildNetworkSpec(p, 48000.0);
+    const auto spec = passive_model::buildNetworkSpec(p, 48000.0);
     const auto& c = eq.getCircuit();
 
     // Input 1, output 2, then boostWiper 3, resonatorMid 4, resonatorEnd 5, junction 6,
@@ -59,7 +59,7 @@ TEST(Eqp1aTopology, WiresTheFifteenElementsInOrder)
     }
 }
 
-TEST(Eqp1aTopology, CompilesToNineUnknownsAndFiveStatesInElementOrder)
+TEST(PassiveTopology, CompilesToNineUnknownsAndFiveStatesInElementOrder)
 {
     const auto eq = hesko::test::preparedEq(48000.0);
     const auto& c = eq.getCircuit();
@@ -74,21 +74,21 @@ TEST(Eqp1aTopology, CompilesToNineUnknownsAndFiveStatesInElementOrder)
         EXPECT_EQ(c.getReactiveElement(k), states[k]);
 }
 
-TEST(Eqp1aTopology, RespectsTheCircuitsNodeLimit)
+TEST(PassiveTopology, RespectsTheCircuitsNodeLimit)
 {
-    const auto spec = eqp1a_model::buildNetworkSpec(PultecEqParameters{}, 48000.0);
+    const auto spec = passive_model::buildNetworkSpec(ProgramEqParameters{}, 48000.0);
 
     RealtimeLinearCircuit fits;
     while (fits.getNodeCount() < 12)
         fits.addNode();
-    eqp1a_topology::addNetwork(fits, 1, 2, spec);
+    passive_topology::addNetwork(fits, 1, 2, spec);
     EXPECT_EQ(fits.getNodeCount(), 20);
     EXPECT_EQ(fits.getElementCount(), 15u);
 
     RealtimeLinearCircuit full;
     while (full.getNodeCount() < 13)
         full.addNode();
-    EXPECT_THROW(eqp1a_topology::addNetwork(full, 1, 2, spec), std::length_error);
+    EXPECT_THROW(passive_topology::addNetwork(full, 1, 2, spec), std::length_error);
     EXPECT_EQ(full.getNodeCount(), 20) << "the seven nodes that fit stay";
     EXPECT_EQ(full.getElementCount(), 0u) << "no element before the nodes are all there";
 }
@@ -105,11 +105,12 @@ struct RecordingCircuit
     }
 };
 
-TEST(Eqp1aTopology, WorksOnAnyCircuitWithAddNodeAndAddElement)
+TEST(PassiveTopology, WorksOnAnyCircuitWithAddNodeAndAddElement)
 {
     RecordingCircuit recorder;
     recorder.nodes = 5;
-    eqp1a_topology::addNetwork(recorder, 2, 4, eqp1a_model::buildNetworkSpec(PultecEqParameters{}, 44100.0));
+    passive_topology::addNetwork(recorder, 2, 4,
+                                 passive_model::buildNetworkSpec(ProgramEqParameters{}, 44100.0));
     EXPECT_EQ(recorder.nodes, 13);
     ASSERT_EQ(recorder.elements.size(), 15u);
     EXPECT_EQ(std::get<1>(recorder.elements.front()), 2); // from the input

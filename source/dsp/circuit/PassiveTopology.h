@@ -5,7 +5,7 @@
 #include "PassiveNetworkSpec.h"
 #include "RealtimeLinearCircuit.h"
 
-namespace hesko::dsp::circuit::eqp1a_topology
+namespace hesko::dsp::circuit::passive_topology
 {
 
 // The passive network between `input` and `output`: eight internal nodes, then fifteen elements in a
@@ -14,7 +14,7 @@ namespace hesko::dsp::circuit::eqp1a_topology
 // new build can take over a running one. The circuit's limits apply: a circuit without room for
 // eight more nodes throws before any element is added.
 template <typename Circuit>
-void addNetwork(Circuit& circuit, int input, int output, const eqp1a_model::PassiveNetworkSpec& spec)
+void addNetwork(Circuit& circuit, int input, int output, const passive_model::PassiveNetworkSpec& spec)
 {
     const int boostWiper = circuit.addNode();
     const int resonatorMid = circuit.addNode();
@@ -44,4 +44,4 @@ void addNetwork(Circuit& circuit, int input, int output, const eqp1a_model::Pass
     circuit.addElement(T::resistor, attenTap, returnNode, spec.highAttenSeriesResistance);
 }
 
-} // namespace hesko::dsp::circuit::eqp1a_topology
+} // namespace hesko::dsp::circuit::passive_topology

@@ -12,7 +12,7 @@ namespace
 {
 using namespace hesko::dsp;
 using circuit::frequencyResponse;
-using circuit::RealtimeEqp1aPassiveEq;
+using circuit::RealtimePassiveEq;
 using hesko::test::networkDb;
 using hesko::test::preparedEq;
 using hesko::test::record;
@@ -21,17 +21,17 @@ using HBF = HighBoostFrequency;
 using HAF = HighAttenFrequency;
 
 // The response of a setting relative to the flat network, in dB.
-double relativeDb(const PultecEqParameters& p, double f, double rate = 48000.0)
+double relativeDb(const ProgramEqParameters& p, double f, double rate = 48000.0)
 {
     return networkDb(preparedEq(rate, p), f) - networkDb(preparedEq(rate), f);
 }
 
-TEST(RealtimeEqp1aPassiveEq, CurvesMatchThePublishedFiguresAt48kHz)
+TEST(RealtimePassiveEq, CurvesMatchThePublishedFiguresAt48kHz)
 {
     const struct
     {
         const char* name;
-        PultecEqParameters p;
+        ProgramEqParameters p;
         double frequency;
         double db;
     } cases[] = {
@@ -52,9 +52,9 @@ TEST(RealtimeEqp1aPassiveEq, CurvesMatchThePublishedFiguresAt48kHz)
         EXPECT_NEAR(relativeDb(c.p, c.frequency), c.db, 0.1) << c.name;
 }
 
-TEST(RealtimeEqp1aPassiveEq, FlatSettingsAreFlatAndJustBelowUnity)
+TEST(RealtimePassiveEq, FlatSettingsAreFlatAndJustBelowUnity)
 {
-    const PultecEqParameters flats[] = {
+    const ProgramEqParameters flats[] = {
         {},
         record(LF::hz20, 0, 0, HBF::khz3, 0, 0, HAF::khz5, 0),
         record(LF::hz100, 0, 0, HBF::khz16, 0, 10, HAF::khz20, 0),
@@ -77,7 +77,7 @@ TEST(RealtimeEqp1aPassiveEq, FlatSettingsAreFlatAndJustBelowUnity)
         }
 }
 
-TEST(RealtimeEqp1aPassiveEq, SettledSinesMatchTheExactResponse)
+TEST(RealtimePassiveEq, SettledSinesMatchTheExactResponse)
 {
     auto eq = preparedEq(48000.0, record(LF::hz100, 7, 3, HBF::khz5, 8, 2, HAF::khz10, 4));
     for (double f : {100.0, 1000.0, 5000.0, 15000.0})
@@ -98,12 +98,12 @@ TEST(RealtimeEqp1aPassiveEq, SettledSinesMatchTheExactResponse)
     }
 }
 
-TEST(RealtimeEqp1aPassiveEq, InvalidRecordsThrowAndChangeNothing)
+TEST(RealtimePassiveEq, InvalidRecordsThrowAndChangeNothing)
 {
-    auto bad = PultecEqParameters{};
+    auto bad = ProgramEqParameters{};
     bad.lowBoost = 10.5f;
 
-    RealtimeEqp1aPassiveEq fresh;
+    RealtimePassiveEq fresh;
     try
     {
         fresh.prepare(48000.0, bad);
@@ -120,14 +120,14 @@ TEST(RealtimeEqp1aPassiveEq, InvalidRecordsThrowAndChangeNothing)
     for (int n = 0; n < 100; ++n)
         eq.processSample(1.0);
     const double next = eq.getCircuit().getLaneState(0, 0);
-    bad = PultecEqParameters{};
+    bad = ProgramEqParameters{};
     bad.highAttenFrequency = HAF(-1);
     EXPECT_THROW(eq.setParameters(bad), std::invalid_argument);
     EXPECT_EQ(eq.getParameters().lowBoost, 2.0f);
     EXPECT_EQ(eq.getCircuit().getLaneState(0, 0), next) << "the running state is untouched";
 }
 
-TEST(RealtimeEqp1aPassiveEq, SameRecordKeepsRunningAndADifferentOneRestartsFromRest)
+TEST(RealtimePassiveEq, SameRecordKeepsRunningAndADifferentOneRestartsFromRest)
 {
     auto p = record(LF::hz60, 0.0f, 3, HBF::khz8, 0, 5, HAF::khz10, 0);
     auto eq = preparedEq(48000.0, p);
@@ -149,9 +149,9 @@ TEST(RealtimeEqp1aPassiveEq, SameRecordKeepsRunningAndADifferentOneRestartsFromR
     EXPECT_EQ(eq.processSample(0.5), fromRest.processSample(0.5));
 }
 
-TEST(RealtimeEqp1aPassiveEq, UnpreparedInstancesStoreButStaySilent)
+TEST(RealtimePassiveEq, UnpreparedInstancesStoreButStaySilent)
 {
-    RealtimeEqp1aPassiveEq eq;
+    RealtimePassiveEq eq;
     EXPECT_EQ(eq.processSample(1.0), 0.0);
     EXPECT_EQ(eq.processSample(1.0f), 0.0f);
     EXPECT_EQ(eq.processStereoSample(1.0, 1.0), std::make_pair(0.0, 0.0));
@@ -162,7 +162,7 @@ TEST(RealtimeEqp1aPassiveEq, UnpreparedInstancesStoreButStaySilent)
     EXPECT_EQ(eq.processSample(1.0), 0.0);
 }
 
-TEST(RealtimeEqp1aPassiveEq, RateIsFlooredAt8kHz)
+TEST(RealtimePassiveEq, RateIsFlooredAt8kHz)
 {
     const struct
     {
@@ -180,9 +180,9 @@ TEST(RealtimeEqp1aPassiveEq, RateIsFlooredAt8kHz)
     }
 }
 
-TEST(RealtimeEqp1aPassiveEq, InfiniteRateFailsTheBuildWithTheElementError)
+TEST(RealtimePassiveEq, InfiniteRateFailsTheBuildWithTheElementError)
 {
-    RealtimeEqp1aPassiveEq eq;
+    RealtimePassiveEq eq;
     try
     {
         eq.prepare(std::numeric_limits<double>::infinity(), {});
@@ -196,7 +196,7 @@ TEST(RealtimeEqp1aPassiveEq, InfiniteRateFailsTheBuildWithTheElementError)
     EXPECT_EQ(eq.processSample(1.0), 0.0) << "a failed build is silent";
 }
 
-TEST(RealtimeEqp1aPassiveEq, StateCarriesAcrossRecordsButNotAcrossRates)
+TEST(RealtimePassiveEq, StateCarriesAcrossRecordsButNotAcrossRates)
 {
     auto running = preparedEq(48000.0, record(LF::hz60, 6, 0, HBF::khz8, 0, 5, HAF::khz10, 0));
     for (int n = 0; n < 300; ++n)
@@ -214,7 +214,7 @@ TEST(RealtimeEqp1aPassiveEq, StateCarriesAcrossRecordsButNotAcrossRates)
         EXPECT_EQ(otherRate.getCircuit().getLaneState(s, 0), 0.0);
 }
 
-TEST(RealtimeEqp1aPassiveEq, StereoFloatFormReturnsUnnarrowedDoubles)
+TEST(RealtimePassiveEq, StereoFloatFormReturnsUnnarrowedDoubles)
 {
     auto stereo = preparedEq(48000.0);
     auto mono = preparedEq(48000.0);

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/circuit/AutomatedEqp1aPassiveEq.h"
+#include "dsp/circuit/AutomatedPassiveEq.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,11 +10,11 @@
 namespace
 {
 using namespace hesko::dsp;
-using circuit::AutomatedEqp1aPassiveEq;
+using circuit::AutomatedPassiveEq;
 constexpr int blockSize = 64;
 constexpr double rate = 192000.0;
 
-PultecEqParameters setting(int k)
+ProgramEqParameters setting(int k)
 {
     return {LowFrequency::hz60,
             static_cast<float>(k % 10),
@@ -26,7 +26,7 @@ PultecEqParameters setting(int k)
             1.0f};
 }
 
-void runBlock(AutomatedEqp1aPassiveEq& eq)
+void runBlock(AutomatedPassiveEq& eq)
 {
     double sum = 0.0;
     for (int i = 0; i < blockSize; ++i)
@@ -41,7 +41,7 @@ void runBlock(AutomatedEqp1aPassiveEq& eq)
 // compile and the next block. Blocks run back to back here, not at the real 64 / 192000 s pace.
 void requestToFadeStart(benchmark::State& state)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     eq.prepare(rate, setting(0));
     int k = 1;
     std::int64_t blocks = 0;
@@ -66,7 +66,7 @@ void requestToFadeStart(benchmark::State& state)
 
 void steadyBlock(benchmark::State& state)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     eq.prepare(rate, setting(3));
     for (auto _ : state)
     {
@@ -77,7 +77,7 @@ void steadyBlock(benchmark::State& state)
 
 void fadingBlock(benchmark::State& state)
 {
-    AutomatedEqp1aPassiveEq eq;
+    AutomatedPassiveEq eq;
     eq.prepare(rate, setting(3));
     int k = 4;
     for (auto _ : state)

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "dsp/RealtimeEqp1aMakeupAmplifier.h"
+#include "dsp/RealtimeMakeupAmplifier.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace
 {
-using hesko::dsp::RealtimeEqp1aMakeupAmplifier;
-using Amp = RealtimeEqp1aMakeupAmplifier;
+using hesko::dsp::RealtimeMakeupAmplifier;
+using Amp = RealtimeMakeupAmplifier;
 constexpr double pi = std::numbers::pi;
 
 Amp prepared(double rate)

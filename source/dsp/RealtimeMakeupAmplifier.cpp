@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "RealtimeEqp1aMakeupAmplifier.h"
+#include "RealtimeMakeupAmplifier.h"
 #include "dsp/Realtime.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ void scatter(Fields<LanePair> pair, Fields<double>& left, Fields<double>& right)
 }
 } // namespace
 
-void RealtimeEqp1aMakeupAmplifier::prepare(double sampleRate) noexcept
+void RealtimeMakeupAmplifier::prepare(double sampleRate) noexcept
 {
     const double fs = sampleRate >= 1.0 ? sampleRate : 1.0;
     const double dt = 1.0 / fs;
@@ -70,47 +70,47 @@ void RealtimeEqp1aMakeupAmplifier::prepare(double sampleRate) noexcept
     reset();
 }
 
-void RealtimeEqp1aMakeupAmplifier::reset() noexcept
+void RealtimeMakeupAmplifier::reset() noexcept
 {
     signal = {};
     noiseState = noiseSeed;
 }
 
-void RealtimeEqp1aMakeupAmplifier::setNoiseSeed(std::uint32_t seed) noexcept HESKO_NONBLOCKING
+void RealtimeMakeupAmplifier::setNoiseSeed(std::uint32_t seed) noexcept HESKO_NONBLOCKING
 {
     // A xorshift state of 0 would stay 0 for ever.
     noiseSeed = seed == 0 ? defaultNoiseSeed : seed;
     noiseState = noiseSeed;
 }
 
-void RealtimeEqp1aMakeupAmplifier::setNoiseCalibrationGain(double gain) noexcept
+void RealtimeMakeupAmplifier::setNoiseCalibrationGain(double gain) noexcept
 {
     noiseCalibrationGain = clamped(gain, 0.0, 8.0);
 }
 
-void RealtimeEqp1aMakeupAmplifier::setInputSourceImpedance(double ohms) noexcept
+void RealtimeMakeupAmplifier::setInputSourceImpedance(double ohms) noexcept
 {
     inputSourceImpedance = clamped(ohms, 1.0, 100000.0);
 }
 
-void RealtimeEqp1aMakeupAmplifier::setOutputLoadImpedance(double ohms) noexcept
+void RealtimeMakeupAmplifier::setOutputLoadImpedance(double ohms) noexcept
 {
     outputLoadImpedance = clamped(ohms, 75.0, 100000.0);
 }
 
-std::pair<double, double>
-RealtimeEqp1aMakeupAmplifier::processStereoSample(RealtimeEqp1aMakeupAmplifier& left,
-                                                  RealtimeEqp1aMakeupAmplifier& right, double l,
-                                                  double r) noexcept HESKO_NONBLOCKING
+std::pair<double, double> RealtimeMakeupAmplifier::processStereoSample(RealtimeMakeupAmplifier& left,
+                                                                       RealtimeMakeupAmplifier& right,
+                                                                       double l,
+                                                                       double r) noexcept HESKO_NONBLOCKING
 {
     processStereoBlock(left, right, &l, &r, 1);
     return {l, r};
 }
 
-void RealtimeEqp1aMakeupAmplifier::processStereoBlock(RealtimeEqp1aMakeupAmplifier& left,
-                                                      RealtimeEqp1aMakeupAmplifier& right,
-                                                      double* leftSamples, double* rightSamples,
-                                                      std::size_t count) noexcept HESKO_NONBLOCKING
+void RealtimeMakeupAmplifier::processStereoBlock(RealtimeMakeupAmplifier& left,
+                                                 RealtimeMakeupAmplifier& right, double* leftSamples,
+                                                 double* rightSamples,
+                                                 std::size_t count) noexcept HESKO_NONBLOCKING
 {
     auto state = gather(left.signal, right.signal);
     const auto coefficients = gather(left.coefficients, right.coefficients);
