@@ -5,6 +5,7 @@
 
 #include "PassiveCompilationWorker.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -120,11 +121,14 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     sampleRate = rate >= 8000.0 ? rate : 8000.0;
     transitionLength =
         std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(0.005 * sampleRate)));
+    replayLength = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::llround(replaySeconds * sampleRate)), historyCapacity - 1);
 
     activeIndex = 0;
     incomingIndex = 1;
     transitionPosition = 0;
     transitioning = false;
+    forgetInput();
     compiledQueue.clear();
 
     lastRequestedParameters = parameters;
@@ -166,6 +170,15 @@ void AutomatedPassiveEq::release() noexcept
     prepared = false;
 }
 
+void AutomatedPassiveEq::forgetInput() noexcept
+{
+    historyIndex = 0;
+    historyWritten = 0;
+    replayIndex = 0;
+    replayBehind = 0;
+    catchingUp = false;
+}
+
 void AutomatedPassiveEq::reset() noexcept
 {
     if (transitioning)
@@ -177,6 +190,7 @@ void AutomatedPassiveEq::reset() noexcept
     circuits[1].reset();
     transitionPosition = 0;
     transitioning = false;
+    forgetInput();
 }
 
 // --- requests and compilation -----------------------------------------------------------------------
@@ -291,9 +305,40 @@ void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
     auto& incoming = circuits[incomingIndex];
     incoming = newest.equalizer;
     receivedSequence = incomingSequence = newest.sequence;
-    incoming.copyStateFrom(circuits[activeIndex]);
     transitionPosition = 0;
     transitioning = true;
+
+    // A pot moves resistors only: the running history currents keep their meaning and carry over.
+    const auto& active = circuits[activeIndex];
+    if (incoming.canContinueStateOf(active))
+    {
+        incoming.copyStateFrom(active);
+        return;
+    }
+    // A switch (or another layout): the new circuit hears the recent input from rest first.
+    incoming.reset();
+    const auto frames =
+        std::min<std::uint64_t>(std::min<std::uint64_t>(historyWritten, historyCapacity - 1), replayLength);
+    replayIndex = (historyIndex + historyCapacity - static_cast<std::size_t>(frames)) % historyCapacity;
+    replayBehind = frames;
+    catchingUp = true;
+}
+
+void AutomatedPassiveEq::catchUp(bool stereo) noexcept HESKO_NONBLOCKING
+{
+    auto& incoming = circuits[incomingIndex];
+    for (std::uint64_t k = 0; k < replaySpeed && replayBehind > 0; ++k, --replayBehind)
+    {
+        const auto& frame = history[replayIndex];
+        if (stereo)
+            incoming.processStereoSample(frame[0], frame[1]);
+        else
+            incoming.processSample(frame[0]);
+        if (++replayIndex == historyCapacity)
+            replayIndex = 0;
+    }
+    // Caught up with the frame just played: the fade starts with the next one.
+    catchingUp = replayBehind > 0;
 }
 
 void AutomatedPassiveEq::endTransition() noexcept HESKO_NONBLOCKING

@@ -131,6 +131,16 @@ public:
     // Audio thread.
     bool isTransitioning() const noexcept HESKO_NONBLOCKING { return transitioning; }
     std::uint64_t getTransitionLength() const noexcept { return transitionLength; }
+
+    // The input a switch change replays into its new circuit, and how fast: catching up takes
+    // replaySeconds / (replaySpeed - 1), 30 ms, before the 5 ms fade.
+    static constexpr double replaySeconds = 0.06;
+    static constexpr std::uint64_t replaySpeed = 3;
+    // 60 ms of stereo input at up to 409.6 kHz; above that the replay is shorter.
+    static constexpr std::size_t historyCapacity = 24576;
+    // Audio thread: the incoming circuit of a switch change is still catching up, unheard.
+    bool isCatchingUp() const noexcept { return catchingUp; }
+    std::uint64_t getReplayLength() const noexcept { return replayLength; }
     bool isPrepared() const noexcept { return prepared; }
 
     // Worker thread, under the worker's mutex. Never throws.
@@ -164,6 +174,11 @@ public:
 private:
     friend struct AutomatedEqInspector; // tests: the circuits and sequences behind the health record
     void endTransition() noexcept HESKO_NONBLOCKING;
+    void recordInput(double left, double right) noexcept HESKO_NONBLOCKING;
+    // Preparing thread, audio stopped: no recorded input, nothing to catch up.
+    void forgetInput() noexcept;
+    // Runs the incoming circuit of a switch change over up to `replaySpeed` recorded frames.
+    void catchUp(bool stereo) noexcept HESKO_NONBLOCKING;
 
     std::atomic<std::uint64_t> publishedSequence{0};
     std::array<std::atomic<std::uint32_t>, 8> publishedParameters{};
@@ -192,13 +207,41 @@ private:
     std::uint64_t incomingIndex = 1;
     bool transitioning = false;
     bool prepared = false;
+
+    // A switch swaps capacitors and inductors, so the running history currents mean nothing to the new
+    // circuit, and its slowest modes (some 9 ms at 20 Hz full boost) would ring out the difference for
+    // tens of milliseconds. Instead the new circuit starts from rest on the input of the last
+    // `replayLength` frames, kept here, and runs `replaySpeed` frames per frame played, unheard,
+    // until it has caught up with the live input; then the fade starts.
+    std::array<std::array<double, 2>, historyCapacity> history{};
+    std::size_t historyIndex = 0;     // the slot the next frame goes to
+    std::uint64_t historyWritten = 0; // frames recorded since prepare or reset
+    std::uint64_t replayLength = 0;   // frames, from the rate
+    std::size_t replayIndex = 0;      // the slot of the next frame the incoming circuit runs
+    std::uint64_t replayBehind = 0;   // recorded frames it has still to run
+    bool catchingUp = false;
 };
+
+inline void AutomatedPassiveEq::recordInput(double left, double right) noexcept HESKO_NONBLOCKING
+{
+    history[historyIndex] = {left, right};
+    if (++historyIndex == historyCapacity)
+        historyIndex = 0;
+    ++historyWritten;
+    replayBehind += catchingUp ? 1 : 0;
+}
 
 inline double AutomatedPassiveEq::processSample(double input) noexcept HESKO_NONBLOCKING
 {
+    recordInput(input, 0.0);
     const double a = circuits[activeIndex].processSample(input);
     if (!transitioning)
         return a;
+    if (catchingUp)
+    {
+        catchUp(false);
+        return a;
+    }
     const double b = circuits[incomingIndex].processSample(input);
     const double weight = static_cast<double>(transitionPosition) / static_cast<double>(transitionLength);
     const double mixed = a + (b - a) * weight;
@@ -210,9 +253,15 @@ inline double AutomatedPassiveEq::processSample(double input) noexcept HESKO_NON
 inline std::pair<double, double>
 AutomatedPassiveEq::processStereoSample(double left, double right) noexcept HESKO_NONBLOCKING
 {
+    recordInput(left, right);
     const auto a = circuits[activeIndex].processStereoSample(left, right);
     if (!transitioning)
         return a;
+    if (catchingUp)
+    {
+        catchUp(true);
+        return a;
+    }
     const auto b = circuits[incomingIndex].processStereoSample(left, right);
     const double weight = static_cast<double>(transitionPosition) / static_cast<double>(transitionLength);
     const std::pair<double, double> mixed{a.first + (b.first - a.first) * weight,

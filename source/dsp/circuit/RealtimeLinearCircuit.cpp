@@ -341,4 +341,17 @@ bool RealtimeLinearCircuit::copyStateFrom(const RealtimeLinearCircuit& other) no
     return true;
 }
 
+bool RealtimeLinearCircuit::hasSameReactiveValues(const RealtimeLinearCircuit& other) const noexcept
+    HESKO_NONBLOCKING
+{
+    for (std::size_t k = 0; k < reactiveCount; ++k)
+    {
+        const auto e = reactiveElements[k];
+        if (std::bit_cast<std::uint64_t>(elements[e].value) !=
+            std::bit_cast<std::uint64_t>(other.elements[e].value))
+            return false;
+    }
+    return true;
+}
+
 } // namespace hesko::dsp::circuit

@@ -85,6 +85,9 @@ public:
     bool hasCompatibleStateLayout(const RealtimeLinearCircuit& other) const noexcept HESKO_NONBLOCKING;
     // Audio thread: continues the other circuit's sound when the topology matches, else rests.
     bool copyStateFrom(const RealtimeLinearCircuit& other) noexcept HESKO_NONBLOCKING;
+    // Same layout assumed: whether every capacitor and inductor has the same value in both, which is
+    // when copied history currents keep their meaning.
+    bool hasSameReactiveValues(const RealtimeLinearCircuit& other) const noexcept HESKO_NONBLOCKING;
 
     // --- per-sample state-space step (audio thread) ----------------------------------------------
     double processSample(double input) noexcept HESKO_NONBLOCKING { return evaluateStateSpaceLane(input, 0); }

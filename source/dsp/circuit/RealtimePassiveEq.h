@@ -34,6 +34,12 @@ public:
     {
         return circuit.copyStateFrom(other.circuit);
     }
+    // Whether a copied state keeps its meaning: the same layout and the same capacitor and inductor values.
+    bool canContinueStateOf(const RealtimePassiveEq& other) const noexcept HESKO_NONBLOCKING
+    {
+        return circuit.hasCompatibleStateLayout(other.circuit) &&
+               circuit.hasSameReactiveValues(other.circuit);
+    }
 
     float processSample(float input) noexcept HESKO_NONBLOCKING
     {
