@@ -74,7 +74,7 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
     rightNoiseSeed.store(seeds.right, std::memory_order_relaxed);
 
     parameters.state.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
-    restoreOrStoreInstanceNoiseSeeds();
+    restoreOrStoreInstanceNoiseSeeds(parameters.state);
 
     for (std::size_t i = 0; i < ids::all.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
@@ -174,6 +174,23 @@ void AmberslopeAudioProcessor::updateDspParameters() noexcept
 
 void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    try
+    {
+        prepareDsp(sampleRate, maximumExpectedSamplesPerBlock);
+        dspBypassed.store(false, std::memory_order_relaxed);
+    }
+    catch (...)
+    {
+        // No circuit, no worker or no memory: pass audio through untouched and say so on the editor's
+        // status line. Nothing here may throw again (release never starts the worker).
+        passiveEq.release();
+        dspBypassed.store(true, std::memory_order_relaxed);
+        setLatencySamples(0);
+    }
+}
+
+void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
     const auto stages = oversamplingStagesFor(sampleRate);
     const int channels = getTotalNumInputChannels();
     floatOversampler = makeOversampler<float>(channels, stages);
@@ -184,22 +201,19 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
     floatOversampler->reset();
     doubleOversampler->reset();
     oversamplingFactor = floatOversampler->getOversamplingFactor();
-    setLatencySamples(static_cast<int>(std::lround(floatOversampler->getLatencyInSamples())));
+    const int latency = static_cast<int>(std::lround(floatOversampler->getLatencyInSamples()));
+    setLatencySamples(latency);
+
+    for (auto& line : dryDelay)
+        line.assign(static_cast<std::size_t>(latency), 0.0);
+    dryDelayPosition = 0;
+    dryPiece.setSize(2, announcedBlockSize);
+    bypassMixStep = 1.0 / std::max(1.0, std::round(0.005 * sampleRate));
+    bypassMix = lastHostBypass ? 1.0 : 0.0;
 
     const auto settings = hesko::mapParameters(readPlainValues());
     const double processingRate = sampleRate * static_cast<double>(oversamplingFactor);
-    try
-    {
-        passiveEq.prepare(processingRate, settings.equalizer);
-        dspBypassed.store(false, std::memory_order_relaxed);
-    }
-    catch (...)
-    {
-        // No circuit at all: pass audio through untouched and say so on the editor's status line.
-        passiveEq.release();
-        dspBypassed.store(true, std::memory_order_relaxed);
-        setLatencySamples(0);
-    }
+    passiveEq.prepare(processingRate, settings.equalizer);
 
     const double noiseGain = std::sqrt(static_cast<double>(oversamplingFactor));
     leftAmplifier.prepare(processingRate);
@@ -225,31 +239,43 @@ void AmberslopeAudioProcessor::releaseResources()
 
 void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, floatOversampler.get());
+    processAudio(buffer, midi, floatOversampler.get(), false);
 }
 
 void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, doubleOversampler.get());
+    processAudio(buffer, midi, doubleOversampler.get(), false);
+}
+
+void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processAudio(buffer, midi, floatOversampler.get(), true);
+}
+
+void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processAudio(buffer, midi, doubleOversampler.get(), true);
 }
 
 template <typename Sample>
 void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
-                                            juce::dsp::Oversampling<Sample>* oversampler) noexcept
+                                            juce::dsp::Oversampling<Sample>* oversampler,
+                                            bool hostBypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
     midi.clear();
     updateDspParameters();
-    if (dspBypassed.load(std::memory_order_relaxed))
-        return; // the input passes through, untouched and untrimmed
+    lastHostBypass = hostBypassed;
+    // Not prepared yet (or released), or no circuit could be prepared: the input passes through,
+    // untouched and untrimmed, and nothing is compiled or started from the audio thread.
+    if (oversampler == nullptr || dspBypassed.load(std::memory_order_relaxed))
+        return;
 
     passiveEq.beginBlock(isNonRealtime());
 
     const int inputs = getTotalNumInputChannels();
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
-    if (oversampler == nullptr)
-        return;
 
     const int processed = std::min(inputs, buffer.getNumChannels());
     replaceNonAudioInput(buffer, processed);
@@ -258,15 +284,70 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     const auto total = whole.getNumSamples();
     const auto piece = static_cast<std::size_t>(announcedBlockSize);
     for (std::size_t start = 0; start < total; start += piece)
-        processChunk(whole.getSubBlock(start, std::min(piece, total - start)), *oversampler);
+        processChunk(whole.getSubBlock(start, std::min(piece, total - start)), *oversampler, hostBypassed);
+}
+
+template <typename Sample>
+void AmberslopeAudioProcessor::delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const auto length = block.getNumSamples();
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
+    const auto delay = dryDelay[0].size();
+    std::size_t position = dryDelayPosition;
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        const Sample* in = block.getChannelPointer(ch);
+        double* out = dryPiece.getWritePointer(static_cast<int>(ch));
+        auto& line = dryDelay[ch];
+        position = dryDelayPosition;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            if (delay == 0)
+            {
+                out[i] = static_cast<double>(in[i]);
+                continue;
+            }
+            out[i] = line[position];
+            line[position] = static_cast<double>(in[i]);
+            if (++position == delay)
+                position = 0;
+        }
+    }
+    dryDelayPosition = position;
+}
+
+template <typename Sample>
+void AmberslopeAudioProcessor::mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
+{
+    const double target = hostBypassed ? 1.0 : 0.0;
+    if (bypassMix == 0.0 && target == 0.0)
+        return; // processed, as always
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
+    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
+                                 : std::max(0.0, bypassMix - bypassMixStep);
+        for (std::size_t ch = 0; ch < channels; ++ch)
+        {
+            auto& sample = block.getChannelPointer(ch)[i];
+            const double dry = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+            // Fully bypassed: the delayed input itself, sample for sample.
+            sample =
+                static_cast<Sample>(bypassMix == 1.0 ? dry
+                                                     : static_cast<double>(sample) +
+                                                           (dry - static_cast<double>(sample)) * bypassMix);
+        }
+    }
 }
 
 template <typename Sample>
 void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
-                                            juce::dsp::Oversampling<Sample>& oversampler) noexcept
+                                            juce::dsp::Oversampling<Sample>& oversampler,
+                                            bool hostBypassed) noexcept
 {
     using Amplifier = hesko::dsp::RealtimeMakeupAmplifier;
     const auto channels = block.getNumChannels();
+    delayDryInput(block);
     auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
     const auto length = up.getNumSamples();
 
@@ -315,6 +396,7 @@ void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
         if (channels >= 2)
             block.getChannelPointer(1)[j] *= gain;
     }
+    mixBypass(block, hostBypassed);
 }
 
 bool AmberslopeAudioProcessor::supportsDoublePrecisionProcessing() const
@@ -344,6 +426,8 @@ bool AmberslopeAudioProcessor::isMidiEffect() const
 
 void AmberslopeAudioProcessor::reset()
 {
+    for (auto& line : dryDelay)
+        std::fill(line.begin(), line.end(), 0.0);
     passiveEq.reset();
     leftAmplifier.reset();
     rightAmplifier.reset();
@@ -403,25 +487,26 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     auto restored = hesko::state::parseState(data, sizeInBytes, ranges);
     if (!restored)
         return;
+    // The seeds go into the restored tree while it is still ours alone, so that a save on another
+    // thread sees the whole new state or the whole old one.
+    restoreOrStoreInstanceNoiseSeeds(*restored);
     parameters.replaceState(*restored);
-    restoreOrStoreInstanceNoiseSeeds();
 }
 
-void AmberslopeAudioProcessor::restoreOrStoreInstanceNoiseSeeds()
+void AmberslopeAudioProcessor::restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree)
 {
-    const auto restoreOrStore = [this](const juce::Identifier& key, std::atomic<std::uint32_t>& seed)
+    const auto restoreOrStore = [&tree](const juce::Identifier& key, std::atomic<std::uint32_t>& seed)
     {
-        if (parameters.state.hasProperty(key))
+        if (tree.hasProperty(key))
         {
-            const auto stored = static_cast<juce::int64>(parameters.state.getProperty(key));
+            const auto stored = static_cast<juce::int64>(tree.getProperty(key));
             if (stored >= 1 && stored <= 4294967295LL)
             {
                 seed.store(static_cast<std::uint32_t>(stored), std::memory_order_relaxed);
                 return;
             }
         }
-        parameters.state.setProperty(key, static_cast<juce::int64>(seed.load(std::memory_order_relaxed)),
-                                     nullptr);
+        tree.setProperty(key, static_cast<juce::int64>(seed.load(std::memory_order_relaxed)), nullptr);
     };
     restoreOrStore(leftNoiseSeedKey, leftNoiseSeed);
     restoreOrStore(rightNoiseSeedKey, rightNoiseSeed);

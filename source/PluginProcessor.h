@@ -29,6 +29,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the input delayed by the reported latency, cross-faded in and out over 5 ms
+    // while the DSP keeps running.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override;
 
     double getTailLengthSeconds() const override;
@@ -74,15 +78,22 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    // Control thread: seeds from the tree when it holds valid ones, else the instance's own into the tree.
-    void restoreOrStoreInstanceNoiseSeeds();
+    // Control thread: seeds from `tree` when it holds valid ones, else the instance's own into `tree`.
+    void restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree);
+    // Control thread: everything prepareToPlay sets up; throws when anything cannot be.
+    void prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock);
 
     template <typename Sample>
     void processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
-                      juce::dsp::Oversampling<Sample>* oversampler) noexcept;
+                      juce::dsp::Oversampling<Sample>* oversampler, bool hostBypassed) noexcept;
     template <typename Sample>
-    void processChunk(juce::dsp::AudioBlock<Sample> block,
-                      juce::dsp::Oversampling<Sample>& oversampler) noexcept;
+    void processChunk(juce::dsp::AudioBlock<Sample> block, juce::dsp::Oversampling<Sample>& oversampler,
+                      bool hostBypassed) noexcept;
+    // Audio thread: the piece's input into `dryPiece`, delayed by the latency.
+    template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
+    // Audio thread: the processed piece cross-faded with the delayed input, towards the host's bypass.
+    template <typename Sample>
+    void mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
     hesko::PlainParameterValues readPlainValues() const noexcept;
     void setTrimTarget(double gain) noexcept;
 
@@ -111,6 +122,15 @@ private:
 
     // Plain parameter values, polled once per block; they point into `parameters`.
     std::array<std::atomic<float>*, 11> rawParameterValues{};
+
+    // Audio thread (sized on the control thread): the input delayed by the reported latency, per
+    // channel, and one piece of it; the bypass mix (0 processed, 1 the delayed input) and its 5 ms step.
+    std::array<std::vector<double>, 2> dryDelay;
+    std::size_t dryDelayPosition = 0;
+    juce::AudioBuffer<double> dryPiece;
+    double bypassMix = 0.0;
+    double bypassMixStep = 1.0;
+    bool lastHostBypass = false;
 
     // The block size the host announced; longer blocks are processed in pieces of this size so that
     // the over-samplers are never overrun.

@@ -2,11 +2,13 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "AudioTestSupport.h"
 #include "PluginProcessor.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -52,19 +54,55 @@ TEST(AudioPath, UnpreparedAndBypassedProcessorsPassAudioThroughUntouched)
     AmberslopeAudioProcessor unprepared;
     expectPassThrough<float>(unprepared);
     expectPassThrough<double>(unprepared);
+}
 
-    // No circuit compiles at an infinite rate, not even the safe one.
-    AmberslopeAudioProcessor bypassed;
-    bypassed.prepareToPlay(std::numeric_limits<double>::infinity(), 300);
-    EXPECT_TRUE(bypassed.isDspBypassed());
-    EXPECT_EQ(bypassed.getLatencySamples(), 0);
-    expectPassThrough<float>(bypassed);
-    expectPassThrough<double>(bypassed);
+// Whatever fails while preparing, the host keeps running and the DSP is bypassed until a preparation
+// succeeds; the editor says "DSP BYPASSED".
+TEST(AudioPath, AFailureAnywhereInPreparingBypassesTheDsp)
+{
+    using hesko::dsp::circuit::PassiveCompilationWorker;
+    const struct
+    {
+        const char* name;
+        double rate;
+        bool workerCannotStart;
+    } cases[] = {
+        {"no circuit compiles at an infinite rate, not even the safe one",
+         std::numeric_limits<double>::infinity(), false},
+        {"the compilation thread cannot start", 48000.0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AmberslopeAudioProcessor processor;
+        PassiveCompilationWorker::simulateStartFailure(c.workerCannotStart);
+        processor.prepareToPlay(c.rate, 300);
+        PassiveCompilationWorker::simulateStartFailure(false);
+        EXPECT_TRUE(processor.isDspBypassed());
+        EXPECT_EQ(processor.getLatencySamples(), 0);
+        expectPassThrough<float>(processor);
+        expectPassThrough<double>(processor);
+        processor.releaseResources();
 
-    // A successful preparation leaves the bypass.
-    bypassed.prepareToPlay(48000.0, 300);
-    EXPECT_FALSE(bypassed.isDspBypassed());
-    EXPECT_GT(bypassed.getLatencySamples(), 0);
+        // A successful preparation leaves the bypass.
+        processor.prepareToPlay(48000.0, 300);
+        EXPECT_FALSE(processor.isDspBypassed());
+        EXPECT_GT(processor.getLatencySamples(), 0);
+    }
+}
+
+// An offline host may send blocks before it prepares: they pass through and start nothing on the
+// audio thread (here any start of the compilation thread would throw out of processBlock).
+TEST(AudioPath, OfflineBlocksBeforeTheFirstPrepareDoNothing)
+{
+    using hesko::dsp::circuit::PassiveCompilationWorker;
+    AmberslopeAudioProcessor processor;
+    processor.setNonRealtime(true);
+    setPlain(processor, "lowBoost", 5.0f);
+    PassiveCompilationWorker::simulateStartFailure(true);
+    expectPassThrough<float>(processor);
+    expectPassThrough<double>(processor);
+    PassiveCompilationWorker::simulateStartFailure(false);
 }
 
 TEST(AudioPath, FloatAndDoublePathsAgree)
@@ -157,7 +195,7 @@ TEST(AudioPath, TrimGlidesGeometricallyAndLandsExactlyOnItsTarget)
     EXPECT_EQ(b[0][959], a[0][959] * target);
 }
 
-TEST(AudioPath, TrimJumpsBeforePrepareOnResetAndOnANewPrepare)
+TEST(AudioPath, TrimJumpsOnResetAndOnANewPrepare)
 {
     const auto ratioAfter = [](const std::function<void(AmberslopeAudioProcessor&)>& action)
     {
@@ -177,17 +215,41 @@ TEST(AudioPath, TrimJumpsBeforePrepareOnResetAndOnANewPrepare)
     const double target = std::pow(10.0, -6.0 / 20.0);
     EXPECT_NEAR(ratioAfter([](auto& p) { p.reset(); }), target, 1e-12);
     EXPECT_NEAR(ratioAfter([](auto& p) { p.prepareToPlay(48000.0, 512); }), target, 1e-12);
+}
 
-    AmberslopeAudioProcessor early;
-    setPlain(early, "outputGain", 12.0f);
-    early.updateDspParameters(); // before any prepare: no ramp
-    AmberslopeAudioProcessor reference;
-    early.prepareToPlay(48000.0, 512);
-    reference.prepareToPlay(48000.0, 512);
+// A trim set before the first prepare is the trim from the first sample on: no glide from unity, nor
+// from a value polled before it was changed again.
+TEST(AudioPath, ATrimSetBeforeTheFirstPrepareHoldsFromTheFirstSample)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<float> trims; // set in turn before prepare, a block polled after each but the last
+    } cases[] = {
+        {"set once", {12.0f}},
+        {"polled at +6 dB, then set to -9 dB", {6.0f, -9.0f}},
+        {"polled at -12 dB, then set to +3 dB", {-12.0f, 3.0f}},
+    };
     const auto input = hesko::test::tone(48000.0, {997.0}, 0.2, 512);
+    AmberslopeAudioProcessor reference;
+    reference.prepareToPlay(48000.0, 512);
     const auto a = hesko::test::render<double>(reference, input, 2, 512);
-    const auto b = hesko::test::render<double>(early, input, 2, 512);
-    EXPECT_NEAR(b[0][5] / a[0][5], std::pow(10.0, 12.0 / 20.0), 1e-12);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AmberslopeAudioProcessor early;
+        for (std::size_t i = 0; i < c.trims.size(); ++i)
+        {
+            setPlain(early, "outputGain", c.trims[i]);
+            if (i + 1 < c.trims.size())
+                hesko::test::render<double>(early, input, 2, 512); // unprepared: polls, passes through
+        }
+        early.prepareToPlay(48000.0, 512);
+        const auto b = hesko::test::render<double>(early, input, 2, 512);
+        const double gain = std::pow(10.0, c.trims.back() / 20.0);
+        for (std::size_t n = 1; n < 64; ++n)
+            ASSERT_NEAR(b[0][n], a[0][n] * gain, 1e-12 * std::abs(a[0][n]) + 1e-15) << "sample " << n;
+    }
 }
 
 TEST(AudioPath, NonFiniteInputIsSilencedAndAudioRecoversAtOnce)

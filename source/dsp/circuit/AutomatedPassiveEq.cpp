@@ -6,17 +6,32 @@
 #include "PassiveCompilationWorker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 namespace hesko::dsp::circuit
 {
 
+namespace
+{
+std::atomic<bool> startFailureSimulated{false};
+}
+
 PassiveCompilationWorker& PassiveCompilationWorker::instance()
 {
+    if (startFailureSimulated.load(std::memory_order_relaxed))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread constructor failed");
     static PassiveCompilationWorker worker;
     return worker;
+}
+
+void PassiveCompilationWorker::simulateStartFailure(bool fail) noexcept
+{
+    startFailureSimulated.store(fail, std::memory_order_relaxed);
 }
 
 CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept
@@ -156,8 +171,9 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
 
     circuits[incomingIndex] = active;
     receivedSequence = incomingSequence = appliedSequence.load(std::memory_order_relaxed);
-    prepared = true;
+    // Prepared only once registered: if the worker cannot start, release() has nothing to undo.
     PassiveCompilationWorker::instance().registerInstance(this);
+    prepared = true;
 }
 
 void AutomatedPassiveEq::release() noexcept
@@ -287,6 +303,8 @@ void AutomatedPassiveEq::serviceLatestSynchronously() noexcept
 
 void AutomatedPassiveEq::beginBlock(bool nonRealtime)
 {
+    if (!prepared)
+        return; // nothing to hand over, and no worker to start from the audio thread
     if (nonRealtime)
         PassiveCompilationWorker::instance().runExclusive([this] { serviceLatestSynchronously(); });
     if (!transitioning)

@@ -320,6 +320,31 @@ TEST_F(AutomatedEq, WhenEvenTheSafeCircuitFailsPrepareThrowsAndStaysUnprepared)
     EXPECT_EQ(eq.getPublishedSequence(), 2u) << "an unprepared object ignores requests";
 }
 
+// A worker that cannot start (the platform refuses the thread) leaves the object unprepared and
+// unregistered: release, a block on the audio thread and a later prepare must not try to start it again
+// from where an exception cannot go.
+TEST_F(AutomatedEq, AWorkerThatCannotStartLeavesNothingToUndo)
+{
+    struct Simulation
+    {
+        Simulation() { PassiveCompilationWorker::simulateStartFailure(true); }
+        ~Simulation() { PassiveCompilationWorker::simulateStartFailure(false); }
+    };
+    {
+        Simulation failing;
+        EXPECT_THROW(prepare(48000.0, boosted(1)), std::system_error);
+        EXPECT_FALSE(eq.isPrepared());
+        eq.release(); // noexcept: would end the process if it touched the worker
+        eq.beginBlock(true);
+        EXPECT_FALSE(eq.isTransitioning());
+        eq.requestParameters(boosted(2));
+        EXPECT_EQ(eq.getPublishedSequence(), 2u) << "an unprepared object ignores requests";
+    }
+    prepare(48000.0, boosted(3));
+    EXPECT_TRUE(eq.isPrepared());
+    requestAndWaitForCompile(boosted(4));
+}
+
 TEST_F(AutomatedEq, AFadeOfLengthLMixesExactlyLSamples)
 {
     for (double rate : {48000.0, 8000.0, 4000.0})
