@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "AudioTestSupport.h"
 #include "PluginProcessor.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -331,39 +332,49 @@ TEST(EditorStatus, HiddenWhileAllIsWell)
     EXPECT_EQ(capture.text(), "");
 }
 
+// The texts are pinned as the user and the log reader see them.
 TEST(EditorStatus, ABypassedProcessorIsShownAndLoggedOncePerEditor)
 {
-    AmberslopeAudioProcessor processor;
-    processor.prepareToPlay(std::numeric_limits<double>::infinity(), 256); // no circuit compiles
-    ASSERT_TRUE(processor.isDspBypassed());
-    const auto health = processor.getCircuitHealth();
-    const std::string line =
-        "Amberslope circuit compiler: Passive circuit initialization failed; requested sequence=" +
-        std::to_string(health.requestedSequence) +
-        ", applied sequence=" + std::to_string(health.appliedSequence) +
-        ", failed sequence=" + std::to_string(health.failedSequence) + "; audio is safely bypassed\n";
-    // The failed preparation recorded its error: the description carries it.
-    const std::string expectedDescription = health.lastError == hesko::dsp::circuit::CircuitCompileError::none
-                                                ? "Passive circuit initialization failed"
-                                                : hesko::status::errorTextFor(health.lastError);
-
-    StderrCapture capture;
-    for (int reopen = 0; reopen < 2; ++reopen)
+    using hesko::dsp::circuit::PassiveCompilationWorker;
+    const struct
     {
-        std::unique_ptr<Editor> editor(static_cast<Editor*>(processor.createEditor()));
-        auto& status = child<juce::Label>(*editor, "statusLabel");
-        EXPECT_FALSE(status.isVisible()) << "nothing before the first tick";
-        for (int tick = 0; tick < 4; ++tick)
-            editor->timerCallback();
-        EXPECT_TRUE(status.isVisible());
-        EXPECT_EQ(status.getText(), "DSP BYPASSED - REOPEN OR RELOAD THE PLUG-IN");
-        EXPECT_EQ(status.getDescription().toStdString(), expectedDescription);
+        const char* name;
+        double rate;
+        bool workerCannotStart;
+        const char* description;
+        const char* line;
+    } cases[] = {
+        {"no circuit compiles", std::numeric_limits<double>::infinity(), false, "Invalid circuit parameters",
+         "Amberslope circuit compiler: Invalid circuit parameters; requested sequence=2, applied sequence=0, "
+         "failed sequence=2; audio is safely bypassed"},
+        {"the compilation thread cannot start", 48000.0, true, "Passive circuit initialization failed",
+         "Amberslope circuit compiler: Passive circuit initialization failed; requested sequence=2, applied "
+         "sequence=2, failed sequence=0; audio is safely bypassed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AmberslopeAudioProcessor processor;
+        PassiveCompilationWorker::simulateStartFailure(c.workerCannotStart);
+        processor.prepareToPlay(c.rate, 256);
+        PassiveCompilationWorker::simulateStartFailure(false);
+        ASSERT_TRUE(processor.isDspBypassed());
+
+        StderrCapture capture;
+        for (int reopen = 0; reopen < 2; ++reopen)
+        {
+            std::unique_ptr<Editor> editor(static_cast<Editor*>(processor.createEditor()));
+            auto& status = child<juce::Label>(*editor, "statusLabel");
+            EXPECT_FALSE(status.isVisible()) << "nothing before the first tick";
+            for (int tick = 0; tick < 4; ++tick)
+                editor->timerCallback();
+            EXPECT_TRUE(status.isVisible());
+            EXPECT_EQ(status.getText(), "DSP BYPASSED - REOPEN OR RELOAD THE PLUG-IN");
+            EXPECT_EQ(status.getDescription(), c.description);
+        }
+        const std::string line = c.line;
+        EXPECT_EQ(capture.text(), line + "\n" + line + "\n") << "once per editor, byte for byte";
     }
-    const std::string expectedLine =
-        health.lastError == hesko::dsp::circuit::CircuitCompileError::none
-            ? line
-            : "Amberslope circuit compiler: " + expectedDescription + line.substr(line.find("; requested"));
-    EXPECT_EQ(capture.text(), expectedLine + expectedLine) << "once per editor, byte for byte";
 }
 
 // ---------------------------------------------------------------------------------------------------

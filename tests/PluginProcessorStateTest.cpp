@@ -368,6 +368,37 @@ TEST(PluginState, RestoredSeedsRestartTheNoiseAtTheNextBlock)
         }
     EXPECT_NE(a[0][10], 0.0);
 }
+// A save on another thread takes the tree's lock and copies whatever tree it finds. The restore swaps
+// the new tree in under that lock, so the tree at the moment of the swap is what such a save reads
+// first: it must already carry the instance's seeds when the restored state had none.
+TEST_F(PluginStateRestore, ASaveRacingARestoreWithoutSeedsSeesTheSeeds)
+{
+    struct SwapWatcher : juce::ValueTree::Listener
+    {
+        void valueTreeRedirected(juce::ValueTree& tree) override
+        {
+            ++swaps;
+            leftSeed = tree.getProperty("leftNoiseSeed");
+            rightSeed = tree.getProperty("rightNoiseSeed");
+        }
+        int swaps = 0;
+        juce::var leftSeed, rightSeed;
+    } watcher;
+    processor.parameters.state.addListener(&watcher);
+    StateText s;
+    s.seeds = "";
+    const auto block = wrap(s.xml());
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    processor.parameters.state.removeListener(&watcher);
+
+    ASSERT_EQ(watcher.swaps, 1);
+    EXPECT_EQ(static_cast<juce::int64>(watcher.leftSeed),
+              static_cast<juce::int64>(processor.getLeftNoiseSeed()));
+    EXPECT_EQ(static_cast<juce::int64>(watcher.rightSeed),
+              static_cast<juce::int64>(processor.getRightNoiseSeed()));
+    EXPECT_EQ(plain(processor, "lowBoost"), 6.0f) << "the state itself was restored";
+}
+
 // A state block saved by the first released build, kept as it was written: it loads into every later
 // build with the same values and seeds, saves back to the same bytes and sounds as it did.
 TEST(PluginState, AStateSavedByTheFirstReleaseLoadsSavesBackAndSoundsAsItDid)
