@@ -222,36 +222,82 @@ double largestDifference(const std::vector<double>& x, const std::vector<double>
 
 // The click bound. A linear 5 ms cross-fade from output a to output b that differ by at most D adds
 // at most D / L to any sample-to-sample step, L being the fade's length in host samples; the incoming
-// circuit starts from the running state, so its own output joins without a jump. So around a change
-// no step of the output may exceed the larger of the two settled outputs' largest steps by more than
-// D / L, give or take 10 % of D / L and 1e-6 for the over-samplers smearing the fade.
-TEST(Vst3Automation, NoFadeStepsFurtherThanTheSettledDifferenceSpreadOverTheFadeAllows)
+// circuit starts from the running state (a pot) or has caught up with the input unheard (a switch), so
+// its own output joins without a jump. So around a change no step of the output may exceed the larger
+// of the two settled outputs' largest steps by more than D / L, give or take 10 % of D / L and 1e-6 for
+// the over-samplers smearing the fade.
+//
+// The thump bound. Steps miss a slow low-frequency error, so once the fade has ended the output must
+// also be the new setting's settled output (an instance that ran it from the start): within -50 dB of
+// its peak. Where the change moves the low end, the make-up amplifier's coupling high-passes (2 and
+// 5 Hz) and its low-frequency saturation still remember the old low end for a while, whatever the
+// network does: fed a perfect switch between two settled networks, the amplifier alone is 13 to 32 dB
+// below a bass-heavy signal's peak right after the fade, depending on the phase at the switch (the
+// network's own error is below -100 dB by then). Such a change is allowed -26 dB right after its fade
+// with this signal, and must be within -50 dB from 100 ms after the change on.
+TEST(Vst3Automation, ChangesNeitherClickNorThump)
 {
+    constexpr double settledDb = -50.0;
+    constexpr double lowEndDb = -26.0;
     const struct
     {
         const char* name;
         Settings a, b;
+        bool switchChange;
+        double afterFadeDb; // the largest error allowed right after the fade, relative to the output's peak
     } cases[] = {
         {"low boost 0 to 10 at 100 Hz",
          {{"lowFrequency", 3.0f}},
-         {{"lowFrequency", 3.0f}, {"lowBoost", 10.0f}}},
+         {{"lowFrequency", 3.0f}, {"lowBoost", 10.0f}},
+         false,
+         lowEndDb},
         {"high boost 10 to 0, narrow",
          {{"highBoost", 10.0f}, {"highBandwidth", 0.0f}},
-         {{"highBandwidth", 0.0f}}},
+         {{"highBoost", 0.0f}, {"highBandwidth", 0.0f}},
+         false,
+         settledDb},
         {"high atten 0 to 10 at 5 kHz",
          {{"highAttenFrequency", 0.0f}},
-         {{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}}},
+         {{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}},
+         false,
+         settledDb},
         {"EQ In on to off",
          {{"lowBoost", 8.0f}, {"highBoost", 6.0f}},
-         {{"lowBoost", 8.0f}, {"highBoost", 6.0f}, {"eqIn", 0.0f}}},
+         {{"lowBoost", 8.0f}, {"highBoost", 6.0f}, {"eqIn", 0.0f}},
+         false,
+         lowEndDb},
         {"low frequency 20 to 100 Hz at boost 10",
          {{"lowFrequency", 0.0f}, {"lowBoost", 10.0f}},
-         {{"lowFrequency", 3.0f}, {"lowBoost", 10.0f}}},
+         {{"lowFrequency", 3.0f}, {"lowBoost", 10.0f}},
+         true,
+         lowEndDb},
+        {"low frequency 60 to 20 Hz, everything at 10",
+         {{"lowBoost", 10.0f}, {"lowAtten", 10.0f}, {"highBoost", 10.0f}, {"highAtten", 10.0f}},
+         {{"lowFrequency", 0.0f},
+          {"lowBoost", 10.0f},
+          {"lowAtten", 10.0f},
+          {"highBoost", 10.0f},
+          {"highAtten", 10.0f}},
+         true,
+         lowEndDb},
+        {"high boost frequency 16 to 3 kHz at boost 10",
+         {{"highBoostFrequency", 6.0f}, {"highBoost", 10.0f}},
+         {{"highBoostFrequency", 0.0f}, {"highBoost", 10.0f}},
+         true,
+         settledDb},
+        {"high atten frequency 5 to 20 kHz at atten 10",
+         {{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}},
+         {{"highAttenFrequency", 2.0f}, {"highAtten", 10.0f}},
+         true,
+         settledDb},
     };
     const int block = 64;
     const std::size_t switchBlock = 300; // 0.4 s in, long past the over-samplers' start-up
     const auto switchAt = switchBlock * static_cast<std::size_t>(block);
     const auto fade = static_cast<std::size_t>(0.005 * rate);
+    // A switch's new circuit catches up with 60 ms of input at three frames a frame before its fade.
+    const auto catchUp = static_cast<std::size_t>(0.03 * rate);
+    const std::size_t smear = 64; // the over-samplers' filters
     const auto input = probeSignal(switchAt + static_cast<std::size_t>(0.2 * rate), 0.1);
     for (const auto& c : cases)
     {
@@ -259,7 +305,8 @@ TEST(Vst3Automation, NoFadeStepsFurtherThanTheSettledDifferenceSpreadOverTheFade
         const auto r = renderSwitch(c.a, c.b, input, block, switchBlock);
         // The fade and what follows it, until the incoming circuit has long settled.
         const std::size_t from = switchAt;
-        const std::size_t to = switchAt + 4 * fade;
+        const std::size_t fadeEnds = switchAt + (c.switchChange ? catchUp : 0) + fade + smear;
+        const std::size_t to = fadeEnds + 4 * fade;
         EXPECT_EQ(largestDifference(r.switched, r.a, 0, switchAt), 0.0)
             << "nothing changes before the change";
         const double d = largestDifference(r.a, r.b, from, to);
@@ -267,21 +314,26 @@ TEST(Vst3Automation, NoFadeStepsFurtherThanTheSettledDifferenceSpreadOverTheFade
         const double allowed = settledStep + 1.1 * d / static_cast<double>(fade) + 1e-6;
         const double step = largestStep(r.switched, from, to);
         EXPECT_LE(step, allowed) << "settled step " << settledStep << ", settled difference " << d;
-        std::cout << c.name << ": largest step " << step << " of " << allowed << " allowed (settled step "
-                  << settledStep << ", difference " << d << ")\n";
         EXPECT_GT(d, 1e-3) << "the two settings differ audibly";
+
+        double peak = 0.0;
+        for (std::size_t n = from; n < r.b.size(); ++n)
+            peak = std::max(peak, std::abs(r.b[n]));
+        const auto errorDbFrom = [&](std::size_t n)
+        { return 20.0 * std::log10(largestDifference(r.switched, r.b, n, r.b.size()) / peak); };
+        const double errorDb = errorDbFrom(fadeEnds);
+        const double lateErrorDb = errorDbFrom(switchAt + static_cast<std::size_t>(0.1 * rate));
+        EXPECT_LE(errorDb, c.afterFadeDb) << "error against the new setting right after the fade";
+        EXPECT_LE(lateErrorDb, settledDb) << "error against the new setting from 100 ms on";
+        std::cout << c.name << ": largest step " << step << " of " << allowed << " allowed (settled step "
+                  << settledStep << ", difference " << d << "); error after the fade " << errorDb
+                  << " dB, from 100 ms " << lateErrorDb << " dB\n";
     }
 }
 
-// From the moment a host hands a change to the plug-in, the design allows one worker poll (2 ms) and
-// the circuit's compilation before the next block takes the new circuit, then the 5 ms fade. The test
-// plays in real time and measures in samples; the compilation is timed on this machine beforehand, and
-// 5 ms is added for scheduling on a loaded machine.
-TEST(Vst3Automation, AChangeIsHeardWithinAPollABlockAndTheFade)
+void heardWithinAPollABlockAndTheFade(const Settings& a, const Settings& b, double catchUpSeconds)
 {
     const int block = 256;
-    const Settings a{{"highAttenFrequency", 0.0f}};
-    const Settings b{{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}};
     const auto total = static_cast<std::size_t>(1.5 * rate);
     const auto input = probeSignal(total, 0.1);
     const std::size_t changeBlock = 160; // 0.85 s in
@@ -338,11 +390,41 @@ TEST(Vst3Automation, AChangeIsHeardWithinAPollABlockAndTheFade)
     for (std::size_t n = changedAt; n < total; ++n)
         if (std::abs(out[n] - yB[n]) > 0.02 * d)
             lastOff = n;
-    const double allowedSeconds = 0.002 + compileSeconds + 0.005 + block / rate + 0.005;
+    const double allowedSeconds = 0.002 + compileSeconds + catchUpSeconds + 0.005 + block / rate + 0.005;
     EXPECT_LE(static_cast<double>(lastOff - changedAt) / rate, allowedSeconds)
         << "compilation took " << compileSeconds * 1000.0 << " ms";
     std::cout << "heard in full after " << static_cast<double>(lastOff - changedAt) / rate * 1000.0
               << " ms of " << allowedSeconds * 1000.0 << " ms allowed\n";
     EXPECT_GT(lastOff, changedAt) << "the change was not instant: it faded";
 }
+
+// From the moment a host hands a change to the plug-in, the design allows one worker poll (2 ms) and
+// the circuit's compilation before the next block takes the new circuit, then the 5 ms fade; a switch
+// change adds the 30 ms its new circuit takes to catch up with the input, unheard. The test
+// plays in real time and measures in samples; the compilation is timed on this machine beforehand, and
+// 5 ms is added for scheduling on a loaded machine.
+TEST(Vst3Automation, AChangeIsHeardWithinAPollABlockAndTheFade)
+{
+    const struct
+    {
+        const char* name;
+        Settings a, b;
+        double catchUpSeconds;
+    } cases[] = {
+        {"a pot: high atten 0 to 10 at 5 kHz",
+         {{"highAttenFrequency", 0.0f}},
+         {{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}},
+         0.0},
+        {"a switch: high atten frequency 5 to 20 kHz at atten 10",
+         {{"highAttenFrequency", 0.0f}, {"highAtten", 10.0f}},
+         {{"highAttenFrequency", 2.0f}, {"highAtten", 10.0f}},
+         0.03},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        heardWithinAPollABlockAndTheFade(c.a, c.b, c.catchUpSeconds);
+    }
+}
+
 } // namespace

@@ -138,6 +138,7 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
         std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(0.005 * sampleRate)));
     replayLength = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(std::llround(replaySeconds * sampleRate)), historyCapacity - 1);
+    checkpointInterval = std::max<std::uint64_t>(1, replayLength / (checkpointCount - 1));
 
     activeIndex = 0;
     incomingIndex = 1;
@@ -193,6 +194,21 @@ void AutomatedPassiveEq::forgetInput() noexcept
     replayIndex = 0;
     replayBehind = 0;
     catchingUp = false;
+    for (auto& checkpoint : checkpoints)
+        checkpoint.taken = false;
+    nextCheckpoint = 0;
+    framesToCheckpoint = 0;
+}
+
+void AutomatedPassiveEq::takeCheckpoint() noexcept HESKO_NONBLOCKING
+{
+    auto& checkpoint = checkpoints[nextCheckpoint];
+    checkpoint.states = circuits[activeIndex].getLaneStates();
+    checkpoint.frame = historyWritten;
+    checkpoint.taken = true;
+    if (++nextCheckpoint == checkpointCount)
+        nextCheckpoint = 0;
+    framesToCheckpoint = checkpointInterval - 1;
 }
 
 void AutomatedPassiveEq::reset() noexcept
@@ -333,10 +349,19 @@ void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
         incoming.copyStateFrom(active);
         return;
     }
-    // A switch (or another layout): the new circuit hears the recent input from rest first.
+    // A switch (or another layout): the new circuit goes back to the oldest checkpoint within the
+    // replay and hears the input since; with none (just prepared or reset), from rest.
+    const bool sameLayout = incoming.getCircuit().hasCompatibleStateLayout(active.getCircuit());
+    const auto reach = std::min<std::uint64_t>(historyWritten, replayLength);
+    const Checkpoint* start = nullptr;
+    for (const auto& checkpoint : checkpoints)
+        if (sameLayout && checkpoint.taken && historyWritten - checkpoint.frame <= reach &&
+            (start == nullptr || checkpoint.frame < start->frame))
+            start = &checkpoint;
     incoming.reset();
-    const auto frames =
-        std::min<std::uint64_t>(std::min<std::uint64_t>(historyWritten, historyCapacity - 1), replayLength);
+    if (start != nullptr)
+        incoming.setLaneStates(start->states);
+    const auto frames = start != nullptr ? historyWritten - start->frame : reach;
     replayIndex = (historyIndex + historyCapacity - static_cast<std::size_t>(frames)) % historyCapacity;
     replayBehind = frames;
     catchingUp = true;

@@ -177,6 +177,8 @@ private:
     void recordInput(double left, double right) noexcept HESKO_NONBLOCKING;
     // Preparing thread, audio stopped: no recorded input, nothing to catch up.
     void forgetInput() noexcept;
+    // Audio thread: the active circuit's state before the frame about to be recorded.
+    void takeCheckpoint() noexcept HESKO_NONBLOCKING;
     // Runs the incoming circuit of a switch change over up to `replaySpeed` recorded frames.
     void catchUp(bool stereo) noexcept HESKO_NONBLOCKING;
 
@@ -208,11 +210,12 @@ private:
     bool transitioning = false;
     bool prepared = false;
 
-    // A switch swaps capacitors and inductors, so the running history currents mean nothing to the new
-    // circuit, and its slowest modes (some 9 ms at 20 Hz full boost) would ring out the difference for
-    // tens of milliseconds. Instead the new circuit starts from rest on the input of the last
-    // `replayLength` frames, kept here, and runs `replaySpeed` frames per frame played, unheard,
-    // until it has caught up with the live input; then the fade starts.
+    // A switch swaps capacitors and inductors, so the running history currents no longer describe the
+    // signal in the new circuit, and its slowest modes (some 9 ms at 20 Hz full boost) would ring out
+    // the difference for tens of milliseconds. Instead the new circuit goes back up to `replayLength`
+    // frames: it takes the running circuit's state checkpointed there (the parts of the network the
+    // switch left alone are then already right) and replays the input recorded since, `replaySpeed`
+    // frames per frame played, unheard, until it has caught up with the live input; then it fades in.
     std::array<std::array<double, 2>, historyCapacity> history{};
     std::size_t historyIndex = 0;     // the slot the next frame goes to
     std::uint64_t historyWritten = 0; // frames recorded since prepare or reset
@@ -220,10 +223,24 @@ private:
     std::size_t replayIndex = 0;      // the slot of the next frame the incoming circuit runs
     std::uint64_t replayBehind = 0;   // recorded frames it has still to run
     bool catchingUp = false;
+    struct Checkpoint
+    {
+        RealtimeLinearCircuit::LaneStates states{};
+        std::uint64_t frame = 0; // the first frame recorded after the state was taken
+        bool taken = false;
+    };
+    static constexpr std::size_t checkpointCount =
+        9; // one per eighth of the replay, and the one being replaced
+    std::array<Checkpoint, checkpointCount> checkpoints{};
+    std::size_t nextCheckpoint = 0;
+    std::uint64_t checkpointInterval = 1; // frames
+    std::uint64_t framesToCheckpoint = 0; // until the next
 };
 
 inline void AutomatedPassiveEq::recordInput(double left, double right) noexcept HESKO_NONBLOCKING
 {
+    if (framesToCheckpoint-- == 0)
+        takeCheckpoint();
     history[historyIndex] = {left, right};
     if (++historyIndex == historyCapacity)
         historyIndex = 0;

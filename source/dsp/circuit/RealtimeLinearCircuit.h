@@ -121,6 +121,10 @@ public:
     {
         return laneStates[state][lane];
     }
+    // Audio thread: the running state of both lanes, whole, to be given back later (same layout).
+    using LaneStates = std::array<std::array<double, laneCount>, maxStates>;
+    const LaneStates& getLaneStates() const noexcept HESKO_NONBLOCKING { return laneStates; }
+    void setLaneStates(const LaneStates& states) noexcept HESKO_NONBLOCKING { laneStates = states; }
 
 private:
     bool isReady() const noexcept HESKO_NONBLOCKING { return compiled && inputNode != 0 && outputNode != 0; }

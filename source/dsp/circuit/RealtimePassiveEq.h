@@ -34,6 +34,15 @@ public:
     {
         return circuit.copyStateFrom(other.circuit);
     }
+    // A checkpoint of the signal state, and its return into a circuit of the same layout.
+    const RealtimeLinearCircuit::LaneStates& getLaneStates() const noexcept HESKO_NONBLOCKING
+    {
+        return circuit.getLaneStates();
+    }
+    void setLaneStates(const RealtimeLinearCircuit::LaneStates& states) noexcept HESKO_NONBLOCKING
+    {
+        circuit.setLaneStates(states);
+    }
     // Whether a copied state keeps its meaning: the same layout and the same capacitor and inductor values.
     bool canContinueStateOf(const RealtimePassiveEq& other) const noexcept HESKO_NONBLOCKING
     {
