@@ -82,6 +82,28 @@ TEST(Vst3Audio, SmallSignalResponseFollowsThePassiveNetwork)
     }
 }
 
+// The flat setting itself, in absolute terms: unity at 1 kHz (the network's loss made up), the make-up
+// amplifier's three coupling high-passes taking about 0.35 dB at 20 Hz, and the over-samplers' filters
+// drooping the top octave only slightly.
+TEST(Vst3Audio, TheFlatSettingIsFlatInAbsoluteTerms)
+{
+    const std::vector<double> frequencies{20, 1000, 10000, 16000, 20000};
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        auto plugin = loadPrepared(rate, 512, {});
+        ASSERT_NE(plugin.instance, nullptr);
+        const auto db = hesko::test::measureResponseDb(*plugin.instance, rate, frequencies);
+        EXPECT_NEAR(db[1], 0.0, 0.02) << "1 kHz";
+        EXPECT_NEAR(db[0], -0.35, 0.03) << "20 Hz";
+        for (std::size_t k = 2; k < frequencies.size(); ++k)
+        {
+            EXPECT_LE(db[k], db[1] + 0.005) << frequencies[k] << " Hz: no lift at the top";
+            EXPECT_GE(db[k], db[1] - 0.15) << frequencies[k] << " Hz: the top octave droops at most 0.15 dB";
+        }
+    }
+}
+
 TEST(Vst3Audio, ReportsTheOversamplersLatency)
 {
     for (double rate : {44100.0, 96000.0, 192000.0})
