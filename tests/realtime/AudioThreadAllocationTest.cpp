@@ -21,10 +21,13 @@ namespace counters = hesko::test::audio_thread;
 
 template <typename Sample>
 void watchedBlock(AmberslopeAudioProcessor& processor, juce::AudioBuffer<Sample>& buffer,
-                  juce::MidiBuffer& midi)
+                  juce::MidiBuffer& midi, bool bypassed = false)
 {
     const counters::Watch watch;
-    processor.processBlock(buffer, midi);
+    if (bypassed)
+        processor.processBlockBypassed(buffer, midi);
+    else
+        processor.processBlock(buffer, midi);
 }
 
 TEST(AudioThreadAllocation, TheCountersSeeAnAllocationAndALock)
@@ -69,13 +72,14 @@ template <typename Sample> void runRealtimeBlocks(int channels, double rate)
                         buffer.setSample(ch, i, static_cast<Sample>(std::sin(0.01 * (i + b * 7)) * 0.5));
                 if (b == 50)
                     counters::resetCounts(); // warm-up over
-                watchedBlock(processor, buffer, midi);
+                // The host's bypass now and then, with its fades both ways.
+                watchedBlock(processor, buffer, midi, (b / 40) % 3 == 2);
                 blocks.fetch_add(1);
             }
         });
 
     // Automation from another thread while the audio thread runs: every change compiles a circuit
-    // and fades it in.
+    // and fades it in (a switch change after replaying the recent input into it).
     std::mt19937 rng(9);
     const char* ids[] = {"lowBoost", "lowAtten", "highBoost", "highBandwidth", "highAtten", "outputGain"};
     while (blocks.load() < 400)
