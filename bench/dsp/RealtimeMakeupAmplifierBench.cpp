@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -83,7 +84,55 @@ void amplifierStereoBlock(benchmark::State& state)
     state.counters["per_frame"] = perItem();
 }
 
+void amplifierStereoBlockLiteral(benchmark::State& state)
+{
+    auto left = amplifier(state.range(0) != 0, 1);
+    auto right = amplifier(state.range(0) != 0, 2);
+    const auto l = tone(0.0), r = tone(1.0);
+    auto bl = l, br = r;
+    for (auto _ : state)
+    {
+        bl = l;
+        br = r;
+        RealtimeMakeupAmplifier::processStereoBlockLiteral(left, right, bl.data(), br.data(), blockLength);
+        benchmark::DoNotOptimize(bl.data());
+    }
+    state.counters["per_frame"] = perItem();
+}
+
+// The stereo pair against the literal formulas in one run, alternating block by block so that both
+// see the same machine: `fast_over_literal` is the ratio of their times per frame.
+void amplifierStereoBlockSpeedUp(benchmark::State& state)
+{
+    auto fastLeft = amplifier(false, 1), fastRight = amplifier(false, 2);
+    auto literalLeft = amplifier(false, 1), literalRight = amplifier(false, 2);
+    const auto l = tone(0.0), r = tone(1.0);
+    auto bl = l, br = r;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fast{}, literal{};
+    for (auto _ : state)
+    {
+        bl = l;
+        br = r;
+        auto started = Clock::now();
+        RealtimeMakeupAmplifier::processStereoBlock(fastLeft, fastRight, bl.data(), br.data(), blockLength);
+        benchmark::DoNotOptimize(bl.data());
+        fast += Clock::now() - started;
+        bl = l;
+        br = r;
+        started = Clock::now();
+        RealtimeMakeupAmplifier::processStereoBlockLiteral(literalLeft, literalRight, bl.data(), br.data(),
+                                                           blockLength);
+        benchmark::DoNotOptimize(bl.data());
+        literal += Clock::now() - started;
+    }
+    state.counters["fast_over_literal"] =
+        std::chrono::duration<double>(fast).count() / std::chrono::duration<double>(literal).count();
+}
+
 BENCHMARK(amplifierMono)->ArgName("noise")->Arg(0)->Arg(1);
 BENCHMARK(amplifierStereoFrame)->ArgName("noise")->Arg(0)->Arg(1);
 BENCHMARK(amplifierStereoBlock)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(amplifierStereoBlockLiteral)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(amplifierStereoBlockSpeedUp);
 } // namespace

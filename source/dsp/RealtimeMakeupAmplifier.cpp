@@ -112,17 +112,37 @@ void RealtimeMakeupAmplifier::processStereoBlock(RealtimeMakeupAmplifier& left,
                                                  double* rightSamples,
                                                  std::size_t count) noexcept HESKO_NONBLOCKING
 {
+    processStereo<false>(left, right, leftSamples, rightSamples, count);
+}
+
+void RealtimeMakeupAmplifier::processStereoBlockLiteral(RealtimeMakeupAmplifier& left,
+                                                        RealtimeMakeupAmplifier& right, double* leftSamples,
+                                                        double* rightSamples,
+                                                        std::size_t count) noexcept HESKO_NONBLOCKING
+{
+    processStereo<true>(left, right, leftSamples, rightSamples, count);
+}
+
+template <bool literal>
+void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
+                                            double* leftSamples, double* rightSamples,
+                                            std::size_t count) noexcept HESKO_NONBLOCKING
+{
     auto state = gather(left.signal, right.signal);
     const auto coefficients = gather(left.coefficients, right.coefficients);
     const LanePair source{left.sourceFactor(), right.sourceFactor()};
     const LanePair saturation{left.saturationAmount(), right.saturationAmount()};
     const LanePair load{left.loadGain(), right.loadGain()};
+    // With the noise off in both channels no noise is drawn at all.
+    const bool noisy = left.analogNoiseEnabled || right.analogNoiseEnabled;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const LanePair noise{left.nextNoise(), right.nextNoise()};
+        const LanePair noise = noisy ? LanePair{left.nextNoise(), right.nextNoise()} : LanePair{};
         const LanePair x{leftSamples[i], rightSamples[i]};
-        const LanePair z =
-            makeup_detail::advance<LanePair>(state, coefficients, x, source, saturation, load, noise);
+        const LanePair z = literal ? makeup_detail::advanceLiteral<LanePair>(state, coefficients, x, source,
+                                                                             saturation, load, noise)
+                                   : makeup_detail::advance<LanePair>(state, coefficients, x, source,
+                                                                      saturation, load, noise);
         leftSamples[i] = z[0];
         rightSamples[i] = z[1];
     }

@@ -86,11 +86,79 @@ template <typename V> struct Coefficients
     }
 };
 
+// 1 / sqrt(a) for a >= 1, as sqrt(a) times 1 / a: the square root and the division depend only on a,
+// so they run side by side instead of one after the other (the Newton loop below is one long chain of
+// dependent operations, and its length is the stage's cost).
+template <typename V> inline V reciprocalSquareRoot(V a) noexcept HESKO_NONBLOCKING
+{
+    return squareRoot(a) * (1.0 / a);
+}
+
 // One sample of the stage for one or two lanes. The same operations in the same order whatever V is,
-// so the two-lane form matches two single-lane runs bit for bit.
+// so the two-lane form matches two single-lane runs bit for bit. The formulas of advanceLiteral with
+// each square root's reciprocal taken once and reused (quotients and cubes from products) and the
+// loop's invariants hoisted; same results to rounding.
 template <typename V>
 inline V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor, V saturation, V loadGain,
                  V noise) noexcept HESKO_NONBLOCKING
+{
+    const V u = x * sourceFactor;
+    s.inputHighPass = c.inputHighPass * (s.inputHighPass + u - s.inputPrevious);
+    s.inputPrevious = u;
+    s.inputLowPass = s.inputLowPass + c.inputLowPass * (s.inputHighPass - s.inputLowPass);
+    s.interstageHighPass =
+        c.interstageHighPass * (s.interstageHighPass + s.inputLowPass - s.interstagePrevious);
+    s.interstagePrevious = s.inputLowPass;
+    s.interstageLowPass =
+        s.interstageLowPass + c.interstageLowPass * (s.interstageHighPass - s.interstageLowPass);
+    const V v = s.interstageLowPass;
+
+    // The loop's invariants. The saturation low-pass m and the bandwidth low-pass p are affine in y
+    // and t, and the error e in p: m = m0 + c90 y, e = e0 - g t; so are y - m = (1 - c90) y - m0.
+    const V t90 = s.saturationLowPass;
+    const V t85 = s.outputLowPass;
+    const V c90 = c.saturationLowPass;
+    const V c85 = c.outputLowPass;
+    const V direct = 1.0 - c90;
+    const V m0 = t90 * direct;
+    const V feedback = 7.0 * loadGain;
+    const V e0 = 8.0 * v - feedback * (t85 * (1.0 - c85));
+    const V g = feedback * c85;
+    V y = v;
+    for (int step = 0; step < 3; ++step)
+    {
+        const V m = m0 + c90 * y;
+        const V ir = reciprocalSquareRoot(1.0 + saturation * m * m);
+        const V saturationSlope = (c90 * (ir * ir * ir) + direct) * g; // ready while e is computed
+        const V t = m * ir + (direct * y - m0);
+        const V e = e0 - g * t;
+        const V iq = reciprocalSquareRoot(1.0 + 0.048 * e * e);
+        const V k = e * iq;
+        const V k2 = k * k;
+        // f = k + 0.025 h, h = 0.4416 k^2 + 0.256 k^4; its slope 1 + 0.025 (0.8832 k + 1.024 k^3).
+        const V f = k + k2 * (0.01104 + 0.0064 * k2);
+        const V slopeF = (1.0 + 0.02208 * k) + 0.0256 * (k2 * k);
+        const V d = floored(1.0 + slopeF * ((iq * iq * iq) * saturationSlope), 0.25);
+        y = y - (y - f) / d;
+    }
+
+    s.saturationLowPass = t90 + c90 * (y - t90);
+    const V t = s.saturationLowPass *
+                    reciprocalSquareRoot(1.0 + saturation * (s.saturationLowPass * s.saturationLowPass)) +
+                (y - s.saturationLowPass);
+    s.outputLowPass = t85 + c85 * (t - t85);
+
+    const V w = loadGain * s.outputLowPass + noise;
+    s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
+    s.outputPrevious = w;
+    return s.outputHighPass;
+}
+
+// The stage's formulas as they are written, one division for every quotient. Kept as the reference
+// that `advance` must match to rounding (tests and benchmarks); the audio path never runs it.
+template <typename V>
+inline V advanceLiteral(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor, V saturation,
+                        V loadGain, V noise) noexcept HESKO_NONBLOCKING
 {
     // Source divider and the two coupling high-passes with their bandwidth low-passes.
     const V u = x * sourceFactor;
@@ -179,6 +247,18 @@ public:
         return static_cast<float>(processSample(static_cast<double>(input)));
     }
 
+    // The literal formulas (advanceLiteral), for tests and benchmarks: what processSample and
+    // processStereoBlock must match to rounding.
+    double processSampleLiteral(double input) noexcept HESKO_NONBLOCKING
+    {
+        const double noise = nextNoise();
+        return makeup_detail::advanceLiteral<double>(signal, coefficients, input, sourceFactor(),
+                                                     saturationAmount(), loadGain(), noise);
+    }
+    static void processStereoBlockLiteral(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
+                                          double* leftSamples, double* rightSamples,
+                                          std::size_t count) noexcept HESKO_NONBLOCKING;
+
     // Runs a left and a right amplifier together, both lanes in one SIMD register; the results equal
     // left.processSample(l) and right.processSample(r) bit for bit.
     static std::pair<double, double> processStereoSample(RealtimeMakeupAmplifier& left,
@@ -219,8 +299,14 @@ private:
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
-        return (2.0 * static_cast<double>(noiseState) / 4294967295.0 - 1.0) * 7.72e-6 * noiseCalibrationGain;
+        constexpr double twoOverFullScale = 2.0 / 4294967295.0;
+        return (twoOverFullScale * static_cast<double>(noiseState) - 1.0) * 7.72e-6 * noiseCalibrationGain;
     }
+
+    template <bool literal>
+    static void processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
+                              double* leftSamples, double* rightSamples,
+                              std::size_t count) noexcept HESKO_NONBLOCKING;
 
     makeup_detail::SignalState<double> signal;
     makeup_detail::Coefficients<double> coefficients;

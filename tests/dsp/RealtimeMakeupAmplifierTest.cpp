@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -319,5 +320,68 @@ TEST(MakeupAmplifier, StereoPairEqualsTwoMonoRunsBitForBit)
     }
     EXPECT_EQ(pairL.getNoiseState(), monoL.getNoiseState());
     EXPECT_EQ(pairR.getNoiseState(), monoR.getNoiseState());
+}
+
+// The solve the audio path runs reorders the literal formulas (reciprocals reused, invariants hoisted);
+// over quiet, hot and random signals, loads, rates and the noise, it stays within 1e-12 of full scale
+// of the literal formulas, sample for sample, mono and stereo.
+TEST(MakeupAmplifier, TheFastSolveMatchesTheLiteralFormulasToRounding)
+{
+    const auto sine = [](double amplitude, double frequency, double rate)
+    {
+        std::vector<double> x(40000);
+        for (std::size_t n = 0; n < x.size(); ++n)
+            x[n] = amplitude * std::sin(2.0 * pi * frequency * static_cast<double>(n) / rate);
+        return x;
+    };
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> uniform(-2.0, 2.0);
+    std::vector<double> random(40000);
+    for (auto& v : random)
+        v = uniform(rng);
+    const struct
+    {
+        const char* name;
+        double rate, load;
+        bool noise;
+        std::vector<double> signal;
+    } cases[] = {
+        {"1 kHz at 0.8", 192000.0, 600.0, false, sine(0.8, 1000.0, 192000.0)},
+        {"15 kHz at 7, deep in the soft limit", 192000.0, 600.0, false, sine(7.0, 15000.0, 192000.0)},
+        {"40 Hz at 3 into 150 ohm", 192000.0, 150.0, false, sine(3.0, 40.0, 192000.0)},
+        {"random, noise on", 176400.0, 600.0, true, random},
+        {"18 kHz at 10 at 705.6 kHz", 705600.0, 600.0, false, sine(10.0, 18000.0, 705600.0)},
+        {"silence with noise", 192000.0, 600.0, true, std::vector<double>(40000, 0.0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](std::uint32_t seed)
+        {
+            Amp amp;
+            amp.prepare(c.rate);
+            amp.setOutputLoadImpedance(c.load);
+            amp.setNoiseSeed(seed);
+            amp.setAnalogNoiseEnabled(c.noise);
+            return amp;
+        };
+        auto fast = make(3), literal = make(3);
+        double worst = 0.0;
+        for (double x : c.signal)
+            worst = std::max(worst, std::abs(fast.processSample(x) - literal.processSampleLiteral(x)));
+        EXPECT_LE(worst, 1e-12) << "mono";
+
+        auto fastL = make(3), fastR = make(4), literalL = make(3), literalR = make(4);
+        auto l1 = c.signal, r1 = c.signal, l2 = c.signal, r2 = c.signal;
+        for (auto* channel : {&r1, &r2})
+            std::reverse(channel->begin(), channel->end());
+        Amp::processStereoBlock(fastL, fastR, l1.data(), r1.data(), l1.size());
+        Amp::processStereoBlockLiteral(literalL, literalR, l2.data(), r2.data(), l2.size());
+        worst = 0.0;
+        for (std::size_t n = 0; n < l1.size(); ++n)
+            worst = std::max({worst, std::abs(l1[n] - l2[n]), std::abs(r1[n] - r2[n])});
+        EXPECT_LE(worst, 1e-12) << "stereo";
+        EXPECT_NE(l1, c.signal) << "the stage ran";
+    }
 }
 } // namespace
