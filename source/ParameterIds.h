@@ -19,9 +19,12 @@ inline constexpr const char* highAtten = "highAtten";
 inline constexpr const char* eqIn = "eqIn";
 inline constexpr const char* analogNoise = "analogNoise";
 inline constexpr const char* outputGain = "outputGain";
+// Appended in state version 2.
+inline constexpr const char* quality = "quality";
+inline constexpr const char* inputGain = "inputGain";
 
-inline constexpr std::array<const char*, 11> all{
-    lowFrequency,       lowBoost,  lowAtten, highBoostFrequency, highBoost, highBandwidth,
-    highAttenFrequency, highAtten, eqIn,     analogNoise,        outputGain};
+inline constexpr std::array<const char*, 13> all{
+    lowFrequency, lowBoost, lowAtten,    highBoostFrequency, highBoost, highBandwidth, highAttenFrequency,
+    highAtten,    eqIn,     analogNoise, outputGain,         quality,   inputGain};
 
 } // namespace hesko::parameter_ids

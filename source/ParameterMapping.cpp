@@ -37,6 +37,8 @@ enum Index : std::size_t
     eqIn,
     analogNoise,
     outputGain,
+    quality,
+    inputGain,
 };
 } // namespace
 
@@ -61,6 +63,8 @@ DspSettings mapParameters(const PlainParameterValues& plain) noexcept
 
     settings.analogNoise = plain[analogNoise] >= 0.5f;
     settings.outputGain = decibelsToGain(plain[outputGain]);
+    settings.quality = choose(profile::qualities, plain[quality], Controls::qualityDefaultChoice);
+    settings.inputGain = decibelsToGain(plain[inputGain]);
     return settings;
 }
 

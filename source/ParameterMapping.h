@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "dsp/ControlProfile.h"
 #include "dsp/ProgramEqParameters.h"
 
 #include <array>
@@ -9,8 +10,8 @@
 namespace hesko
 {
 
-// One block's reading of the eleven host parameters, as plain values in host order.
-using PlainParameterValues = std::array<float, 11>;
+// One block's reading of the host parameters, as plain values in host order.
+using PlainParameterValues = std::array<float, 13>;
 
 // What a block's reading means to the DSP.
 struct DspSettings
@@ -18,6 +19,8 @@ struct DspSettings
     dsp::ProgramEqParameters equalizer;
     bool analogNoise = false;
     double outputGain = 1.0; // linear
+    control_profile::Quality quality = control_profile::Quality::standard;
+    double inputGain = 1.0; // linear
 };
 
 // Choice indices outside their tables (a damaged plain value) fall back to the default position;

@@ -434,8 +434,13 @@ void AmberslopeAudioProcessorEditor::paintScrew(juce::Graphics& g, juce::Point<f
 
 void AmberslopeAudioProcessorEditor::timerCallback()
 {
-    const auto report =
-        hesko::status::decideStatus(processorRef.isDspBypassed(), processorRef.getCircuitHealth(), statusLog);
+    const hesko::status::StateRefusalReading refusal{processorRef.getLastStateRefusal(),
+                                                     processorRef.getLastRefusedStateVersion(),
+                                                     processorRef.getStateRefusalCount()};
+    const auto report = hesko::status::decideStatus(processorRef.isDspBypassed(),
+                                                    processorRef.getCircuitHealth(), statusLog, refusal);
+    if (report.stateLogLine)
+        std::cerr << *report.stateLogLine << '\n' << std::flush;
     if (!report.shown)
     {
         statusLabel.setVisible(false);

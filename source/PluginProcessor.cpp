@@ -60,6 +60,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout AmberslopeAudioProcessor::cr
     layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::analogNoise},
                                                           Names::analogNoise, Controls::analogNoiseDefault));
     layout.add(makeFloat(ids::outputGain, Names::output, -12.0f, 12.0f, Controls::outputTrimDefaultDb));
+    // Appended: the IDs above keep their places.
+    layout.add(makeChoice(ids::quality, Names::quality, labelsFor(profile::qualities),
+                          Controls::qualityDefaultChoice));
+    layout.add(makeFloat(ids::inputGain, Names::input, Controls::inputTrimMinimumDb,
+                         Controls::inputTrimMaximumDb, Controls::inputTrimDefaultDb));
     return layout;
 }
 
@@ -78,9 +83,18 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
 
     for (std::size_t i = 0; i < ids::all.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
+
+    // A host delivers a new Quality to the audio thread, which must not re-prepare: the message
+    // thread looks for it instead. Instances made on other threads (tests, tools) call
+    // applyQualityChange themselves.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startTimer(50);
 }
 
-AmberslopeAudioProcessor::~AmberslopeAudioProcessor() = default;
+AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
+{
+    stopTimer();
+}
 
 const juce::String AmberslopeAudioProcessor::getName() const
 {
@@ -92,6 +106,10 @@ namespace
 using Oversampler = juce::dsp::Oversampling<float>;
 
 // 4x below 88.2 kHz, 2x below 176.4 kHz, none above: the DSP runs at 176.4 kHz or more.
+constexpr double highQualityProcessingRate = 700000.0;
+constexpr float highQualityFirstTransition = 0.05f;
+constexpr float highQualityStopbandDb = -120.0f;
+
 std::size_t oversamplingStagesFor(double hostRate) noexcept
 {
     if (hostRate < 88200.0)
@@ -101,12 +119,40 @@ std::size_t oversamplingStagesFor(double hostRate) noexcept
     return 0;
 }
 
-template <typename Sample>
-std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler(int channels, std::size_t stages)
+// High quality: the valve stage's harmonics fold back far less at a higher rate, where its own
+// 85-150 kHz low-passes act on them, and linear-phase filters keep the top octave's phase a pure
+// delay. Stages until the DSP runs at 700 kHz or more (16x at 44.1/48 kHz).
+std::size_t highQualityStagesFor(double hostRate) noexcept
 {
-    return std::make_unique<juce::dsp::Oversampling<Sample>>(
-        static_cast<std::size_t>(std::max(channels, 1)), stages,
-        juce::dsp::Oversampling<Sample>::filterHalfBandPolyphaseIIR, true, true);
+    std::size_t stages = 0;
+    for (double rate = hostRate; rate < highQualityProcessingRate && stages < 4; rate *= 2.0)
+        ++stages;
+    return stages;
+}
+
+template <typename Sample>
+std::unique_ptr<juce::dsp::Oversampling<Sample>>
+makeOversampler(int channels, hesko::control_profile::Quality quality, double hostRate)
+{
+    using Oversampling = juce::dsp::Oversampling<Sample>;
+    const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
+    if (quality == hesko::control_profile::Quality::standard)
+        return std::make_unique<Oversampling>(channelCount, oversamplingStagesFor(hostRate),
+                                              Oversampling::filterHalfBandPolyphaseIIR, true, true);
+    auto oversampler = std::make_unique<Oversampling>(channelCount);
+    const auto stages = highQualityStagesFor(hostRate);
+    for (std::size_t n = 0; n < stages; ++n)
+    {
+        // The first stage, next to the host rate, keeps the audio band to 20 kHz at 44.1 kHz; the
+        // later ones have octaves of room. Images and folded products are pushed far below the noise.
+        const float width = n == 0 ? highQualityFirstTransition : 0.2f;
+        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, width,
+                                          highQualityStopbandDb, width, highQualityStopbandDb);
+    }
+    if (stages == 0)
+        oversampler->addDummyOversamplingStage();
+    oversampler->setUsingIntegerLatency(true);
+    return oversampler;
 }
 
 // 20 ms at the host rate; guarded so that an absurd rate cannot overflow the count.
@@ -151,6 +197,13 @@ void AmberslopeAudioProcessor::setTrimTarget(double gain) noexcept
     outputGainSmoother.setTargetValue(gain);
 }
 
+void AmberslopeAudioProcessor::setInputTrimTarget(double gain) noexcept
+{
+    if (hesko::approximatelySameGain(gain, inputGainSmoother.getTargetValue()))
+        return;
+    inputGainSmoother.setTargetValue(gain);
+}
+
 void AmberslopeAudioProcessor::updateDspParameters() noexcept
 {
     const auto settings = hesko::mapParameters(readPlainValues());
@@ -170,6 +223,7 @@ void AmberslopeAudioProcessor::updateDspParameters() noexcept
     }
 
     setTrimTarget(settings.outputGain);
+    setInputTrimTarget(settings.inputGain);
 }
 
 void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -191,10 +245,12 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
 
 void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto stages = oversamplingStagesFor(sampleRate);
+    const auto settings = hesko::mapParameters(readPlainValues());
+    preparedQuality.store(settings.quality, std::memory_order_relaxed);
+    preparedSampleRate = sampleRate;
     const int channels = getTotalNumInputChannels();
-    floatOversampler = makeOversampler<float>(channels, stages);
-    doubleOversampler = makeOversampler<double>(channels, stages);
+    floatOversampler = makeOversampler<float>(channels, settings.quality, sampleRate);
+    doubleOversampler = makeOversampler<double>(channels, settings.quality, sampleRate);
     announcedBlockSize = std::max(maximumExpectedSamplesPerBlock, 1);
     floatOversampler->initProcessing(static_cast<std::size_t>(announcedBlockSize));
     doubleOversampler->initProcessing(static_cast<std::size_t>(announcedBlockSize));
@@ -211,7 +267,6 @@ void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpected
     bypassMixStep = 1.0 / std::max(1.0, std::round(0.005 * sampleRate));
     bypassMix = lastHostBypass ? 1.0 : 0.0;
 
-    const auto settings = hesko::mapParameters(readPlainValues());
     const double processingRate = sampleRate * static_cast<double>(oversamplingFactor);
     passiveEq.prepare(processingRate, settings.equalizer);
 
@@ -227,6 +282,25 @@ void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpected
 
     outputGainSmoother.reset(trimRampLength(sampleRate));
     outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
+    inputGainSmoother.reset(trimRampLength(sampleRate));
+    inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
+}
+
+bool AmberslopeAudioProcessor::applyQualityChange()
+{
+    const auto wanted = hesko::mapParameters(readPlainValues()).quality;
+    if (floatOversampler == nullptr || wanted == preparedQuality.load(std::memory_order_relaxed))
+        return false;
+    // The wrappers play silence while suspended, so the audio thread never sees a half-prepared DSP.
+    suspendProcessing(true);
+    prepareToPlay(preparedSampleRate, announcedBlockSize);
+    suspendProcessing(false);
+    return true;
+}
+
+void AmberslopeAudioProcessor::timerCallback()
+{
+    applyQualityChange();
 }
 
 void AmberslopeAudioProcessor::releaseResources()
@@ -285,6 +359,22 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     const auto piece = static_cast<std::size_t>(announcedBlockSize);
     for (std::size_t start = 0; start < total; start += piece)
         processChunk(whole.getSubBlock(start, std::min(piece, total - start)), *oversampler, hostBypassed);
+}
+
+template <typename Sample>
+void AmberslopeAudioProcessor::applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    // At 0 dB, still, the samples are left exactly as they are.
+    if (!inputGainSmoother.isSmoothing() && inputGainSmoother.getCurrentValue() == 1.0)
+        return;
+    const auto channels = block.getNumChannels();
+    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    {
+        const double gain = inputGainSmoother.getNextValue();
+        for (std::size_t ch = 0; ch < channels; ++ch)
+            block.getChannelPointer(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
+    }
 }
 
 template <typename Sample>
@@ -348,6 +438,7 @@ void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
     using Amplifier = hesko::dsp::RealtimeMakeupAmplifier;
     const auto channels = block.getNumChannels();
     delayDryInput(block);
+    applyInputTrim(block);
     auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
     const auto length = up.getNumSamples();
 
@@ -435,7 +526,9 @@ void AmberslopeAudioProcessor::reset()
         floatOversampler->reset();
     if (doubleOversampler != nullptr)
         doubleOversampler->reset();
-    outputGainSmoother.setCurrentAndTargetValue(hesko::mapParameters(readPlainValues()).outputGain);
+    const auto settings = hesko::mapParameters(readPlainValues());
+    outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
+    inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
 }
 
 juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
@@ -481,12 +574,24 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     std::vector<hesko::state::ParameterRange> ranges;
     for (const auto* id : ids::all)
     {
-        const auto& range = parameters.getParameter(id)->getNormalisableRange();
-        ranges.push_back({id, static_cast<double>(range.start), static_cast<double>(range.end)});
+        auto* parameter = parameters.getParameter(id);
+        const auto& range = parameter->getNormalisableRange();
+        const bool appended = juce::String(id) == ids::quality || juce::String(id) == ids::inputGain;
+        ranges.push_back({id, static_cast<double>(range.start), static_cast<double>(range.end),
+                          appended ? 2 : 1,
+                          static_cast<double>(range.convertFrom0to1(parameter->getDefaultValue()))});
     }
-    auto restored = hesko::state::parseState(data, sizeInBytes, ranges);
-    if (!restored)
+    const auto reading = hesko::state::readState(data, sizeInBytes, ranges);
+    if (!reading.tree)
+    {
+        // Nothing changes; the editor says why, once.
+        lastRefusedStateVersion.store(reading.statedVersion, std::memory_order_relaxed);
+        lastStateRefusal.store(reading.refusal, std::memory_order_relaxed);
+        stateRefusalCount.fetch_add(1, std::memory_order_release);
         return;
+    }
+    lastStateRefusal.store(hesko::state::Refusal::none, std::memory_order_relaxed);
+    auto restored = reading.tree;
     // The seeds go into the restored tree while it is still ours alone, so that a save on another
     // thread sees the whole new state or the whole old one.
     restoreOrStoreInstanceNoiseSeeds(*restored);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ParameterMapping.h"
+#include "StateValidation.h"
 #include "dsp/RealtimeMakeupAmplifier.h"
 #include "dsp/circuit/AutomatedPassiveEq.h"
 #include "dsp/circuit/CircuitHealth.h"
@@ -14,10 +15,10 @@
 #include <atomic>
 #include <cstdint>
 
-// The plug-in instance the host creates: identity, buses, the eleven host parameters, the
+// The plug-in instance the host creates: identity, buses, the host parameters, the
 // per-instance noise seeds and the audio path (over-sampling, the automated passive EQ, one make-up
 // amplifier per channel, down-sampling, output trim).
-class AmberslopeAudioProcessor : public juce::AudioProcessor
+class AmberslopeAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     AmberslopeAudioProcessor();
@@ -57,6 +58,20 @@ public:
 
     // Message thread (editor timer): lock-free readings for the status line.
     bool isDspBypassed() const noexcept;
+    // Why the newest state restore changed nothing (none once a later one succeeded), its stated
+    // version, and how many restores were refused so far.
+    hesko::state::Refusal getLastStateRefusal() const noexcept
+    {
+        return lastStateRefusal.load(std::memory_order_relaxed);
+    }
+    std::int64_t getLastRefusedStateVersion() const noexcept
+    {
+        return lastRefusedStateVersion.load(std::memory_order_relaxed);
+    }
+    std::uint64_t getStateRefusalCount() const noexcept
+    {
+        return stateRefusalCount.load(std::memory_order_acquire);
+    }
     hesko::dsp::circuit::CircuitHealth getCircuitHealth() const noexcept;
 
     // Any thread: the instance's noise seeds (never 0).
@@ -70,6 +85,14 @@ public:
 
     // Audio thread, once per block before anything else: polls the parameters into the DSP.
     void updateDspParameters() noexcept;
+
+    // Message thread: prepares again when the Quality parameter no longer matches the preparation
+    // (a new latency for the host; the wrappers play silence meanwhile). True if it did.
+    bool applyQualityChange();
+    hesko::control_profile::Quality getPreparedQuality() const noexcept
+    {
+        return preparedQuality.load(std::memory_order_relaxed);
+    }
 
     // Control thread; the over-sampling factor of the current preparation (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept { return oversamplingFactor; }
@@ -96,6 +119,9 @@ private:
     void mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
     hesko::PlainParameterValues readPlainValues() const noexcept;
     void setTrimTarget(double gain) noexcept;
+    void setInputTrimTarget(double gain) noexcept;
+    template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    void timerCallback() override;
 
     // The circuit-level EQ for both channels, compiled off the audio thread.
     hesko::dsp::circuit::AutomatedPassiveEq passiveEq;
@@ -113,15 +139,23 @@ private:
     // Created in prepareToPlay for the announced block size, destroyed in releaseResources.
     std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
     std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
-    // Audio thread: the output trim as a linear gain, gliding over 20 ms at the host rate.
+    // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoother;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoother;
+    // The Quality and host rate of the current preparation.
+    std::atomic<hesko::control_profile::Quality> preparedQuality{hesko::control_profile::Quality::standard};
+    double preparedSampleRate = 48000.0;
     std::size_t oversamplingFactor = 1;
+
+    std::atomic<hesko::state::Refusal> lastStateRefusal{hesko::state::Refusal::none};
+    std::atomic<std::int64_t> lastRefusedStateVersion{0};
+    std::atomic<std::uint64_t> stateRefusalCount{0};
 
     // Set when no circuit could be prepared; read by the editor on the message thread.
     std::atomic<bool> dspBypassed{false};
 
     // Plain parameter values, polled once per block; they point into `parameters`.
-    std::array<std::atomic<float>*, 11> rawParameterValues{};
+    std::array<std::atomic<float>*, 13> rawParameterValues{};
 
     // Audio thread (sized on the control thread): the input delayed by the reported latency, per
     // channel, and one piece of it; the bypass mix (0 processed, 1 the delayed input) and its 5 ms step.

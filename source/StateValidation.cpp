@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "StateValidation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -197,19 +198,20 @@ bool hasValidParameter(const juce::ValueTree& tree, const ParameterRange& parame
 }
 } // namespace
 
-std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,
-                                          const std::vector<ParameterRange>& parameters)
+StateReading readState(const void* data, int sizeInBytes, const std::vector<ParameterRange>& parameters)
 {
+    StateReading reading;
+    reading.refusal = Refusal::unreadable;
     const auto text = unwrap(data, sizeInBytes);
     if (!text)
-        return std::nullopt;
+        return reading;
     const auto xml = juce::parseXML(*text);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(rootType))
-        return std::nullopt;
+        return reading;
 
     auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
-        return std::nullopt;
+        return reading;
 
     static const juce::Identifier versionKey("stateVersion");
     std::int64_t version = 0;
@@ -217,19 +219,46 @@ std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,
     {
         const auto stated = plainVersion(tree.getProperty(versionKey));
         if (!stated)
-            return std::nullopt;
+            return reading;
         version = *stated;
     }
-    if (version != 0 && version != currentStateVersion)
-        return std::nullopt;
+    reading.statedVersion = version;
+    if (version > currentStateVersion)
+    {
+        reading.refusal = Refusal::newerVersion;
+        return reading;
+    }
 
+    // Version 0 (before the version was written) holds what version 1 holds.
+    const auto holds = std::max<std::int64_t>(version, 1);
+    static const juce::Identifier idKey("id"), paramType("PARAM"), valueKey("value");
     for (const auto& parameter : parameters)
+    {
+        const bool predates = parameter.sinceVersion > holds;
+        if (predates && !tree.getChildWithProperty(idKey, parameter.id).isValid())
+            continue;
         if (!hasValidParameter(tree, parameter))
-            return std::nullopt;
+            return reading;
+    }
+    for (const auto& parameter : parameters)
+        if (parameter.sinceVersion > holds && !tree.getChildWithProperty(idKey, parameter.id).isValid())
+        {
+            juce::ValueTree added(paramType);
+            added.setProperty(idKey, parameter.id, nullptr);
+            added.setProperty(valueKey, parameter.defaultValue, nullptr);
+            tree.appendChild(added, nullptr);
+        }
 
-    if (version == 0)
-        tree.setProperty(versionKey, currentStateVersion, nullptr);
-    return tree;
+    tree.setProperty(versionKey, currentStateVersion, nullptr);
+    reading.tree = tree;
+    reading.refusal = Refusal::none;
+    return reading;
+}
+
+std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,
+                                          const std::vector<ParameterRange>& parameters)
+{
+    return readState(data, sizeInBytes, parameters).tree;
 }
 
 } // namespace hesko::state

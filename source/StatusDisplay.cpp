@@ -4,7 +4,6 @@
 
 namespace hesko::status
 {
-
 const char* errorTextFor(dsp::circuit::CircuitCompileError error)
 {
     using E = dsp::circuit::CircuitCompileError;
@@ -24,7 +23,40 @@ const char* errorTextFor(dsp::circuit::CircuitCompileError error)
     return "Unknown circuit compiler failure";
 }
 
-StatusReport decideStatus(bool dspBypassed, const dsp::circuit::CircuitHealth& health, LogMemory& memory)
+namespace
+{
+std::string refusalText(const StateRefusalReading& r)
+{
+    if (r.refusal == state::Refusal::newerVersion)
+        return "Saved by a newer version of Amberslope (state version " + std::to_string(r.statedVersion) +
+               "; this version reads up to " + std::to_string(state::currentStateVersion) +
+               "); nothing was changed";
+    return "The saved state could not be read; nothing was changed";
+}
+
+void reportStateRefusal(StatusReport& report, LogMemory& memory, const StateRefusalReading& r)
+{
+    if (r.refusal == state::Refusal::none)
+        return;
+    if (r.count != memory.lastLoggedStateRefusalCount)
+    {
+        report.stateLogLine = "Amberslope state: " + refusalText(r);
+        memory.lastLoggedStateRefusalCount = r.count;
+    }
+    if (report.shown)
+        return; // a circuit failure has the line
+    report.shown = true;
+    report.headline = r.refusal == state::Refusal::newerVersion
+                          ? "STATE NOT LOADED - SAVED BY A NEWER VERSION"
+                          : "STATE NOT LOADED - UNREADABLE";
+    report.errorText = refusalText(r);
+}
+} // namespace
+
+namespace
+{
+StatusReport decideCircuitStatus(bool dspBypassed, const dsp::circuit::CircuitHealth& health,
+                                 LogMemory& memory)
 {
     using E = dsp::circuit::CircuitCompileError;
     StatusReport report;
@@ -54,6 +86,16 @@ StatusReport decideStatus(bool dspBypassed, const dsp::circuit::CircuitHealth& h
         memory.lastLoggedFailedSequence = health.failedSequence;
         memory.lastLoggedBypass = dspBypassed;
     }
+    return report;
+}
+
+} // namespace
+
+StatusReport decideStatus(bool dspBypassed, const dsp::circuit::CircuitHealth& health, LogMemory& memory,
+                          const StateRefusalReading& stateRefusal)
+{
+    auto report = decideCircuitStatus(dspBypassed, health, memory);
+    reportStateRefusal(report, memory, stateRefusal);
     return report;
 }
 

@@ -98,14 +98,15 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="1" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="2" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
         std::to_string(processor.getRightNoiseSeed()) + R"(">)";
     EXPECT_EQ(text.substr(0, head.size()), head);
 
-    const char* sorted[] = {"analogNoise",   "eqIn",         "highAtten",          "highAttenFrequency",
-                            "highBandwidth", "highBoost",    "highBoostFrequency", "lowAtten",
-                            "lowBoost",      "lowFrequency", "outputGain"};
+    const char* sorted[] = {"analogNoise",   "eqIn",      "highAtten",          "highAttenFrequency",
+                            "highBandwidth", "highBoost", "highBoostFrequency", "inputGain",
+                            "lowAtten",      "lowBoost",  "lowFrequency",       "outputGain",
+                            "quality"};
     std::size_t at = head.size();
     for (const auto* id : sorted)
     {
@@ -152,7 +153,8 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
         {"negative length", wrap(valid, -5)},
         {"not XML", wrap("this is not xml at all <<<")},
         {"other root tag", variant([](auto& s) { s.root = "OtherPlugin"; })},
-        {"version 2", variant([](auto& s) { s.version = "2"; })},
+        {"version 3, newer than this build", variant([](auto& s) { s.version = "3"; })},
+        {"version 2 without the parameters it brought", variant([](auto& s) { s.version = "2"; })},
         {"version 1.0", variant([](auto& s) { s.version = "1.0"; })},
         {"version -1", variant([](auto& s) { s.version = "-1"; })},
         {"version +1", variant([](auto& s) { s.version = "+1"; })},
@@ -253,7 +255,7 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 1);
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 2) << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -264,15 +266,53 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
     EXPECT_TRUE(processor.parameters.state.getChildWithProperty("id", "futureKnob").isValid());
 }
 
-TEST_F(PluginStateRestore, AVersionZeroStateIsUpgraded)
+// States from before Quality and Input load with Standard and 0 dB, whatever the instance had.
+TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaults)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> version;
+    } cases[] = {{"version 0 (none written)", std::nullopt}, {"version 1", "1"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setPlain(processor, "quality", 1.0f);
+        setPlain(processor, "inputGain", 4.5f);
+        StateText s;
+        s.version = c.version;
+        const auto block = wrap(s.xml());
+        processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(plain(processor, "lowBoost"), 6.0f);
+        EXPECT_EQ(plain(processor, "quality"), 0.0f);
+        EXPECT_EQ(plain(processor, "inputGain"), 0.0f);
+        EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 2);
+    }
+}
+
+// A state from a newer version changes nothing and is recorded, for the editor to say so.
+TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version.reset();
+    s.version = "3";
+    s.values["quality"] = "1";
+    s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    EXPECT_EQ(plain(processor, "lowBoost"), 6.0f);
-    EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 1);
+    EXPECT_FALSE(restoreChanges(block));
+    EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 3);
+    EXPECT_EQ(processor.getStateRefusalCount(), 1u);
+
+    const auto garbage = wrap("not a state");
+    EXPECT_FALSE(restoreChanges(garbage));
+    EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::unreadable);
+    EXPECT_EQ(processor.getStateRefusalCount(), 2u);
+
+    const auto good = wrap(StateText{}.xml());
+    EXPECT_TRUE(restoreChanges(good));
+    EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none) << "a later success clears it";
+    EXPECT_EQ(processor.getStateRefusalCount(), 2u);
 }
 
 TEST_F(PluginStateRestore, ALengthBeyondTheDataIsCutToTheData)
@@ -399,30 +439,41 @@ TEST_F(PluginStateRestore, ASaveRacingARestoreWithoutSeedsSeesTheSeeds)
     EXPECT_EQ(plain(processor, "lowBoost"), 6.0f) << "the state itself was restored";
 }
 
-// A state block saved by the first released build, kept as it was written: it loads into every later
-// build with the same values and seeds, saves back to the same bytes and sounds as it did.
-TEST(PluginState, AStateSavedByTheFirstReleaseLoadsSavesBackAndSoundsAsItDid)
+juce::MemoryBlock fixture(const char* name)
 {
-    const juce::File fixtures = juce::File(AMBERSLOPE_TEST_FIXTURE_DIR).getChildFile("states");
-    juce::MemoryBlock saved, expectedAudio;
-    ASSERT_TRUE(fixtures.getChildFile("v1-eleven-parameters.state").loadFileAsData(saved));
-    ASSERT_TRUE(fixtures.getChildFile("v1-eleven-parameters-48k.f64").loadFileAsData(expectedAudio));
+    juce::MemoryBlock block;
+    const auto file = juce::File(AMBERSLOPE_TEST_FIXTURE_DIR).getChildFile("states").getChildFile(name);
+    EXPECT_TRUE(file.loadFileAsData(block)) << file.getFullPathName();
+    return block;
+}
+
+// A state block saved by the first released build (eleven parameters), kept as it was written: it
+// loads into every later build with the same values and seeds, Quality Standard and Input 0 dB, and
+// sounds as it did.
+TEST(PluginState, AStateSavedByTheFirstReleaseLoadsAndSoundsAsItDid)
+{
+    const auto saved = fixture("v1-eleven-parameters.state");
+    const auto expectedAudio = fixture("v1-eleven-parameters-48k.f64");
 
     AmberslopeAudioProcessor processor;
     processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     const std::pair<const char*, float> expected[] = {
-        {"lowFrequency", 3.0f},       {"lowBoost", 6.5f},   {"lowAtten", 3.25f},
-        {"highBoostFrequency", 6.0f}, {"highBoost", 4.0f},  {"highBandwidth", 7.5f},
-        {"highAttenFrequency", 2.0f}, {"highAtten", 2.0f},  {"eqIn", 1.0f},
-        {"analogNoise", 1.0f},        {"outputGain", -4.5f}};
+        {"lowFrequency", 3.0f},       {"lowBoost", 6.5f},    {"lowAtten", 3.25f},
+        {"highBoostFrequency", 6.0f}, {"highBoost", 4.0f},   {"highBandwidth", 7.5f},
+        {"highAttenFrequency", 2.0f}, {"highAtten", 2.0f},   {"eqIn", 1.0f},
+        {"analogNoise", 1.0f},        {"outputGain", -4.5f}, {"quality", 0.0f},
+        {"inputGain", 0.0f}};
     for (const auto& [id, value] : expected)
         EXPECT_EQ(plain(processor, id), value) << id;
     EXPECT_EQ(processor.getLeftNoiseSeed(), 2727570179u);
     EXPECT_EQ(processor.getRightNoiseSeed(), 1885522977u);
 
+    // Saved again it is a current state that loads back to the same instance.
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
-    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
+    AmberslopeAudioProcessor reloaded;
+    reloaded.setStateInformation(resaved.getData(), static_cast<int>(resaved.getSize()));
+    EXPECT_TRUE(Snapshot(reloaded) == Snapshot(processor));
 
     processor.prepareToPlay(48000.0, 256);
     const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 4800);
@@ -434,5 +485,24 @@ TEST(PluginState, AStateSavedByTheFirstReleaseLoadsSavesBackAndSoundsAsItDid)
         for (double sample : channel)
             worst = std::max(worst, std::abs(sample - stream.readDouble()));
     EXPECT_LE(worst, 1e-12) << "the same output as the build that saved it, to rounding";
+}
+
+// A state saved with Quality and Input (state version 2) loads back exactly and saves the same bytes.
+TEST(PluginState, AStateWithQualityAndInputLoadsBackExactly)
+{
+    const auto saved = fixture("v2-thirteen-parameters.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const std::pair<const char*, float> expected[] = {
+        {"lowFrequency", 0.0f},       {"lowBoost", 7.25f},   {"lowAtten", 2.5f},
+        {"highBoostFrequency", 5.0f}, {"highBoost", 3.5f},   {"highBandwidth", 4.0f},
+        {"highAttenFrequency", 0.0f}, {"highAtten", 1.5f},   {"eqIn", 1.0f},
+        {"analogNoise", 0.0f},        {"outputGain", -2.0f}, {"quality", 1.0f},
+        {"inputGain", -6.5f}};
+    for (const auto& [id, value] : expected)
+        EXPECT_EQ(plain(processor, id), value) << id;
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
 }
 } // namespace

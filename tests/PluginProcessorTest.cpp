@@ -44,6 +44,9 @@ const std::vector<ParameterRow>& parameterTable()
         {"eqIn", "EQ In", Kind::toggle, 0, 1, 1, {}},
         {"analogNoise", "Analog Noise", Kind::toggle, 0, 1, 0, {}},
         {"outputGain", "Output Trim", Kind::floating, -12, 12, 0, {}},
+        // Appended in state version 2.
+        {"quality", "Quality", Kind::choice, 0, 1, 0, {"Standard", "High"}},
+        {"inputGain", "Input", Kind::floating, -24, 12, 0, {}},
     };
     return rows;
 }
@@ -54,7 +57,7 @@ protected:
     AmberslopeAudioProcessor processor;
 };
 
-TEST_F(ProcessorShell, HostSeesTheElevenParametersInTableOrder)
+TEST_F(ProcessorShell, HostSeesTheParametersInTableOrder)
 {
     const auto& params = processor.getParameters();
     const auto& table = parameterTable();
@@ -166,7 +169,7 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 1);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 2);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 

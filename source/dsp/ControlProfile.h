@@ -42,7 +42,18 @@ inline constexpr std::array<Choice<dsp::HighAttenFrequency>, 3> highAttenFrequen
     {dsp::HighAttenFrequency::khz20, "20"},
 }};
 
-// Display names of the eleven controls, as the host lists them.
+// How the signal is over-sampled: Standard as ever, High cleaner when driven hard (and dearer).
+enum class Quality : int
+{
+    standard = 0,
+    high = 1,
+};
+inline constexpr std::array<Choice<Quality>, 2> qualities{{
+    {Quality::standard, "Standard"},
+    {Quality::high, "High"},
+}};
+
+// Display names of the controls, as the host lists them.
 struct Names
 {
     static constexpr const char* lowFrequency = "Low Frequency";
@@ -56,6 +67,8 @@ struct Names
     static constexpr const char* eqIn = "EQ In";
     static constexpr const char* analogNoise = "Analog Noise";
     static constexpr const char* output = "Output Trim";
+    static constexpr const char* quality = "Quality";
+    static constexpr const char* input = "Input";
 };
 
 } // namespace hesko::control_profile

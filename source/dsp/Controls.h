@@ -5,7 +5,7 @@
 namespace hesko::dsp::control_defaults
 {
 
-// Default positions of the eleven panel controls. The processor passes these by reference when it
+// Default positions of the panel controls. The processor passes these by reference when it
 // creates the host parameters, and falls back to the choice defaults when a host index is out of range.
 struct Controls
 {
@@ -17,6 +17,10 @@ struct Controls
     static constexpr bool eqInDefault = true;
     static constexpr bool analogNoiseDefault = false;
     static constexpr float outputTrimDefaultDb = 0.0f;
+    static constexpr int qualityDefaultChoice = 0; // Standard
+    static constexpr float inputTrimDefaultDb = 0.0f;
+    static constexpr float inputTrimMinimumDb = -24.0f;
+    static constexpr float inputTrimMaximumDb = 12.0f;
 };
 
 } // namespace hesko::dsp::control_defaults

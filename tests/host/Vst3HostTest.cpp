@@ -26,7 +26,7 @@ TEST_F(Vst3Host, SeesTheIdentity)
 {
     EXPECT_EQ(plugin.description.name, juce::String("Amberslope"));
     EXPECT_EQ(plugin.description.manufacturerName, juce::String("Hesko"));
-    EXPECT_EQ(plugin.description.version, juce::String("0.2.0"));
+    EXPECT_EQ(plugin.description.version, juce::String("0.3.0"));
     EXPECT_EQ(plugin.description.category, juce::String("Fx|EQ"));
     EXPECT_EQ(plugin.description.pluginFormatName, juce::String("VST3"));
     EXPECT_FALSE(plugin.description.isInstrument);
@@ -35,7 +35,7 @@ TEST_F(Vst3Host, SeesTheIdentity)
     EXPECT_TRUE(plugin.instance->hasEditor());
 }
 
-TEST_F(Vst3Host, SeesTheElevenParametersWithTheirDefaults)
+TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
 {
     const struct
     {
@@ -53,12 +53,14 @@ TEST_F(Vst3Host, SeesTheElevenParametersWithTheirDefaults)
         {"EQ In", "On"},
         {"Analog Noise", "Off"},
         {"Output Trim", "0.00"},
+        {"Quality", "Standard"},
+        {"Input", "0.00"},
     };
     const auto& params = plugin.instance->getParameters();
-    // JUCE's VST3 wrapper appends the host bypass after our eleven, since we offer none of our own.
-    ASSERT_EQ(params.size(), 12);
-    EXPECT_EQ(params[11]->getName(100), "Bypass");
-    for (int i = 0; i < 11; ++i)
+    // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own.
+    ASSERT_EQ(params.size(), 14);
+    EXPECT_EQ(params[13]->getName(100), "Bypass");
+    for (int i = 0; i < 13; ++i)
     {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(params[i]->getName(100), juce::String(expected[i].name));
