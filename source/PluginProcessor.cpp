@@ -85,10 +85,8 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
         rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
 
     // A host delivers a new Quality to the audio thread, which must not re-prepare: the message
-    // thread looks for it instead. Instances made on other threads (tests, tools) call
-    // applyQualityChange themselves.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        startTimer(50);
+    // thread looks for it instead.
+    startTimer(20);
 }
 
 AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
@@ -107,7 +105,7 @@ using Oversampler = juce::dsp::Oversampling<float>;
 
 // 4x below 88.2 kHz, 2x below 176.4 kHz, none above: the DSP runs at 176.4 kHz or more.
 constexpr double highQualityProcessingRate = 700000.0;
-constexpr float highQualityFirstTransition = 0.05f;
+constexpr float highQualityFirstTransition = 0.045f;
 constexpr float highQualityStopbandDb = -120.0f;
 
 std::size_t oversamplingStagesFor(double hostRate) noexcept
@@ -151,7 +149,9 @@ makeOversampler(int channels, hesko::control_profile::Quality quality, double ho
     }
     if (stages == 0)
         oversampler->addDummyOversamplingStage();
-    oversampler->setUsingIntegerLatency(true);
+    // Not the framework's fractional delay (an all-pass that bends the top octave's phase): the latency
+    // is made whole by a few samples of plain delay at the over-sampled rate instead.
+    oversampler->setUsingIntegerLatency(false);
     return oversampler;
 }
 
@@ -257,7 +257,16 @@ void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpected
     floatOversampler->reset();
     doubleOversampler->reset();
     oversamplingFactor = floatOversampler->getOversamplingFactor();
-    const int latency = static_cast<int>(std::lround(floatOversampler->getLatencyInSamples()));
+    // Linear-phase stages have whole latencies at their own rates, so the total is a whole number of
+    // over-sampled samples; a plain delay of the rest makes it whole at the host rate.
+    const double filterLatency = floatOversampler->getLatencyInSamples();
+    const int latency = static_cast<int>(std::ceil(filterLatency - 1e-9));
+    alignDelayLength = static_cast<std::size_t>(std::lround((static_cast<double>(latency) - filterLatency) *
+                                                            static_cast<double>(oversamplingFactor)));
+    alignDelayLength = std::min(alignDelayLength, alignDelay[0].size());
+    for (auto& line : alignDelay)
+        line.fill(0.0);
+    alignDelayPosition = 0;
     setLatencySamples(latency);
 
     for (auto& line : dryDelay)
@@ -284,6 +293,9 @@ void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpected
     outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
     inputGainSmoother.reset(trimRampLength(sampleRate));
     inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
+    // After a change of Quality the new DSP fades in; a host's own prepare starts at once.
+    qualityFadeStep = 1.0 / std::max(1.0, std::round(0.005 * sampleRate));
+    qualityFadeGain = qualityMuteRequested.exchange(false, std::memory_order_relaxed) ? 0.0 : 1.0;
 }
 
 bool AmberslopeAudioProcessor::applyQualityChange()
@@ -292,6 +304,7 @@ bool AmberslopeAudioProcessor::applyQualityChange()
     if (floatOversampler == nullptr || wanted == preparedQuality.load(std::memory_order_relaxed))
         return false;
     // The wrappers play silence while suspended, so the audio thread never sees a half-prepared DSP.
+    qualityMuteRequested.store(true, std::memory_order_relaxed);
     suspendProcessing(true);
     prepareToPlay(preparedSampleRate, announcedBlockSize);
     suspendProcessing(false);
@@ -300,6 +313,16 @@ bool AmberslopeAudioProcessor::applyQualityChange()
 
 void AmberslopeAudioProcessor::timerCallback()
 {
+    const auto wanted = hesko::mapParameters(readPlainValues()).quality;
+    if (floatOversampler == nullptr || wanted == preparedQuality.load(std::memory_order_relaxed))
+    {
+        qualityMuteRequested.store(false, std::memory_order_relaxed);
+        return;
+    }
+    // First the audio thread fades the processed signal out (5 ms, well within one tick); at the next
+    // tick the DSP is prepared again and fades back in.
+    if (!qualityMuteRequested.exchange(true, std::memory_order_relaxed))
+        return;
     applyQualityChange();
 }
 
@@ -359,6 +382,46 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     const auto piece = static_cast<std::size_t>(announcedBlockSize);
     for (std::size_t start = 0; start < total; start += piece)
         processChunk(whole.getSubBlock(start, std::min(piece, total - start)), *oversampler, hostBypassed);
+}
+
+template <typename Sample>
+void AmberslopeAudioProcessor::delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept
+{
+    if (alignDelayLength == 0)
+        return;
+    const auto channels = std::min<std::size_t>(up.getNumChannels(), alignDelay.size());
+    std::size_t position = alignDelayPosition;
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        auto& line = alignDelay[ch];
+        Sample* samples = up.getChannelPointer(ch);
+        position = alignDelayPosition;
+        for (std::size_t i = 0; i < up.getNumSamples(); ++i)
+        {
+            const double delayed = line[position];
+            line[position] = static_cast<double>(samples[i]);
+            samples[i] = static_cast<Sample>(delayed);
+            if (++position == alignDelayLength)
+                position = 0;
+        }
+    }
+    alignDelayPosition = position;
+}
+
+template <typename Sample>
+void AmberslopeAudioProcessor::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const bool muting = qualityMuteRequested.load(std::memory_order_relaxed);
+    if (!muting && qualityFadeGain == 1.0)
+        return;
+    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    {
+        qualityFadeGain = muting ? std::max(0.0, qualityFadeGain - qualityFadeStep)
+                                 : std::min(1.0, qualityFadeGain + qualityFadeStep);
+        for (std::size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            block.getChannelPointer(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * qualityFadeGain);
+    }
 }
 
 template <typename Sample>
@@ -441,6 +504,7 @@ void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
     applyInputTrim(block);
     auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
     const auto length = up.getNumSamples();
+    delayToWholeLatency(up);
 
     if (channels >= 2)
     {
@@ -487,6 +551,7 @@ void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
         if (channels >= 2)
             block.getChannelPointer(1)[j] *= gain;
     }
+    fadeForQualityChange(block);
     mixBypass(block, hostBypassed);
 }
 
@@ -517,6 +582,8 @@ bool AmberslopeAudioProcessor::isMidiEffect() const
 
 void AmberslopeAudioProcessor::reset()
 {
+    for (auto& line : alignDelay)
+        line.fill(0.0);
     for (auto& line : dryDelay)
         std::fill(line.begin(), line.end(), 0.0);
     passiveEq.reset();

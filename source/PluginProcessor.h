@@ -121,6 +121,8 @@ private:
     void setTrimTarget(double gain) noexcept;
     void setInputTrimTarget(double gain) noexcept;
     template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
+    template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
     void timerCallback() override;
 
     // The circuit-level EQ for both channels, compiled off the audio thread.
@@ -145,6 +147,16 @@ private:
     // The Quality and host rate of the current preparation.
     std::atomic<hesko::control_profile::Quality> preparedQuality{hesko::control_profile::Quality::standard};
     double preparedSampleRate = 48000.0;
+    // Audio thread (cleared on the control thread): High's plain delay at the over-sampled rate that
+    // makes its latency a whole number of host samples.
+    // A change of Quality: set on the message thread to fade the processed signal out before the DSP
+    // is prepared again; the audio thread's fade gain and step, back to 1 after the new preparation.
+    std::atomic<bool> qualityMuteRequested{false};
+    double qualityFadeGain = 1.0;
+    double qualityFadeStep = 1.0;
+    std::array<std::array<double, 16>, 2> alignDelay{};
+    std::size_t alignDelayLength = 0;
+    std::size_t alignDelayPosition = 0;
     std::size_t oversamplingFactor = 1;
 
     std::atomic<hesko::state::Refusal> lastStateRefusal{hesko::state::Refusal::none};
