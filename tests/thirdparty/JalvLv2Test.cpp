@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // The LV2 bundle in the hands of the LV2 tools and of the LV2 reference host: lilv sees the plug-in
-// under its URI with its eleven parameters, and jalv, running it on JACK's dummy backend, puts out
+// under its URI with its parameters, and jalv, running it on JACK's dummy backend, puts out
 // what the VST3 renders for the same setting.
 #include "../host/HostTortureSupport.h"
 #include "ChildProgram.h"
@@ -45,7 +45,7 @@ TEST_F(Lv2Tools, LilvListsThePluginUnderItsUriNotAFilePath)
     EXPECT_EQ(listed, juce::StringArray(uri));
 }
 
-TEST_F(Lv2Tools, LilvSeesTheElevenParametersWithTheirRangesAndDefaults)
+TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
 {
     const auto description = juce::File::createTempFile(".ttl");
     runTool({"lv2info", "-p", description.getFullPathName(), uri});
@@ -82,7 +82,8 @@ TEST_F(Lv2Tools, LilvSeesTheElevenParametersWithTheirRangesAndDefaults)
         EXPECT_NEAR(std::stod(m[2]), minimum, 1e-4) << "minimum";
         EXPECT_NEAR(std::stod(m[3]), maximum, 1e-4) << "maximum";
     }
-    EXPECT_EQ(writable, 11) << "every parameter is one a host may write";
+    EXPECT_EQ(writable, static_cast<int>(hesko::parameter_ids::all.size()))
+        << "every parameter is one a host may write";
 }
 
 // A JACK client that plays a signal into jalv's inputs and records its outputs.
