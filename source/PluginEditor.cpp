@@ -162,6 +162,9 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     configureSlider(highBandwidthKnob, highBandwidthCaption, "BANDWIDTH", "High Bandwidth", 5.0);
     configureSlider(highAttenKnob, highAttenCaption, "ATTEN", "High Attenuation", 0.0);
     configureSlider(outputGainKnob, outputGainCaption, "OUTPUT", "Output Trim", 0.0);
+    configureCombo(qualityBox, qualityCaption, "QUALITY", "Quality", true);
+    qualityBox.addItemList(profile::labelsFor(profile::qualities), 1);
+    configureSlider(inputGainKnob, inputGainCaption, "INPUT", "Input", 0.0, true);
 
     eqInButton.setButtonText("EQ IN");
     analogNoiseButton.setButtonText("ANALOG NOISE");
@@ -213,6 +216,10 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&highBandwidthCaption, "highBandwidthCaption"},
         {&highAttenCaption, "highAttenCaption"},
         {&outputGainCaption, "outputGainCaption"},
+        {&qualityBox, "qualityBox"},
+        {&qualityCaption, "qualityCaption"},
+        {&inputGainKnob, "inputGainKnob"},
+        {&inputGainCaption, "inputGainCaption"},
         {&statusLabel, "statusLabel"},
     };
     for (const auto& [component, id] : named)
@@ -230,6 +237,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     highBandwidthAttachment = std::make_unique<SliderAttachment>(tree, ids::highBandwidth, highBandwidthKnob);
     highAttenAttachment = std::make_unique<SliderAttachment>(tree, ids::highAtten, highAttenKnob);
     outputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::outputGain, outputGainKnob);
+    qualityAttachment = std::make_unique<ComboAttachment>(tree, ids::quality, qualityBox);
+    inputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::inputGain, inputGainKnob);
     eqInAttachment = std::make_unique<ButtonAttachment>(tree, ids::eqIn, eqInButton);
     analogNoiseAttachment = std::make_unique<ButtonAttachment>(tree, ids::analogNoise, analogNoiseButton);
 
@@ -241,10 +250,10 @@ AmberslopeAudioProcessorEditor::~AmberslopeAudioProcessorEditor()
     stopTimer();
     // Nothing may point at the look and feel once it goes, after every child.
     setLookAndFeel(nullptr);
-    for (auto* knob :
-         {&lowBoostKnob, &lowAttenKnob, &highBoostKnob, &highBandwidthKnob, &highAttenKnob, &outputGainKnob})
+    for (auto* knob : {&lowBoostKnob, &lowAttenKnob, &highBoostKnob, &highBandwidthKnob, &highAttenKnob,
+                       &outputGainKnob, &inputGainKnob})
         knob->setLookAndFeel(nullptr);
-    for (auto* box : {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox})
+    for (auto* box : {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox, &qualityBox})
         box->setLookAndFeel(nullptr);
 }
 
@@ -261,9 +270,10 @@ void AmberslopeAudioProcessorEditor::configureSectionLabel(juce::Label& label, c
 
 namespace
 {
-// A caption above its control: the control's title already says what it is, so screen readers skip it.
+// A caption above (or left of) its control: the control's title already says what it is, so screen
+// readers skip it.
 void configureCaption(juce::Component& parent, juce::Label& caption, juce::Component& owner,
-                      const juce::String& text, float height)
+                      const juce::String& text, float height, bool onLeft)
 {
     caption.setText(text, juce::dontSendNotification);
     caption.setJustificationType(juce::Justification::centred);
@@ -271,12 +281,19 @@ void configureCaption(juce::Component& parent, juce::Label& caption, juce::Compo
     caption.setColour(juce::Label::textColourId, Colour(0xff151817));
     caption.setAccessible(false);
     parent.addAndMakeVisible(caption);
-    caption.attachToComponent(&owner, false);
+    caption.attachToComponent(&owner, onLeft);
+    if (onLeft)
+    {
+        // On the panel itself, not in a frame: printed light on the dark ground.
+        caption.setJustificationType(juce::Justification::centredRight);
+        caption.setColour(juce::Label::textColourId, Colour(0xffead9aa));
+    }
 }
 } // namespace
 
 void AmberslopeAudioProcessorEditor::configureCombo(juce::ComboBox& box, juce::Label& caption,
-                                                    const juce::String& captionText, const juce::String& name)
+                                                    const juce::String& captionText, const juce::String& name,
+                                                    bool captionOnLeft)
 {
     box.setLookAndFeel(&lookAndFeel);
     box.setJustificationType(juce::Justification::centred);
@@ -287,12 +304,13 @@ void AmberslopeAudioProcessorEditor::configureCombo(juce::ComboBox& box, juce::L
     box.setTitle(name);
     box.setDescription(name + " selector");
     addAndMakeVisible(box);
-    configureCaption(*this, caption, box, captionText, 12.5f);
+    configureCaption(*this, caption, box, captionText, 12.5f, captionOnLeft);
 }
 
 void AmberslopeAudioProcessorEditor::configureSlider(juce::Slider& knob, juce::Label& caption,
                                                      const juce::String& captionText,
-                                                     const juce::String& name, double doubleClickValue)
+                                                     const juce::String& name, double doubleClickValue,
+                                                     bool captionOnLeft)
 {
     knob.setLookAndFeel(&lookAndFeel);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
@@ -303,7 +321,7 @@ void AmberslopeAudioProcessorEditor::configureSlider(juce::Slider& knob, juce::L
     knob.setTitle(name);
     knob.setDescription(name + " control");
     addAndMakeVisible(knob);
-    configureCaption(*this, caption, knob, captionText, 13.0f);
+    configureCaption(*this, caption, knob, captionText, 13.0f, captionOnLeft);
 }
 
 void AmberslopeAudioProcessorEditor::resized()
@@ -366,6 +384,16 @@ void AmberslopeAudioProcessorEditor::resized()
     const auto outputCaption = output.removeFromTop(22);
     outputGainKnob.setBounds(output.reduced(2, 4));
     outputGainCaption.setBounds(outputCaption);
+
+    // The strip below the frames, right of the status line's middle: captions left of their controls.
+    auto strip = Rect(34, std::max(H - 94, 0), std::max(W - 68, 0), std::min(std::max(H - 94, 0), 54));
+    strip.removeFromRight(56); // clear of the corner screw
+    inputGainKnob.setBounds(strip.removeFromRight(54));
+    inputGainCaption.setBounds(strip.removeFromRight(58));
+    strip.removeFromRight(18);
+    qualityBox.setBounds(centred(strip.removeFromRight(100), 100, std::min(26, strip.getHeight())));
+    qualityCaption.setBounds(
+        strip.removeFromRight(80).withSizeKeepingCentre(80, std::min(22, strip.getHeight())));
 
     const int statusHeight = std::min(std::max(H - 47, 0), 22);
     statusLabel.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);

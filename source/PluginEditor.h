@@ -11,7 +11,8 @@
 class AmberslopeAudioProcessor;
 
 // The fixed 980 x 430 front panel: header, four framed sections with three selectors and six knobs,
-// two switches and a status line. Every control is bound to a host parameter through the framework's
+// two switches, a strip below the frames with the Quality selector and the Input knob, and a status
+// line (over the strip while it shows). Every control is bound to a host parameter through the framework's
 // attachments. Message thread only.
 class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -48,9 +49,9 @@ public:
 private:
     void configureSectionLabel(juce::Label& label, const juce::String& text);
     void configureCombo(juce::ComboBox& box, juce::Label& caption, const juce::String& captionText,
-                        const juce::String& name);
+                        const juce::String& name, bool captionOnLeft = false);
     void configureSlider(juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
-                         const juce::String& name, double doubleClickValue);
+                         const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
     AmberslopeAudioProcessor& processorRef;
     VintageLookAndFeel lookAndFeel; // outlives every child below
@@ -59,6 +60,10 @@ private:
     juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;
     juce::ComboBox lowFrequencyBox, highBoostFrequencyBox, highAttenFrequencyBox;
     juce::Slider lowBoostKnob, lowAttenKnob, highBoostKnob, highBandwidthKnob, highAttenKnob, outputGainKnob;
+    // The strip below the four frames.
+    juce::ComboBox qualityBox;
+    juce::Slider inputGainKnob;
+    juce::Label qualityCaption, inputGainCaption;
     juce::ToggleButton eqInButton, analogNoiseButton;
     juce::Label lowFrequencyCaption, highBoostFrequencyCaption, highAttenFrequencyCaption;
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
@@ -73,9 +78,9 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     // Declared after the controls: destroyed first, detaching while the controls still exist.
     std::unique_ptr<ComboAttachment> lowFrequencyAttachment, highBoostFrequencyAttachment,
-        highAttenFrequencyAttachment;
+        highAttenFrequencyAttachment, qualityAttachment;
     std::unique_ptr<SliderAttachment> lowBoostAttachment, lowAttenAttachment, highBoostAttachment,
-        highBandwidthAttachment, highAttenAttachment, outputGainAttachment;
+        highBandwidthAttachment, highAttenAttachment, outputGainAttachment, inputGainAttachment;
     std::unique_ptr<ButtonAttachment> eqInAttachment, analogNoiseAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessorEditor)

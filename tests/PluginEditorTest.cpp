@@ -68,6 +68,11 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
         {"outputGainCaption", 830, 150, 102, 22},
         {"outputGainKnob", 832, 176, 98, 136},
         {"statusLabel", 86, 361, 808, 22},
+        // The strip below the frames; the status line, while it shows, lies over it.
+        {"qualityCaption", 580, 352, 80, 22},
+        {"qualityBox", 660, 350, 100, 26},
+        {"inputGainCaption", 778, 336, 58, 54},
+        {"inputGainKnob", 836, 336, 54, 54},
     };
     for (const auto& r : rows)
         EXPECT_EQ(child(*editor, r.id).getBounds(), juce::Rectangle<int>(r.x, r.y, r.w, r.h)) << r.id;
@@ -112,6 +117,17 @@ TEST_F(EditorFixture, ControlsAndParametersFollowEachOther)
     EXPECT_EQ(child<juce::ComboBox>(*editor, "lowFrequencyBox").getText(), "100");
     EXPECT_DOUBLE_EQ(child<juce::Slider>(*editor, "outputGainKnob").getValue(), -6.0);
     EXPECT_FALSE(child<juce::ToggleButton>(*editor, "eqInButton").getToggleState());
+
+    // The strip's controls, both ways.
+    child<juce::ComboBox>(*editor, "qualityBox").setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(processor.parameters.getRawParameterValue("quality")->load(), 1.0f);
+    child<juce::Slider>(*editor, "inputGainKnob").setValue(-7.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("inputGain")->load(), -7.5f);
+    hesko::test::setPlain(processor, "quality", 0.0f);
+    hesko::test::setPlain(processor, "inputGain", 6.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(child<juce::ComboBox>(*editor, "qualityBox").getText(), "Standard");
+    EXPECT_DOUBLE_EQ(child<juce::Slider>(*editor, "inputGainKnob").getValue(), 6.0);
 }
 
 TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)

@@ -38,6 +38,7 @@ int usage()
         << "\n"
            "  --set takes the parameter ID and a value in its own units, e.g. --set lowFrequency=60\n"
            "  --set lowBoost=7 --set highBoostFrequency=12 --set eqIn=on --set outputGain=-3\n"
+           "  --set quality=High --set inputGain=-6\n"
            "  --plugin defaults to " AMBERSLOPE_DEFAULT_VST3 "\n";
     return 2;
 }
