@@ -76,6 +76,39 @@ void processBlockArguments(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(processBlockRealtimeFactor)->Apply(processBlockArguments)->Unit(benchmark::kMicrosecond);
 
+// Standard against High (Quality), stereo, steady: real-time factors measured in one run.
+void processBlockQuality(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const double rate = static_cast<double>(state.range(0));
+    AmberslopeAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, rate, blockSize);
+    setPlain(processor, "lowBoost", 6.0f);
+    setPlain(processor, "highBoost", 4.0f);
+    setPlain(processor, "quality", static_cast<float>(state.range(1)));
+    processor.prepareToPlay(rate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + ch)));
+    for (auto _ : state)
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["realtime_x"] =
+        benchmark::Counter(blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["factor"] = static_cast<double>(processor.getOversamplingFactor());
+}
+BENCHMARK(processBlockQuality)
+    ->ArgNames({"rate", "quality"})
+    ->Args({48000, 0})
+    ->Args({48000, 1})
+    ->Args({44100, 0})
+    ->Args({44100, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 // The stages alone, per 512-sample stereo host block at 48 kHz (4x: 2048 processing frames).
 void stageOversampling(benchmark::State& state)
 {

@@ -22,6 +22,17 @@ double clamped(double value, double low, double high) noexcept
     return value > high ? high : value;
 }
 
+// Fused multiply-add where the processor has it (nearly every x86-64 one since 2013): the Newton
+// loop is a chain of multiply-adds, and fusing them shortens it by a third. The same results to
+// rounding; the choice is made once, when the library loads.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define HESKO_FUSED_KERNEL 1
+const bool fusedMultiplyAdd = (__builtin_cpu_init(), __builtin_cpu_supports("fma") != 0);
+#else
+#define HESKO_FUSED_KERNEL 0
+const bool fusedMultiplyAdd = false;
+#endif
+
 double onePoleLowPass(double corner, double fs) noexcept
 {
     return 1.0 - std::exp(-2.0 * std::numbers::pi * corner / fs);
@@ -96,6 +107,77 @@ void RealtimeMakeupAmplifier::setInputSourceImpedance(double ohms) noexcept
 void RealtimeMakeupAmplifier::setOutputLoadImpedance(double ohms) noexcept
 {
     outputLoadImpedance = clamped(ohms, 75.0, 100000.0);
+    rootSaturation = std::sqrt(saturationAmount());
+}
+
+namespace
+{
+// One stretch of frames of the stereo pair through the stage.
+template <bool literal>
+HESKO_KERNEL_INLINE void stereoKernel(makeup_detail::SignalState<LanePair>& state,
+                                      const makeup_detail::Coefficients<LanePair>& coefficients,
+                                      LanePair source, LanePair saturation, LanePair load,
+                                      const LanePair* noise, double* leftSamples, double* rightSamples,
+                                      std::size_t frames) noexcept HESKO_NONBLOCKING
+{
+    // A local copy: the samples are doubles too, and the compiler would otherwise store and reload the
+    // state around every write of a sample.
+    auto local = state;
+    const auto c = coefficients;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const LanePair x{leftSamples[i], rightSamples[i]};
+        const LanePair z =
+            literal ? makeup_detail::advanceLiteral<LanePair>(local, c, x, source, saturation, load, noise[i])
+                    : makeup_detail::advance<LanePair>(local, c, x, source, saturation, load, noise[i]);
+        leftSamples[i] = z[0];
+        rightSamples[i] = z[1];
+    }
+    state = local;
+}
+
+#if HESKO_FUSED_KERNEL
+[[gnu::target("fma")]] void stereoKernelFused(makeup_detail::SignalState<LanePair>& state,
+                                              const makeup_detail::Coefficients<LanePair>& coefficients,
+                                              LanePair source, LanePair saturation, LanePair load,
+                                              const LanePair* noise, double* leftSamples,
+                                              double* rightSamples,
+                                              std::size_t frames) noexcept HESKO_NONBLOCKING
+{
+    stereoKernel<false>(state, coefficients, source, saturation, load, noise, leftSamples, rightSamples,
+                        frames);
+}
+
+#else
+void stereoKernelFused(makeup_detail::SignalState<LanePair>& state,
+                       const makeup_detail::Coefficients<LanePair>& coefficients, LanePair source,
+                       LanePair saturation, LanePair load, const LanePair* noise, double* leftSamples,
+                       double* rightSamples, std::size_t frames) noexcept HESKO_NONBLOCKING
+{
+    stereoKernel<false>(state, coefficients, source, saturation, load, noise, leftSamples, rightSamples,
+                        frames);
+}
+#endif
+} // namespace
+
+double RealtimeMakeupAmplifier::processSample(double input) noexcept HESKO_NONBLOCKING
+{
+    // One channel runs in the first lane of the two-lane kernel (the second lane mirrors it and is
+    // dropped), so that mono and stereo give the same results bit for bit whichever kernel runs.
+    auto state = gather(signal, signal);
+    const auto c = gather(coefficients, coefficients);
+    const LanePair noise{nextNoise(), 0.0};
+    const LanePair source{sourceFactor(), sourceFactor()};
+    const LanePair root{rootSaturation, rootSaturation};
+    const LanePair load{loadGain(), loadGain()};
+    double left = input, right = input;
+    if (fusedMultiplyAdd)
+        stereoKernelFused(state, c, source, root, load, &noise, &left, &right, 1);
+    else
+        stereoKernel<false>(state, c, source, root, load, &noise, &left, &right, 1);
+    auto unused = signal;
+    scatter(state, signal, unused);
+    return left;
 }
 
 std::pair<double, double> RealtimeMakeupAmplifier::processStereoSample(RealtimeMakeupAmplifier& left,
@@ -112,6 +194,13 @@ void RealtimeMakeupAmplifier::processStereoBlock(RealtimeMakeupAmplifier& left,
                                                  double* rightSamples,
                                                  std::size_t count) noexcept HESKO_NONBLOCKING
 {
+#if HESKO_FUSED_KERNEL
+    if (fusedMultiplyAdd)
+    {
+        processStereo<false, true>(left, right, leftSamples, rightSamples, count);
+        return;
+    }
+#endif
     processStereo<false>(left, right, leftSamples, rightSamples, count);
 }
 
@@ -123,7 +212,7 @@ void RealtimeMakeupAmplifier::processStereoBlockLiteral(RealtimeMakeupAmplifier&
     processStereo<true>(left, right, leftSamples, rightSamples, count);
 }
 
-template <bool literal>
+template <bool literal, bool fused>
 void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                             double* leftSamples, double* rightSamples,
                                             std::size_t count) noexcept HESKO_NONBLOCKING
@@ -131,20 +220,25 @@ void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, Realt
     auto state = gather(left.signal, right.signal);
     const auto coefficients = gather(left.coefficients, right.coefficients);
     const LanePair source{left.sourceFactor(), right.sourceFactor()};
-    const LanePair saturation{left.saturationAmount(), right.saturationAmount()};
+    const LanePair saturation = literal ? LanePair{left.saturationAmount(), right.saturationAmount()}
+                                        : LanePair{left.rootSaturation, right.rootSaturation};
     const LanePair load{left.loadGain(), right.loadGain()};
-    // With the noise off in both channels no noise is drawn at all.
+    // The noise does not depend on the signal: drawn ahead a few dozen frames at a time, and not at all
+    // while it is off in both channels.
     const bool noisy = left.analogNoiseEnabled || right.analogNoiseEnabled;
-    for (std::size_t i = 0; i < count; ++i)
+    constexpr std::size_t chunk = 64;
+    LanePair noise[chunk];
+    for (std::size_t start = 0; start < count; start += chunk)
     {
-        const LanePair noise = noisy ? LanePair{left.nextNoise(), right.nextNoise()} : LanePair{};
-        const LanePair x{leftSamples[i], rightSamples[i]};
-        const LanePair z = literal ? makeup_detail::advanceLiteral<LanePair>(state, coefficients, x, source,
-                                                                             saturation, load, noise)
-                                   : makeup_detail::advance<LanePair>(state, coefficients, x, source,
-                                                                      saturation, load, noise);
-        leftSamples[i] = z[0];
-        rightSamples[i] = z[1];
+        const auto frames = std::min(chunk, count - start);
+        for (std::size_t i = 0; i < frames; ++i)
+            noise[i] = noisy ? LanePair{left.nextNoise(), right.nextNoise()} : LanePair{};
+        if constexpr (fused)
+            stereoKernelFused(state, coefficients, source, saturation, load, noise, leftSamples + start,
+                              rightSamples + start, frames);
+        else
+            stereoKernel<literal>(state, coefficients, source, saturation, load, noise, leftSamples + start,
+                                  rightSamples + start, frames);
     }
     scatter(state, left.signal, right.signal);
 }

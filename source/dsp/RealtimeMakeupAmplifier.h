@@ -16,16 +16,24 @@
 namespace hesko::dsp
 {
 
+// The kernel's pieces are always inlined, so that a caller compiled for a wider instruction set
+// (fused multiply-add) gets its own copy of them.
+#if defined(__GNUC__)
+#define HESKO_KERNEL_INLINE [[gnu::always_inline]] inline
+#else
+#define HESKO_KERNEL_INLINE inline
+#endif
+
 namespace makeup_detail
 {
 // Two channels side by side in one SIMD register.
 using LanePair = double __attribute__((vector_size(16)));
 
-inline double squareRoot(double x) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE double squareRoot(double x) noexcept HESKO_NONBLOCKING
 {
     return std::sqrt(x);
 }
-inline LanePair squareRoot(LanePair x) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE LanePair squareRoot(LanePair x) noexcept HESKO_NONBLOCKING
 {
 #if defined(__SSE2__)
     // One packed square root; correctly rounded like the scalar one, so the lanes stay bit-exact.
@@ -35,14 +43,19 @@ inline LanePair squareRoot(LanePair x) noexcept HESKO_NONBLOCKING
 #endif
 }
 // max(x, floor) with std::max's rule, lane by lane: a NaN slope stays NaN in both forms.
-inline double floored(double x, double floor) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE double floored(double x, double floor) noexcept HESKO_NONBLOCKING
 {
     return x < floor ? floor : x;
 }
-inline LanePair floored(LanePair x, double floor) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE LanePair floored(LanePair x, double floor) noexcept HESKO_NONBLOCKING
 {
     const LanePair f{floor, floor};
+#if defined(__SSE2__)
+    // One packed maximum: it returns its second operand when either is NaN, so x goes in second.
+    return static_cast<LanePair>(_mm_max_pd(static_cast<__m128d>(f), static_cast<__m128d>(x)));
+#else
     return x < f ? f : x;
+#endif
 }
 
 // The signal memories (fields 1 to 10 of the amplifier), per lane.
@@ -86,10 +99,18 @@ template <typename V> struct Coefficients
     }
 };
 
+// 1 / max(x, floor) with max's rule (a NaN x gives NaN), the division not waiting for the comparison.
+HESKO_KERNEL_INLINE LanePair reciprocalFloored(LanePair x, double floor) noexcept HESKO_NONBLOCKING
+{
+    const LanePair f{floor, floor};
+    const LanePair inverse = 1.0 / x;
+    return x < f ? 1.0 / f : inverse;
+}
+
 // 1 / sqrt(a) for a >= 1, as sqrt(a) times 1 / a: the square root and the division depend only on a,
 // so they run side by side instead of one after the other (the Newton loop below is one long chain of
 // dependent operations, and its length is the stage's cost).
-template <typename V> inline V reciprocalSquareRoot(V a) noexcept HESKO_NONBLOCKING
+template <typename V> HESKO_KERNEL_INLINE V reciprocalSquareRoot(V a) noexcept HESKO_NONBLOCKING
 {
     return squareRoot(a) * (1.0 / a);
 }
@@ -99,8 +120,8 @@ template <typename V> inline V reciprocalSquareRoot(V a) noexcept HESKO_NONBLOCK
 // each square root's reciprocal taken once and reused (quotients and cubes from products) and the
 // loop's invariants hoisted; same results to rounding.
 template <typename V>
-inline V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor, V saturation, V loadGain,
-                 V noise) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor,
+                              V rootSaturation, V loadGain, V noise) noexcept HESKO_NONBLOCKING
 {
     const V u = x * sourceFactor;
     s.inputHighPass = c.inputHighPass * (s.inputHighPass + u - s.inputPrevious);
@@ -113,40 +134,56 @@ inline V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFacto
         s.interstageLowPass + c.interstageLowPass * (s.interstageHighPass - s.interstageLowPass);
     const V v = s.interstageLowPass;
 
-    // The loop's invariants. The saturation low-pass m and the bandwidth low-pass p are affine in y
-    // and t, and the error e in p: m = m0 + c90 y, e = e0 - g t; so are y - m = (1 - c90) y - m0.
+    // rootSaturation is the square root of the saturation amount. The loop's invariants. Everything in the
+    // loop is affine in y or in 1/r until the next square root, so the constants are folded ahead and each
+    // step is a short chain: the saturation low-pass m = m0 + c90 y (and sqrt(s) m beside it, whose square
+    // gives r^2 = 1 + s m^2 directly), the error e = e0 - g (m/r + y - m) carried scaled by sqrt(0.048) so
+    // that q^2 = 1 + E^2, and the stage's curve f(k) and its slope in the scaled k.
     const V t90 = s.saturationLowPass;
     const V t85 = s.outputLowPass;
     const V c90 = c.saturationLowPass;
     const V c85 = c.outputLowPass;
     const V direct = 1.0 - c90;
     const V m0 = t90 * direct;
+    const V sm0 = (rootSaturation * direct) * t90;
+    const V sc90 = rootSaturation * c90;
     const V feedback = 7.0 * loadGain;
-    const V e0 = 8.0 * v - feedback * (t85 * (1.0 - c85));
     const V g = feedback * c85;
+    constexpr double rootE = 0.21908902300206645; // sqrt(0.048)
+    // t85 comes last (from the previous sample's bandwidth low-pass): one multiply-add after it.
+    const V se0 = (rootE * 8.0) * v - (rootE * feedback * (1.0 - c85)) * t85;
+    const V sg = rootE * g;
+    constexpr double f1 = 1.0 / rootE, f2 = 0.01104 / (rootE * rootE),
+                     f4 = 0.0064 / (rootE * rootE * rootE * rootE);
+    constexpr double d1 = 0.02208 / rootE, d3 = 0.0256 / (rootE * rootE * rootE);
     V y = v;
     for (int step = 0; step < 3; ++step)
     {
         const V m = m0 + c90 * y;
-        const V ir = reciprocalSquareRoot(1.0 + saturation * m * m);
-        const V saturationSlope = (c90 * (ir * ir * ir) + direct) * g; // ready while e is computed
-        const V t = m * ir + (direct * y - m0);
-        const V e = e0 - g * t;
-        const V iq = reciprocalSquareRoot(1.0 + 0.048 * e * e);
-        const V k = e * iq;
-        const V k2 = k * k;
-        // f = k + 0.025 h, h = 0.4416 k^2 + 0.256 k^4; its slope 1 + 0.025 (0.8832 k + 1.024 k^3).
-        const V f = k + k2 * (0.01104 + 0.0064 * k2);
-        const V slopeF = (1.0 + 0.02208 * k) + 0.0256 * (k2 * k);
-        const V d = floored(1.0 + slopeF * ((iq * iq * iq) * saturationSlope), 0.25);
-        y = y - (y - f) / d;
+        const V sm = sm0 + sc90 * y;
+        const V rr = 1.0 + sm * sm; // r^2
+        const V irr = 1.0 / rr;
+        // The products that wait for 1/r are started on 1/r^2 while the square root runs.
+        const V ir = squareRoot(rr) * irr;
+        const V E = (se0 - sg * (direct * y - m0)) - ((sg * m) * irr) * squareRoot(rr); // sqrt(0.048) e
+        const V qq = 1.0 + E * E;                                                       // q^2
+        const V iqq = 1.0 / qq;
+        const V rootQ = squareRoot(qq);
+        const V ks = (E * iqq) * rootQ; // sqrt(0.048) k
+        const V ks2 = ks * ks;
+        const V f = f1 * ks + ks2 * (f2 + f4 * ks2);
+        // d = 1 + slope(f) Q with Q = q^-3 (c90 r^-3 + 1 - c90) g, expanded in ks.
+        const V Q = ((rootQ * iqq) * iqq) * ((c90 * (ir * irr) + direct) * g);
+        // The Newton step divides by max(d, 0.25): the division starts on d itself and the floor
+        // (1 / 0.25 = 4) is chosen afterwards, which gives the same quotient.
+        y = y - (y - f) * reciprocalFloored((1.0 + Q) + (Q * d1) * ks + (Q * d3) * (ks2 * ks), 0.25);
     }
 
-    s.saturationLowPass = t90 + c90 * (y - t90);
-    const V t = s.saturationLowPass *
-                    reciprocalSquareRoot(1.0 + saturation * (s.saturationLowPass * s.saturationLowPass)) +
-                (y - s.saturationLowPass);
-    s.outputLowPass = t85 + c85 * (t - t85);
+    s.saturationLowPass = m0 + c90 * y;
+    const V smFinal = sm0 + sc90 * y;
+    const V rrFinal = 1.0 + smFinal * smFinal;
+    const V t = (s.saturationLowPass * (1.0 / rrFinal)) * squareRoot(rrFinal) + (direct * y - m0);
+    s.outputLowPass = t85 * (1.0 - c85) + c85 * t;
 
     const V w = loadGain * s.outputLowPass + noise;
     s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
@@ -236,12 +273,7 @@ public:
     void setOutputLoadImpedance(double ohms) noexcept;
     double getOutputLoadImpedance() const noexcept { return outputLoadImpedance; }
 
-    double processSample(double input) noexcept HESKO_NONBLOCKING
-    {
-        const double noise = nextNoise();
-        return makeup_detail::advance<double>(signal, coefficients, input, sourceFactor(), saturationAmount(),
-                                              loadGain(), noise);
-    }
+    double processSample(double input) noexcept HESKO_NONBLOCKING;
     float processSample(float input) noexcept HESKO_NONBLOCKING
     {
         return static_cast<float>(processSample(static_cast<double>(input)));
@@ -303,7 +335,7 @@ private:
         return (twoOverFullScale * static_cast<double>(noiseState) - 1.0) * 7.72e-6 * noiseCalibrationGain;
     }
 
-    template <bool literal>
+    template <bool literal, bool fused = false>
     static void processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                               double* leftSamples, double* rightSamples,
                               std::size_t count) noexcept HESKO_NONBLOCKING;
@@ -312,6 +344,7 @@ private:
     makeup_detail::Coefficients<double> coefficients;
     double inputSourceImpedance = 600.0;
     double outputLoadImpedance = 600.0;
+    double rootSaturation = std::sqrt(0.025); // sqrt(saturationAmount()), kept with the load
     double noiseCalibrationGain = 1.0;
     std::uint32_t noiseSeed = defaultNoiseSeed;
     std::uint32_t noiseState = defaultNoiseSeed;
