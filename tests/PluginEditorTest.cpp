@@ -393,6 +393,31 @@ TEST(EditorStatus, ABypassedProcessorIsShownAndLoggedOncePerEditor)
     }
 }
 
+// A project saved by a newer version: the editor says so once, on the line and on standard error.
+TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
+{
+    AmberslopeAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="7"/>)";
+    juce::MemoryOutputStream block;
+    block.writeInt(0x21324356);
+    block.writeInt(static_cast<int>(xml.size()));
+    block.write(xml.data(), xml.size());
+    block.writeByte(0);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getDataSize()));
+
+    StderrCapture capture;
+    std::unique_ptr<Editor> editor(static_cast<Editor*>(processor.createEditor()));
+    for (int tick = 0; tick < 4; ++tick)
+        editor->timerCallback();
+    auto& status = child<juce::Label>(*editor, "statusLabel");
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
+    EXPECT_EQ(capture.text(),
+              "Amberslope state: Saved by a newer version of Amberslope (state version 7; this "
+              "version reads up to 2); nothing was changed\n");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Lifetime.
 

@@ -138,4 +138,43 @@ TEST(StatusDisplay, TheCodeZeroTextNeverReachesTheScreen)
     EXPECT_EQ(hesko::status::errorTextFor(CircuitCompileError::none),
               std::string("No circuit compiler error"));
 }
+// A refused state: shown (when no circuit failure has the line) with its own headline, logged once per
+// refusal, and gone once a later state loads.
+TEST(StatusDisplay, ARefusedStateIsShownAndLoggedOnce)
+{
+    using hesko::state::Refusal;
+    using hesko::status::StateRefusalReading;
+    const CircuitHealth healthy{2, 2, 0, CircuitCompileError::none};
+    LogMemory memory;
+
+    const StateRefusalReading newer{Refusal::newerVersion, 3, 1};
+    const auto first = decideStatus(false, healthy, memory, newer);
+    EXPECT_TRUE(first.shown);
+    EXPECT_EQ(first.headline, "STATE NOT LOADED - SAVED BY A NEWER VERSION");
+    EXPECT_EQ(first.errorText,
+              "Saved by a newer version of Amberslope (state version 3; this version reads up to 2); "
+              "nothing was changed");
+    EXPECT_EQ(
+        first.stateLogLine.value_or(""),
+        "Amberslope state: Saved by a newer version of Amberslope (state version 3; this version reads up "
+        "to 2); nothing was changed");
+    EXPECT_FALSE(first.logLine) << "no circuit line";
+    EXPECT_FALSE(decideStatus(false, healthy, memory, newer).stateLogLine) << "once";
+
+    const StateRefusalReading unreadable{Refusal::unreadable, 0, 2};
+    const auto second = decideStatus(false, healthy, memory, unreadable);
+    EXPECT_EQ(second.headline, "STATE NOT LOADED - UNREADABLE");
+    EXPECT_EQ(second.stateLogLine.value_or(""),
+              "Amberslope state: The saved state could not be read; nothing was changed");
+
+    // A circuit failure keeps the line; the refusal is still logged.
+    LogMemory fresh;
+    const auto both = decideStatus(true, {2, 0, 2, CircuitCompileError::invalidParameters}, fresh, newer);
+    EXPECT_EQ(both.headline, bypassHeadline);
+    EXPECT_TRUE(both.logLine);
+    EXPECT_TRUE(both.stateLogLine);
+
+    // A later state that loads: nothing to show.
+    EXPECT_FALSE(decideStatus(false, healthy, memory, {Refusal::none, 0, 2}).shown);
+}
 } // namespace
