@@ -77,7 +77,7 @@ demo: build
 	    --set highBoostFrequency=12 --set highBoost=4 --set highBandwidth=6 --set outputGain=-6
 	$(HOST) response --family all --out $(DEMO_DIR)/curves
 	$(HOST) picture --out $(DEMO_DIR)/editor.png --set lowBoost=6 --set lowAtten=4 --set highBoost=4 \
-	    --set highBoostFrequency=12 --set highBandwidth=6 --set outputGain=-6
+	    --set highBoostFrequency=12 --set highBandwidth=6 --set outputGain=-6 --set quality=High --set inputGain=-3
 	@echo
 	@echo "Amberslope demo"
 	@echo "  Plug-ins:       $(ARTEFACTS)/VST3/Amberslope.vst3"
