@@ -150,23 +150,26 @@ HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, 
     const V feedback = 7.0 * loadGain;
     const V g = feedback * c85;
     constexpr double rootE = 0.21908902300206645; // sqrt(0.048)
-    // t85 comes last (from the previous sample's bandwidth low-pass): one multiply-add after it.
-    const V se0 = (rootE * 8.0) * v - (rootE * feedback * (1.0 - c85)) * t85;
     const V sg = rootE * g;
+    // t90 and t85 arrive last, from the previous sample's commit: the first step reaches m and sqrt(s) m
+    // with one multiply-add after t90, and the error takes t85 in its last subtraction.
+    const V drive = (rootE * 8.0) * v;
+    const V t85Part = (rootE * feedback * (1.0 - c85)) * t85;
     constexpr double f1 = 1.0 / rootE, f2 = 0.01104 / (rootE * rootE),
                      f4 = 0.0064 / (rootE * rootE * rootE * rootE);
     constexpr double d1 = 0.02208 / rootE, d3 = 0.0256 / (rootE * rootE * rootE);
     V y = v;
     for (int step = 0; step < 3; ++step)
     {
-        const V m = m0 + c90 * y;
-        const V sm = sm0 + sc90 * y;
+        const V m = step == 0 ? direct * t90 + c90 * v : m0 + c90 * y;
+        const V sm = step == 0 ? (rootSaturation * direct) * t90 + sc90 * v : sm0 + sc90 * y;
         const V rr = 1.0 + sm * sm; // r^2
         const V irr = 1.0 / rr;
         // The products that wait for 1/r are started on 1/r^2 while the square root runs.
         const V ir = squareRoot(rr) * irr;
-        const V E = (se0 - sg * (direct * y - m0)) - ((sg * m) * irr) * squareRoot(rr); // sqrt(0.048) e
-        const V qq = 1.0 + E * E;                                                       // q^2
+        const V E =
+            ((drive - sg * (direct * y - m0)) - ((sg * m) * irr) * squareRoot(rr)) - t85Part; // sqrt(0.048) e
+        const V qq = 1.0 + E * E;                                                             // q^2
         const V iqq = 1.0 / qq;
         const V rootQ = squareRoot(qq);
         const V ks = (E * iqq) * rootQ; // sqrt(0.048) k
@@ -182,8 +185,9 @@ HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, 
     s.saturationLowPass = m0 + c90 * y;
     const V smFinal = sm0 + sc90 * y;
     const V rrFinal = 1.0 + smFinal * smFinal;
-    const V t = (s.saturationLowPass * (1.0 / rrFinal)) * squareRoot(rrFinal) + (direct * y - m0);
-    s.outputLowPass = t85 * (1.0 - c85) + c85 * t;
+    // t85 (1 - c85) + c85 t with t = m/r + y - m, so that one multiply-add follows the square root.
+    s.outputLowPass = (t85 * (1.0 - c85) + c85 * (direct * y - m0)) +
+                      (c85 * s.saturationLowPass * (1.0 / rrFinal)) * squareRoot(rrFinal);
 
     const V w = loadGain * s.outputLowPass + noise;
     s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
