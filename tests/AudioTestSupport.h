@@ -8,8 +8,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -73,15 +77,18 @@ inline std::vector<float> tone(double rate, const std::vector<double>& frequenci
     return x;
 }
 
-// Runs `input` (the same on every channel) through the processor in blocks; returns each channel.
+// Runs `input` (the same on every channel) through the processor in blocks, each through the host's
+// bypass or not as `bypassed` says of its index; returns each channel.
 template <typename Sample>
-std::vector<std::vector<double>> render(juce::AudioProcessor& processor, const std::vector<float>& input,
-                                        int channels, int blockSize)
+std::vector<std::vector<double>>
+renderWithBypass(juce::AudioProcessor& processor, const std::vector<float>& input, int channels,
+                 int blockSize, const std::function<bool(std::size_t)>& bypassed)
 {
     std::vector<std::vector<double>> out(static_cast<std::size_t>(channels));
     juce::AudioBuffer<Sample> buffer(channels, blockSize);
     juce::MidiBuffer midi;
-    for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t>(blockSize))
+    std::size_t index = 0;
+    for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t>(blockSize), ++index)
     {
         const int length = static_cast<int>(
             std::min<std::size_t>(static_cast<std::size_t>(blockSize), input.size() - start));
@@ -89,12 +96,80 @@ std::vector<std::vector<double>> render(juce::AudioProcessor& processor, const s
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
                 buffer.setSample(ch, i, static_cast<Sample>(input[start + static_cast<std::size_t>(i)]));
-        processor.processBlock(buffer, midi);
+        if (bypassed(index))
+            processor.processBlockBypassed(buffer, midi);
+        else
+            processor.processBlock(buffer, midi);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
                 out[static_cast<std::size_t>(ch)].push_back(static_cast<double>(buffer.getSample(ch, i)));
     }
     return out;
+}
+
+// The same, never bypassed.
+template <typename Sample>
+std::vector<std::vector<double>> render(juce::AudioProcessor& processor, const std::vector<float>& input,
+                                        int channels, int blockSize)
+{
+    return renderWithBypass<Sample>(processor, input, channels, blockSize, [](std::size_t) { return false; });
+}
+
+// Around each switch of the host's bypass (the sample it takes effect at) the output cross-fades over
+// `fade` samples between `processed` and `bypassed`: it equals the one it leaves before, the one it
+// enters after, and steps no further than either on its own. Returns the largest step around each.
+inline std::vector<double> expectCrossFadedSwitches(const std::vector<double>& switched,
+                                                    const std::vector<double>& processed,
+                                                    const std::vector<double>& bypassed, std::size_t onAt,
+                                                    std::size_t offAt, std::size_t fade);
+
+// The largest sample-to-sample step of `x` in [from, to).
+inline double largestStep(const std::vector<double>& x, std::size_t from, std::size_t to)
+{
+    double step = 0.0;
+    for (std::size_t n = std::max<std::size_t>(from, 1); n < to && n < x.size(); ++n)
+        step = std::max(step, std::abs(x[n] - x[n - 1]));
+    return step;
+}
+
+inline std::vector<double> expectCrossFadedSwitches(const std::vector<double>& switched,
+                                                    const std::vector<double>& processed,
+                                                    const std::vector<double>& bypassed, std::size_t onAt,
+                                                    std::size_t offAt, std::size_t fade)
+{
+    for (std::size_t n = 0; n < onAt; ++n)
+        EXPECT_EQ(switched[n], processed[n]) << "before bypass, sample " << n;
+    for (std::size_t n = onAt + fade; n < offAt; ++n)
+        EXPECT_EQ(switched[n], bypassed[n]) << "bypassed, sample " << n;
+    for (std::size_t n = offAt + fade; n < switched.size(); ++n)
+        EXPECT_EQ(switched[n], processed[n]) << "after leaving bypass, sample " << n;
+    std::vector<double> steps;
+    for (const auto at : {onAt, offAt})
+    {
+        const auto from = at - 32, to = at + fade + 32;
+        const double own = std::max(largestStep(processed, from, to), largestStep(bypassed, from, to));
+        steps.push_back(largestStep(switched, from, to));
+        EXPECT_LE(steps.back(), own) << "switch at sample " << at;
+    }
+    return steps;
+}
+
+// The largest difference between rendered channels and a recording of them kept as little-endian
+// doubles, channel after channel; infinity when the recording is of another length.
+inline double largestDifferenceFrom(const std::vector<std::vector<double>>& channels,
+                                    const juce::MemoryBlock& recording)
+{
+    std::size_t count = 0;
+    for (const auto& channel : channels)
+        count += channel.size();
+    if (recording.getSize() != count * sizeof(double))
+        return std::numeric_limits<double>::infinity();
+    juce::MemoryInputStream stream(recording, false);
+    double worst = 0.0;
+    for (const auto& channel : channels)
+        for (double sample : channel)
+            worst = std::max(worst, std::abs(sample - stream.readDouble()));
+    return worst;
 }
 
 // The processor's delay in host samples: the phase delay of its impulse response at 1 kHz, where the

@@ -17,33 +17,7 @@ using hesko::test::Settings;
 
 const Settings coloured{{"lowBoost", 8.0f}, {"lowAtten", 3.0f}, {"highBoost", 6.0f}, {"outputGain", -4.0f}};
 
-// Plays `input` on every channel in blocks of `block`, each block bypassed or not as `bypassed` says;
-// returns the first channel.
-template <typename Sample>
-std::vector<double> play(AmberslopeAudioProcessor& processor, const std::vector<float>& input, int channels,
-                         int block, const std::function<bool(std::size_t)>& bypassed)
-{
-    std::vector<double> out;
-    juce::AudioBuffer<Sample> buffer(channels, block);
-    juce::MidiBuffer midi;
-    for (std::size_t start = 0, index = 0; start < input.size();
-         start += static_cast<std::size_t>(block), ++index)
-    {
-        const int length =
-            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), input.size() - start));
-        buffer.setSize(channels, length, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample(ch, i, static_cast<Sample>(input[start + static_cast<std::size_t>(i)]));
-        if (bypassed(index))
-            processor.processBlockBypassed(buffer, midi);
-        else
-            processor.processBlock(buffer, midi);
-        for (int i = 0; i < length; ++i)
-            out.push_back(static_cast<double>(buffer.getSample(0, i)));
-    }
-    return out;
-}
+using hesko::test::renderWithBypass;
 
 template <typename Sample> void expectDelayedInputWhileBypassed(double rate, int channels)
 {
@@ -56,7 +30,8 @@ template <typename Sample> void expectDelayedInputWhileBypassed(double rate, int
     const auto latency = static_cast<std::size_t>(processor.getLatencySamples());
     const auto input =
         hesko::test::tone(rate, {97.0, 1009.0, 6007.0}, 0.2, static_cast<std::size_t>(0.1 * rate));
-    const auto out = play<Sample>(processor, input, channels, 128, [](std::size_t) { return true; });
+    const auto out =
+        renderWithBypass<Sample>(processor, input, channels, 128, [](std::size_t) { return true; })[0];
     // After the first fade from the processed signal, the input itself, exactly.
     const auto fade = static_cast<std::size_t>(std::round(0.005 * rate));
     for (std::size_t n = fade; n < out.size(); ++n)
@@ -72,14 +47,6 @@ TEST(HostBypass, GivesTheInputDelayedByExactlyTheReportedLatency)
             expectDelayedInputWhileBypassed<float>(rate, channels);
             expectDelayedInputWhileBypassed<double>(rate, channels);
         }
-}
-
-double largestStep(const std::vector<double>& x, std::size_t from, std::size_t to)
-{
-    double step = 0.0;
-    for (std::size_t n = std::max<std::size_t>(from, 1); n < to && n < x.size(); ++n)
-        step = std::max(step, std::abs(x[n] - x[n - 1]));
-    return step;
 }
 
 // Into and out of bypass the output cross-fades over 5 ms between the processed signal and the delayed
@@ -100,27 +67,14 @@ TEST(HostBypass, SwitchingCrossFadesAndLeavingIsSeamless)
             AmberslopeAudioProcessor processor;
             applySettings(processor, coloured);
             processor.prepareToPlay(rate, block);
-            return play<float>(processor, input, 2, block, bypassed);
+            return renderWithBypass<float>(processor, input, 2, block, bypassed)[0];
         };
         const auto processed = render([](std::size_t) { return false; });
         const auto dry = render([](std::size_t) { return true; });
         const auto switched = render([&](std::size_t b) { return b >= on && b < off; });
 
         const auto fade = static_cast<std::size_t>(std::round(0.005 * rate));
-        const auto onAt = on * block, offAt = off * block;
-        for (std::size_t n = 0; n < onAt; ++n)
-            ASSERT_EQ(switched[n], processed[n]) << "before bypass, sample " << n;
-        for (std::size_t n = onAt + fade; n < offAt; ++n)
-            ASSERT_EQ(switched[n], dry[n]) << "bypassed, sample " << n;
-        for (std::size_t n = offAt + fade; n < switched.size(); ++n)
-            ASSERT_EQ(switched[n], processed[n]) << "after leaving bypass, sample " << n;
-
-        for (const auto at : {onAt, offAt})
-        {
-            const auto from = at - 32, to = at + fade + 32;
-            const double own = std::max(largestStep(processed, from, to), largestStep(dry, from, to));
-            EXPECT_LE(largestStep(switched, from, to), own) << "switch at sample " << at;
-        }
+        hesko::test::expectCrossFadedSwitches(switched, processed, dry, on * block, off * block, fade);
     }
 }
 } // namespace

@@ -478,13 +478,8 @@ TEST(PluginState, AStateSavedByTheFirstReleaseLoadsAndSoundsAsItDid)
     processor.prepareToPlay(48000.0, 256);
     const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 4800);
     const auto out = hesko::test::render<double>(processor, input, 2, 256);
-    ASSERT_EQ(expectedAudio.getSize(), 2 * input.size() * sizeof(double));
-    juce::MemoryInputStream stream(expectedAudio, false);
-    double worst = 0.0;
-    for (const auto& channel : out)
-        for (double sample : channel)
-            worst = std::max(worst, std::abs(sample - stream.readDouble()));
-    EXPECT_LE(worst, 1e-12) << "the same output as the build that saved it, to rounding";
+    EXPECT_LE(hesko::test::largestDifferenceFrom(out, expectedAudio), 1e-12)
+        << "the same output as the build that saved it, to rounding";
 }
 
 // A state saved with Quality and Input (state version 2) loads back exactly and saves the same bytes.

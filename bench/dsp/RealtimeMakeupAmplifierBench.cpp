@@ -68,33 +68,23 @@ void amplifierStereoFrame(benchmark::State& state)
     state.counters["per_frame"] = perItem();
 }
 
+// Arguments: noise (0/1), and the literal formulas (1) instead of the solve the audio path runs (0).
 void amplifierStereoBlock(benchmark::State& state)
 {
     auto left = amplifier(state.range(0) != 0, 1);
     auto right = amplifier(state.range(0) != 0, 2);
+    const bool literal = state.range(1) != 0;
     const auto l = tone(0.0), r = tone(1.0);
     auto bl = l, br = r;
     for (auto _ : state)
     {
         bl = l;
         br = r;
-        RealtimeMakeupAmplifier::processStereoBlock(left, right, bl.data(), br.data(), blockLength);
-        benchmark::DoNotOptimize(bl.data());
-    }
-    state.counters["per_frame"] = perItem();
-}
-
-void amplifierStereoBlockLiteral(benchmark::State& state)
-{
-    auto left = amplifier(state.range(0) != 0, 1);
-    auto right = amplifier(state.range(0) != 0, 2);
-    const auto l = tone(0.0), r = tone(1.0);
-    auto bl = l, br = r;
-    for (auto _ : state)
-    {
-        bl = l;
-        br = r;
-        RealtimeMakeupAmplifier::processStereoBlockLiteral(left, right, bl.data(), br.data(), blockLength);
+        if (literal)
+            RealtimeMakeupAmplifier::processStereoBlockLiteral(left, right, bl.data(), br.data(),
+                                                               blockLength);
+        else
+            RealtimeMakeupAmplifier::processStereoBlock(left, right, bl.data(), br.data(), blockLength);
         benchmark::DoNotOptimize(bl.data());
     }
     state.counters["per_frame"] = perItem();
@@ -132,7 +122,6 @@ void amplifierStereoBlockSpeedUp(benchmark::State& state)
 
 BENCHMARK(amplifierMono)->ArgName("noise")->Arg(0)->Arg(1);
 BENCHMARK(amplifierStereoFrame)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(amplifierStereoBlock)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(amplifierStereoBlockLiteral)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(amplifierStereoBlock)->ArgNames({"noise", "literal"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(amplifierStereoBlockSpeedUp);
 } // namespace

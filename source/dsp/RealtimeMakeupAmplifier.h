@@ -99,6 +99,34 @@ template <typename V> struct Coefficients
     }
 };
 
+// Source divider and the two coupling high-passes with their bandwidth low-passes: the stage's drive.
+template <typename V>
+HESKO_KERNEL_INLINE V inputStages(SignalState<V>& s, const Coefficients<V>& c, V x,
+                                  V sourceFactor) noexcept HESKO_NONBLOCKING
+{
+    const V u = x * sourceFactor;
+    s.inputHighPass = c.inputHighPass * (s.inputHighPass + u - s.inputPrevious);
+    s.inputPrevious = u;
+    s.inputLowPass = s.inputLowPass + c.inputLowPass * (s.inputHighPass - s.inputLowPass);
+    s.interstageHighPass =
+        c.interstageHighPass * (s.interstageHighPass + s.inputLowPass - s.interstagePrevious);
+    s.interstagePrevious = s.inputLowPass;
+    s.interstageLowPass =
+        s.interstageLowPass + c.interstageLowPass * (s.interstageHighPass - s.interstageLowPass);
+    return s.interstageLowPass;
+}
+
+// Loaded output plus noise, then the DC blocker.
+template <typename V>
+HESKO_KERNEL_INLINE V outputStage(SignalState<V>& s, const Coefficients<V>& c, V loadGain,
+                                  V noise) noexcept HESKO_NONBLOCKING
+{
+    const V w = loadGain * s.outputLowPass + noise;
+    s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
+    s.outputPrevious = w;
+    return s.outputHighPass;
+}
+
 // 1 / max(x, floor) with max's rule (a NaN x gives NaN), the division not waiting for the comparison.
 HESKO_KERNEL_INLINE LanePair reciprocalFloored(LanePair x, double floor) noexcept HESKO_NONBLOCKING
 {
@@ -123,16 +151,7 @@ template <typename V>
 HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor,
                               V rootSaturation, V loadGain, V noise) noexcept HESKO_NONBLOCKING
 {
-    const V u = x * sourceFactor;
-    s.inputHighPass = c.inputHighPass * (s.inputHighPass + u - s.inputPrevious);
-    s.inputPrevious = u;
-    s.inputLowPass = s.inputLowPass + c.inputLowPass * (s.inputHighPass - s.inputLowPass);
-    s.interstageHighPass =
-        c.interstageHighPass * (s.interstageHighPass + s.inputLowPass - s.interstagePrevious);
-    s.interstagePrevious = s.inputLowPass;
-    s.interstageLowPass =
-        s.interstageLowPass + c.interstageLowPass * (s.interstageHighPass - s.interstageLowPass);
-    const V v = s.interstageLowPass;
+    const V v = inputStages(s, c, x, sourceFactor);
 
     // rootSaturation is the square root of the saturation amount. The loop's invariants. Everything in the
     // loop is affine in y or in 1/r until the next square root, so the constants are folded ahead and each
@@ -189,10 +208,7 @@ HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, 
     s.outputLowPass = (t85 * (1.0 - c85) + c85 * (direct * y - m0)) +
                       (c85 * s.saturationLowPass * (1.0 / rrFinal)) * squareRoot(rrFinal);
 
-    const V w = loadGain * s.outputLowPass + noise;
-    s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
-    s.outputPrevious = w;
-    return s.outputHighPass;
+    return outputStage(s, c, loadGain, noise);
 }
 
 // The stage's formulas as they are written, one division for every quotient. Kept as the reference
@@ -201,17 +217,7 @@ template <typename V>
 inline V advanceLiteral(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor, V saturation,
                         V loadGain, V noise) noexcept HESKO_NONBLOCKING
 {
-    // Source divider and the two coupling high-passes with their bandwidth low-passes.
-    const V u = x * sourceFactor;
-    s.inputHighPass = c.inputHighPass * (s.inputHighPass + u - s.inputPrevious);
-    s.inputPrevious = u;
-    s.inputLowPass = s.inputLowPass + c.inputLowPass * (s.inputHighPass - s.inputLowPass);
-    s.interstageHighPass =
-        c.interstageHighPass * (s.interstageHighPass + s.inputLowPass - s.interstagePrevious);
-    s.interstagePrevious = s.inputLowPass;
-    s.interstageLowPass =
-        s.interstageLowPass + c.interstageLowPass * (s.interstageHighPass - s.interstageLowPass);
-    const V v = s.interstageLowPass;
+    const V v = inputStages(s, c, x, sourceFactor);
 
     // The feedback loop is instantaneous: three Newton steps from y = v, no convergence test.
     const V t90 = s.saturationLowPass;
@@ -245,11 +251,7 @@ inline V advanceLiteral(SignalState<V>& s, const Coefficients<V>& c, V x, V sour
         (y - s.saturationLowPass);
     s.outputLowPass = t85 + c85 * (t - t85);
 
-    // Loaded output plus noise, then the DC blocker.
-    const V w = loadGain * s.outputLowPass + noise;
-    s.outputHighPass = c.outputHighPass * (s.outputHighPass + w - s.outputPrevious);
-    s.outputPrevious = w;
-    return s.outputHighPass;
+    return outputStage(s, c, loadGain, noise);
 }
 } // namespace makeup_detail
 

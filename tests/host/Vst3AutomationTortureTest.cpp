@@ -203,13 +203,7 @@ SwitchRenders renderSwitch(const Settings& a, const Settings& b, const std::vect
     return r;
 }
 
-double largestStep(const std::vector<double>& x, std::size_t from, std::size_t to)
-{
-    double step = 0.0;
-    for (std::size_t n = std::max<std::size_t>(from, 1); n < to; ++n)
-        step = std::max(step, std::abs(x[n] - x[n - 1]));
-    return step;
-}
+using hesko::test::largestStep;
 
 double largestDifference(const std::vector<double>& x, const std::vector<double>& y, std::size_t from,
                          std::size_t to)

@@ -207,12 +207,7 @@ TEST(Vst3Quality, StandardSoundsAsTheFirstRelease)
     plugin.instance->prepareToPlay(48000.0, 256);
     const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 9600);
     const auto out = hesko::test::render<double>(*plugin.instance, input, 2, 256);
-    ASSERT_EQ(expectedAudio.getSize(), 2 * input.size() * sizeof(double));
-    juce::MemoryInputStream stream(expectedAudio, false);
-    double worst = 0.0;
-    for (const auto& channel : out)
-        for (double sample : channel)
-            worst = std::max(worst, std::abs(sample - stream.readDouble()));
+    const double worst = hesko::test::largestDifferenceFrom(out, expectedAudio);
     EXPECT_LE(worst, 1e-12);
     std::cout << "Standard against the first release: largest difference " << worst << "\n";
 }
