@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -399,5 +400,37 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
     EXPECT_EQ(compilationThreads(), 1);
     processors.clear();
     EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
+}
+// A new Quality waits for the message thread: the audio thread goes on as prepared; the change
+// prepares again with the new latency and fades the processed signal back in.
+TEST(AudioPath, AQualityChangeIsAppliedOffTheAudioThreadAndFadesIn)
+{
+    AmberslopeAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    EXPECT_FALSE(processor.applyQualityChange()) << "nothing to change";
+    setPlain(processor, "quality", 1.0f);
+    const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 2048);
+    hesko::test::render<float>(processor, input, 2, 256);
+    EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::standard);
+    EXPECT_EQ(processor.getLatencySamples(), 6);
+
+    EXPECT_TRUE(processor.applyQualityChange());
+    EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
+    EXPECT_EQ(processor.getOversamplingFactor(), 16u);
+    EXPECT_EQ(processor.getLatencySamples(), 104);
+    EXPECT_FALSE(processor.isSuspended()) << "processing resumes";
+
+    // From there it plays what an instance prepared for High from the start plays, faded in over 5 ms.
+    AmberslopeAudioProcessor reference;
+    setPlain(reference, "quality", 1.0f);
+    reference.prepareToPlay(48000.0, 256);
+    const auto expected = hesko::test::render<float>(reference, input, 2, 256)[0];
+    const auto out = hesko::test::render<float>(processor, input, 2, 256)[0];
+    for (std::size_t n = 0; n < out.size(); ++n)
+    {
+        const double gain = std::min(1.0, static_cast<double>(n + 1) / 240.0);
+        ASSERT_NEAR(out[n], expected[n] * gain, 1e-6) << "sample " << n;
+    }
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.4);
 }
 } // namespace
