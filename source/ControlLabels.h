@@ -18,4 +18,9 @@ template <typename E, std::size_t N> juce::StringArray labelsFor(const std::arra
     return labels;
 }
 
+// What a read-out shows for a control at a plain value, in the control's own unit: "Boost 6.25",
+// "Bandwidth 5.00", "60 Hz", "12 kHz", "Output −3.0 dB", "Input +4.5 dB", "Quality High", "EQ In On".
+// Empty for an ID that is not one of ours.
+juce::String valueReadout(const juce::String& parameterId, float plain);
+
 } // namespace hesko::control_profile

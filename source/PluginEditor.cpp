@@ -242,7 +242,106 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     eqInAttachment = std::make_unique<ButtonAttachment>(tree, ids::eqIn, eqInButton);
     analogNoiseAttachment = std::make_unique<ButtonAttachment>(tree, ids::analogNoise, analogNoiseButton);
 
+    boundControls = {{&lowFrequencyBox, ids::lowFrequency},
+                     {&lowBoostKnob, ids::lowBoost},
+                     {&lowAttenKnob, ids::lowAtten},
+                     {&highBoostFrequencyBox, ids::highBoostFrequency},
+                     {&highBoostKnob, ids::highBoost},
+                     {&highBandwidthKnob, ids::highBandwidth},
+                     {&highAttenFrequencyBox, ids::highAttenFrequency},
+                     {&highAttenKnob, ids::highAtten},
+                     {&outputGainKnob, ids::outputGain},
+                     {&qualityBox, ids::quality},
+                     {&inputGainKnob, ids::inputGain}};
+    for (const auto& [control, id] : boundControls)
+    {
+        control->addMouseListener(this, false);
+        const juce::String parameterId(id);
+        if (auto* knob = dynamic_cast<juce::Slider*>(control))
+        {
+            // Screen readers hear the read-out's text (set after the attachment, which sets its own).
+            knob->textFromValueFunction = [parameterId](double value)
+            { return hesko::control_profile::valueReadout(parameterId, static_cast<float>(value)); };
+            knob->onValueChange = [this, knob]
+            {
+                if (readoutSource == knob)
+                    showReadout(knob);
+            };
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(control))
+        {
+            // A selector's items are bare numbers, as printed on the panel; screen readers hear the unit
+            // in its description.
+            const auto describe = [this, box, parameterId]
+            {
+                box->setDescription(hesko::control_profile::valueReadout(
+                    parameterId, processorRef.parameters.getRawParameterValue(parameterId)->load()));
+                if (readoutSource == box)
+                    showReadout(box);
+            };
+            box->onChange = describe;
+            describe();
+        }
+    }
+    readoutLabel.setComponentID("readoutLabel");
+    readoutLabel.setJustificationType(juce::Justification::centredLeft);
+    readoutLabel.setFont(bold(14.0f));
+    readoutLabel.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
+    readoutLabel.setColour(juce::Label::backgroundColourId, Colour(0xff1d2428));
+    readoutLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
+    readoutLabel.setAccessible(false); // the controls themselves say it
+    addChildComponent(readoutLabel);
+    statusLabel.toFront(false);
+
     startTimer(200);
+}
+
+const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* control) const
+{
+    for (const auto& bound : boundControls)
+        if (bound.control == control)
+            return bound.parameterId;
+    return nullptr;
+}
+
+void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
+{
+    const auto* id = parameterOf(control);
+    if (id == nullptr)
+        return;
+    const float plain = processorRef.parameters.getRawParameterValue(id)->load();
+    readoutSource = control;
+    readoutLabel.setText(hesko::control_profile::valueReadout(id, plain), juce::dontSendNotification);
+    readoutLabel.setVisible(true);
+}
+
+void AmberslopeAudioProcessorEditor::mouseEnter(const juce::MouseEvent& event)
+{
+    showReadout(event.eventComponent);
+}
+
+void AmberslopeAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
+{
+    showReadout(event.eventComponent);
+}
+
+void AmberslopeAudioProcessorEditor::mouseExit(const juce::MouseEvent& event)
+{
+    // A drag that leaves the knob keeps its read-out until the button comes up.
+    if (event.eventComponent == readoutSource && !event.mods.isAnyMouseButtonDown())
+    {
+        readoutSource = nullptr;
+        readoutLabel.setVisible(false);
+    }
+}
+
+void AmberslopeAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == readoutSource && !event.eventComponent->isMouseOver())
+    {
+        readoutSource = nullptr;
+        readoutLabel.setVisible(false);
+    }
 }
 
 AmberslopeAudioProcessorEditor::~AmberslopeAudioProcessorEditor()
@@ -394,6 +493,9 @@ void AmberslopeAudioProcessorEditor::resized()
     qualityBox.setBounds(centred(strip.removeFromRight(100), 100, std::min(26, strip.getHeight())));
     qualityCaption.setBounds(
         strip.removeFromRight(80).withSizeKeepingCentre(80, std::min(22, strip.getHeight())));
+
+    readoutLabel.setBounds(Rect(86, std::max(H - 80, 0), std::max(std::min(W - 172, 300), 0),
+                                std::min(std::max(H - 80, 0), 26)));
 
     const int statusHeight = std::min(std::max(H - 47, 0), 22);
     statusLabel.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 class AmberslopeAudioProcessor;
 
@@ -44,6 +45,13 @@ public:
     // Message thread, every 200 ms: shows or hides the status line and logs each new failure once.
     void timerCallback() override;
 
+    // The value read-out in the strip: the control under the mouse (or being dragged) and its value in
+    // its own unit; gone when the mouse leaves.
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
     static void paintScrew(juce::Graphics& g, juce::Point<float> centre);
 
 private:
@@ -69,6 +77,18 @@ private:
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
         outputGainCaption;
     juce::Label statusLabel;
+    juce::Label readoutLabel;
+
+    // Every control with its parameter, for the read-out and the screen readers' value texts.
+    struct BoundControl
+    {
+        juce::Component* control;
+        const char* parameterId;
+    };
+    std::vector<BoundControl> boundControls;
+    juce::Component* readoutSource = nullptr; // message thread
+    const char* parameterOf(const juce::Component* control) const;
+    void showReadout(juce::Component* control);
 
     // What the status display last wrote to the error stream.
     hesko::status::LogMemory statusLog;

@@ -39,4 +39,34 @@ TEST(ControlLabels, EachEntrysValueIsItsPosition)
     expectValueEqualsIndex(profile::highBoostFrequencies);
     expectValueEqualsIndex(profile::highAttenFrequencies);
 }
+// What a read-out says, in each control's own unit; a damaged switch index reads as its nearest end.
+TEST(ControlLabels, ReadOutsSayTheValueInItsUnit)
+{
+    const struct
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    } cases[] = {
+        {"lowFrequency", 0.0f, "20 Hz"},
+        {"lowFrequency", 9.0f, "100 Hz"},
+        {"highBoostFrequency", 6.0f, "16 kHz"},
+        {"highAttenFrequency", -1.0f, "5 kHz"},
+        {"lowAtten", 10.0f, "Atten 10.00"},
+        {"highBoost", 0.126f, "Boost 0.13"},
+        {"outputGain", 0.0f, "Output 0.0 dB"},
+        {"outputGain", -0.04f, "Output 0.0 dB"},
+        {"outputGain", 12.0f, "Output +12.0 dB"},
+        {"inputGain", -24.0f,
+         "Input \xe2\x88\x92"
+         "24.0 dB"},
+        {"quality", 0.0f, "Quality Standard"},
+        {"eqIn", 1.0f, "EQ In On"},
+        {"analogNoise", 0.0f, "Analog Noise Off"},
+        {"futureKnob", 1.0f, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(profile::valueReadout(c.id, c.plain), juce::String(juce::CharPointer_UTF8(c.text)))
+            << c.id << " at " << c.plain;
+}
 } // namespace

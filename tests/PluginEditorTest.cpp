@@ -166,15 +166,18 @@ TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
         const char* id;
         const char* title;
         juce::StringArray items;
-    } boxes[] = {{"lowFrequencyBox", "Low Frequency", {"20", "30", "60", "100"}},
-                 {"highBoostFrequencyBox", "High Boost Frequency", {"3", "4", "5", "8", "10", "12", "16"}},
-                 {"highAttenFrequencyBox", "High Attenuation Frequency", {"5", "10", "20"}}};
+        const char* description; // the value with its unit, for screen readers
+    } boxes[] = {
+        {"lowFrequencyBox", "Low Frequency", {"20", "30", "60", "100"}, "60 Hz"},
+        {"highBoostFrequencyBox", "High Boost Frequency", {"3", "4", "5", "8", "10", "12", "16"}, "8 kHz"},
+        {"highAttenFrequencyBox", "High Attenuation Frequency", {"5", "10", "20"}, "10 kHz"},
+        {"qualityBox", "Quality", {"Standard", "High"}, "Quality Standard"}};
     for (const auto& b : boxes)
     {
         SCOPED_TRACE(b.id);
         auto& box = child<juce::ComboBox>(*editor, b.id);
         EXPECT_EQ(box.getTitle(), b.title);
-        EXPECT_EQ(box.getDescription(), juce::String(b.title) + " selector");
+        EXPECT_EQ(box.getDescription(), b.description);
         ASSERT_EQ(box.getNumItems(), b.items.size());
         for (int i = 0; i < b.items.size(); ++i)
         {
@@ -211,6 +214,51 @@ juce::Image snapshot(Editor& editor)
 {
     editor.resized();
     return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+}
+
+// Hovering or dragging a control shows its value in its own unit in the strip; leaving hides it. The
+// knobs give screen readers the same text.
+TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
+{
+    const struct
+    {
+        const char* control;
+        const char* parameter;
+        float plain;
+        const char* text;
+    } cases[] = {
+        {"lowBoostKnob", "lowBoost", 6.25f, "Boost 6.25"},
+        {"highAttenKnob", "highAtten", 3.0f, "Atten 3.00"},
+        {"highBandwidthKnob", "highBandwidth", 5.0f, "Bandwidth 5.00"},
+        {"lowFrequencyBox", "lowFrequency", 2.0f, "60 Hz"},
+        {"highBoostFrequencyBox", "highBoostFrequency", 5.0f, "12 kHz"},
+        {"outputGainKnob", "outputGain", -3.0f,
+         "Output \xe2\x88\x92"
+         "3.0 dB"},
+        {"inputGainKnob", "inputGain", 4.5f, "Input +4.5 dB"},
+        {"qualityBox", "quality", 1.0f, "Quality High"},
+    };
+    auto& readout = child<juce::Label>(*editor, "readoutLabel");
+    EXPECT_FALSE(readout.isVisible());
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.control);
+        hesko::test::setPlain(processor, c.parameter, c.plain);
+        auto& control = child(*editor, c.control);
+        const juce::MouseEvent over(mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &control, &control,
+                                    juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
+        editor->mouseEnter(over);
+        EXPECT_TRUE(readout.isVisible());
+        EXPECT_EQ(readout.getText(), juce::String(juce::CharPointer_UTF8(c.text)));
+        if (auto* knob = dynamic_cast<juce::Slider*>(&control))
+        {
+            EXPECT_EQ(knob->getTextFromValue(c.plain), juce::String(juce::CharPointer_UTF8(c.text)));
+        }
+        editor->mouseExit(over);
+        EXPECT_FALSE(readout.isVisible());
+    }
+    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(86, 350, 300, 26)) << "in the strip";
 }
 
 TEST_F(EditorFixture, PaintsThePanel)
