@@ -283,6 +283,20 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             describe();
         }
     }
+    // Keyboard use, in panel order: the two switches, then each frame left to right, then the strip.
+    int order = 1;
+    for (auto* control : std::initializer_list<juce::Component*>{
+             &eqInButton, &analogNoiseButton, &lowFrequencyBox, &lowBoostKnob, &lowAttenKnob,
+             &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
+             &highAttenKnob, &outputGainKnob, &qualityBox, &inputGainKnob})
+    {
+        control->setWantsKeyboardFocus(true);
+        control->setExplicitFocusOrder(order++);
+        control->addKeyListener(this);
+    }
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+
     readoutLabel.setComponentID("readoutLabel");
     readoutLabel.setJustificationType(juce::Justification::centredLeft);
     readoutLabel.setFont(bold(14.0f));
@@ -313,6 +327,46 @@ void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
     readoutSource = control;
     readoutLabel.setText(hesko::control_profile::valueReadout(id, plain), juce::dontSendNotification);
     readoutLabel.setVisible(true);
+}
+
+bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    auto* knob = dynamic_cast<juce::Slider*>(origin);
+    if (knob == nullptr || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    const double range = knob->getMaximum() - knob->getMinimum();
+    const int code = key.getKeyCode();
+    double step = 0.0;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        step = 0.01 * range;
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        step = -0.01 * range;
+    else if (code == juce::KeyPress::pageUpKey)
+        step = 0.1 * range;
+    else if (code == juce::KeyPress::pageDownKey)
+        step = -0.1 * range;
+    else
+        return false;
+    knob->setValue(knob->getValue() + step, juce::sendNotificationSync);
+    return true;
+}
+
+void AmberslopeAudioProcessorEditor::globalFocusChanged(juce::Component*)
+{
+    repaint();
+}
+
+void AmberslopeAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused->getParentComponent() == this && focused->getWantsKeyboardFocus())
+        paintFocusRing(g, focused->getBounds());
+}
+
+void AmberslopeAudioProcessorEditor::paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around)
+{
+    g.setColour(Colour(0xffd8a03f));
+    g.drawRoundedRectangle(around.toFloat().expanded(2.0f), 5.0f, 2.0f);
 }
 
 void AmberslopeAudioProcessorEditor::mouseEnter(const juce::MouseEvent& event)
@@ -347,6 +401,7 @@ void AmberslopeAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
 AmberslopeAudioProcessorEditor::~AmberslopeAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     // Nothing may point at the look and feel once it goes, after every child.
     setLookAndFeel(nullptr);
     for (auto* knob : {&lowBoostKnob, &lowAttenKnob, &highBoostKnob, &highBandwidthKnob, &highAttenKnob,

@@ -15,7 +15,10 @@ class AmberslopeAudioProcessor;
 // two switches, a strip below the frames with the Quality selector and the Input knob, and a status
 // line (over the strip while it shows). Every control is bound to a host parameter through the framework's
 // attachments. Message thread only.
-class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                       public juce::Timer,
+                                       private juce::KeyListener,
+                                       private juce::FocusChangeListener
 {
 public:
     // Dark knobs with a printed 0-10 scale, dark selector boxes with a light-brown outline, and
@@ -51,6 +54,14 @@ public:
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+
+    // Keyboard: Tab goes through the controls in panel order; a focused knob moves by 1 % of its
+    // range on the arrow keys and 10 % on Page Up/Down (selectors step on the arrows themselves).
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    using juce::Component::keyPressed;
+    // The ring around the control that has the keyboard focus, in the panel's amber.
+    void paintOverChildren(juce::Graphics& g) override;
+    static void paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around);
 
     static void paintScrew(juce::Graphics& g, juce::Point<float> centre);
 
@@ -89,6 +100,7 @@ private:
     juce::Component* readoutSource = nullptr; // message thread
     const char* parameterOf(const juce::Component* control) const;
     void showReadout(juce::Component* control);
+    void globalFocusChanged(juce::Component* focused) override;
 
     // What the status display last wrote to the error stream.
     hesko::status::LogMemory statusLog;

@@ -261,6 +261,71 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
     EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(86, 350, 300, 26)) << "in the strip";
 }
 
+// Tab goes through the controls in panel order; a focused knob steps by 1 % of its range on the
+// arrows and 10 % on Page Up/Down; a selector steps on the arrows.
+TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
+{
+    const char* order[] = {"eqInButton",    "analogNoiseButton", "lowFrequencyBox",
+                           "lowBoostKnob",  "lowAttenKnob",      "highBoostFrequencyBox",
+                           "highBoostKnob", "highBandwidthKnob", "highAttenFrequencyBox",
+                           "highAttenKnob", "outputGainKnob",    "qualityBox",
+                           "inputGainKnob"};
+    const auto traverser = editor->createKeyboardFocusTraverser();
+    auto* at = traverser->getDefaultComponent(editor.get());
+    for (const auto* id : order)
+    {
+        ASSERT_NE(at, nullptr) << id;
+        EXPECT_EQ(at->getComponentID(), id);
+        at = traverser->getNextComponent(at);
+    }
+    EXPECT_TRUE(at == nullptr || at->getComponentID() == order[0]) << "nothing else takes the focus";
+
+    const struct
+    {
+        const char* knob;
+        const char* parameter;
+        float start;
+        int key;
+        float expected;
+    } steps[] = {
+        {"lowBoostKnob", "lowBoost", 5.0f, juce::KeyPress::upKey, 5.1f},
+        {"lowBoostKnob", "lowBoost", 5.0f, juce::KeyPress::leftKey, 4.9f},
+        {"highBandwidthKnob", "highBandwidth", 5.0f, juce::KeyPress::pageUpKey, 6.0f},
+        {"highAttenKnob", "highAtten", 0.5f, juce::KeyPress::pageDownKey, 0.0f},
+        {"outputGainKnob", "outputGain", 0.0f, juce::KeyPress::pageUpKey, 2.4f},
+        {"inputGainKnob", "inputGain", 0.0f, juce::KeyPress::downKey, -0.36f},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(std::string(step.knob) + " key " + std::to_string(step.key));
+        hesko::test::setPlain(processor, step.parameter, step.start);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        auto& knob = child(*editor, step.knob);
+        EXPECT_TRUE(knob.getWantsKeyboardFocus());
+        EXPECT_TRUE(editor->keyPressed(juce::KeyPress(step.key), &knob)) << "the panel handles it";
+        EXPECT_NEAR(processor.parameters.getRawParameterValue(step.parameter)->load(), step.expected, 1e-4);
+    }
+
+    auto& box = child<juce::ComboBox>(*editor, "lowFrequencyBox");
+    box.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // the selector tells its listeners later
+    EXPECT_EQ(processor.parameters.getRawParameterValue("lowFrequency")->load(), 3.0f) << "60 to 100 Hz";
+}
+
+// The focus ring is drawn in the panel's amber around the focused control.
+TEST_F(EditorFixture, TheFocusRingIsDrawnAroundTheControl)
+{
+    juce::Image image(juce::Image::ARGB, 120, 80, true);
+    {
+        juce::Graphics g(image);
+        Editor::paintFocusRing(g, {20, 20, 60, 40});
+    }
+    const auto ring = image.getPixelAt(18, 40);
+    EXPECT_GT(ring.getRed(), 150);
+    EXPECT_GT(ring.getAlpha(), 100);
+    EXPECT_EQ(image.getPixelAt(50, 40).getAlpha(), 0) << "only the ring";
+}
+
 TEST_F(EditorFixture, PaintsThePanel)
 {
     const auto image = snapshot(*editor);
