@@ -125,7 +125,8 @@ void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawRotarySlider(juce::
 // --- the editor ---------------------------------------------------------------------------------------
 
 AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor), processorRef(processor)
+    : juce::AudioProcessorEditor(processor), processorRef(processor),
+      responseCurve([&processor] { return processor.requestedEqualizer(); })
 {
     setLookAndFeel(&lookAndFeel);
     setSize(panelWidth, panelHeight);
@@ -297,9 +298,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 
+    responseCurve.setComponentID("responseCurve");
+    addAndMakeVisible(responseCurve);
+
     readoutLabel.setComponentID("readoutLabel");
     readoutLabel.setJustificationType(juce::Justification::centredLeft);
-    readoutLabel.setFont(bold(14.0f));
+    readoutLabel.setFont(bold(12.0f));
     readoutLabel.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
     readoutLabel.setColour(juce::Label::backgroundColourId, Colour(0xff1d2428));
     readoutLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
@@ -549,8 +553,12 @@ void AmberslopeAudioProcessorEditor::resized()
     qualityCaption.setBounds(
         strip.removeFromRight(80).withSizeKeepingCentre(80, std::min(22, strip.getHeight())));
 
-    readoutLabel.setBounds(Rect(86, std::max(H - 80, 0), std::max(std::min(W - 172, 300), 0),
-                                std::min(std::max(H - 80, 0), 26)));
+    // The response curve fills the strip's left part; the read-out sits in its top left corner (+20 dB
+    // at 20 Hz, where a curve seldom goes).
+    responseCurve.setBounds(Rect(86, std::max(H - 92, 0), std::max(std::min(W - 506, 474), 0),
+                                 std::min(std::max(H - 92, 0), 50)));
+    readoutLabel.setBounds(Rect(90, std::max(H - 90, 0), std::max(std::min(W - 810, 170), 0),
+                                std::min(std::max(H - 90, 0), 18)));
 
     const int statusHeight = std::min(std::max(H - 47, 0), 22);
     statusLabel.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "ResponseCurve.h"
 #include "StatusDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,6 +90,7 @@ private:
         outputGainCaption;
     juce::Label statusLabel;
     juce::Label readoutLabel;
+    ResponseCurve responseCurve;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.
     struct BoundControl

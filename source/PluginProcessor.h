@@ -83,6 +83,12 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Any thread: the EQ record the current parameters ask for (what the next block will request).
+    hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
+    {
+        return hesko::mapParameters(readPlainValues()).equalizer;
+    }
+
     // Audio thread, once per block before anything else: polls the parameters into the DSP.
     void updateDspParameters() noexcept;
 

@@ -3,7 +3,10 @@
 #include "PluginEditor.h"
 #include "AudioTestSupport.h"
 #include "PluginProcessor.h"
+#include "ResponseCurve.h"
+#include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/PassiveCompilationWorker.h"
+#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +261,8 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
         editor->mouseExit(over);
         EXPECT_FALSE(readout.isVisible());
     }
-    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(86, 350, 300, 26)) << "in the strip";
+    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(90, 340, 170, 18))
+        << "in the strip, over the curve's corner";
 }
 
 // Tab goes through the controls in panel order; a focused knob steps by 1 % of its range on the
@@ -324,6 +328,51 @@ TEST_F(EditorFixture, TheFocusRingIsDrawnAroundTheControl)
     EXPECT_GT(ring.getRed(), 150);
     EXPECT_GT(ring.getAlpha(), 100);
     EXPECT_EQ(image.getPixelAt(50, 40).getAlpha(), 0) << "only the ring";
+}
+
+// The curve in the strip follows the controls: flat at the flat setting; a low boost lifts its low end
+// and a high boost its top, and it is drawn where its levels say.
+TEST_F(EditorFixture, TheResponseCurveFollowsTheControls)
+{
+    auto& curve = dynamic_cast<ResponseCurve&>(child(*editor, "responseCurve"));
+    EXPECT_EQ(curve.getBounds(), juce::Rectangle<int>(86, 338, 474, 50));
+    const auto nearest = [](double f)
+    {
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < ResponseCurve::pointCount; ++i)
+            if (std::abs(std::log(ResponseCurve::frequencyAt(i) / f)) <
+                std::abs(std::log(ResponseCurve::frequencyAt(best) / f)))
+                best = i;
+        return best;
+    };
+    for (std::size_t i = 0; i < ResponseCurve::pointCount; ++i)
+        ASSERT_NEAR(curve.levelDbAt(i), 0.0, 0.05) << "flat at " << ResponseCurve::frequencyAt(i) << " Hz";
+
+    hesko::test::setPlain(processor, "lowBoost", 10.0f);
+    hesko::test::setPlain(processor, "highBoostFrequency", 5.0f); // 12 kHz
+    hesko::test::setPlain(processor, "highBoost", 8.0f);
+    curve.refresh();
+    const auto low = nearest(40.0), mid = nearest(1000.0), top = nearest(12000.0);
+    EXPECT_GT(curve.levelDbAt(low), 10.0);
+    EXPECT_NEAR(curve.levelDbAt(mid), 0.0, 1.5);
+    EXPECT_GT(curve.levelDbAt(top), 5.0);
+
+    // Against the network's exact response, made up as the plug-in makes it up.
+    hesko::dsp::circuit::RealtimePassiveEq eq;
+    eq.prepare(192000.0, processor.requestedEqualizer());
+    const double exact = 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(
+                                               eq.getCircuit(), ResponseCurve::frequencyAt(top))) /
+                                           eq.getInsertionGain());
+    EXPECT_NEAR(curve.levelDbAt(top), exact, 1e-9);
+
+    juce::Image image(juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        curve.paint(g);
+    }
+    const auto at = curve.positionOf(low, curve.levelDbAt(low)).toInt();
+    const auto pixel = image.getPixelAt(at.x, at.y);
+    EXPECT_GT(pixel.getBrightness(), 0.6f) << "the curve is drawn where its level is";
 }
 
 TEST_F(EditorFixture, PaintsThePanel)

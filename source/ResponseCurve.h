@@ -1,0 +1,43 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "dsp/ProgramEqParameters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+// The live response curve in the panel's strip: the passive network's exact magnitude response for
+// the current setting (its compiled state-space terms, as the curve tool computes them, made up by
+// the nominal insertion gain as the plug-in does), 20 Hz to 20 kHz on a log axis, ±20 dB. It polls
+// the setting on the message thread and recompiles only when the setting changed; nothing of it runs
+// on the audio thread. Message thread only.
+class ResponseCurve : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr std::size_t pointCount = 96;
+    static constexpr double lowest = 20.0, highest = 20000.0, rangeDb = 20.0;
+
+    // `setting` gives the current parameter record; called on every poll.
+    explicit ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting);
+
+    void paint(juce::Graphics& g) override;
+
+    // Recomputes now if the setting changed (the timer does this every 40 ms).
+    void refresh();
+    // The curve's level in dB at point `index` (frequency `frequencyAt(index)`), as drawn.
+    double levelDbAt(std::size_t index) const noexcept { return levels[index]; }
+    static double frequencyAt(std::size_t index) noexcept;
+    // Where a level at a point lands in the component, for tests and hit areas.
+    juce::Point<float> positionOf(std::size_t index, double levelDb) const noexcept;
+
+private:
+    void timerCallback() override { refresh(); }
+
+    std::function<hesko::dsp::ProgramEqParameters()> currentSetting;
+    hesko::dsp::ProgramEqParameters shown{};
+    bool computed = false;
+    std::array<double, pointCount> levels{};
+};
