@@ -16,11 +16,11 @@ namespace
 const std::vector<hesko::state::ParameterRange>& ranges()
 {
     static const std::vector<hesko::state::ParameterRange> table{
-        {"lowFrequency", 0, 3},       {"lowBoost", 0, 10},    {"lowAtten", 0, 10},
-        {"highBoostFrequency", 0, 6}, {"highBoost", 0, 10},   {"highBandwidth", 0, 10},
-        {"highAttenFrequency", 0, 2}, {"highAtten", 0, 10},   {"eqIn", 0, 1},
-        {"analogNoise", 0, 1},        {"outputGain", -12, 12},
-        {"quality", 0, 1, 2, 0},      {"inputGain", -24, 12, 2, 0}};
+        {"lowFrequency", 0, 3},       {"lowBoost", 0, 10},     {"lowAtten", 0, 10},
+        {"highBoostFrequency", 0, 6}, {"highBoost", 0, 10},    {"highBandwidth", 0, 10},
+        {"highAttenFrequency", 0, 2}, {"highAtten", 0, 10},    {"eqIn", 0, 1},
+        {"analogNoise", 0, 1},        {"outputGain", -12, 12}, {"quality", 0, 1, 2, 0},
+        {"inputGain", -24, 12, 2, 0}};
     return table;
 }
 
