@@ -5,6 +5,7 @@
 #include "ParameterIds.h"
 #include "ParameterMapping.h"
 #include "PluginProcessor.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,6 +76,23 @@ inline std::vector<float> tone(double rate, const std::vector<double>& frequenci
         x[n] = static_cast<float>(v);
     }
     return x;
+}
+
+// The two ways preparing can fail, each forced: no circuit compiles (an infinite rate leaves even the
+// safe one singular), or the compilation thread cannot start.
+enum class PrepareFailure
+{
+    noCircuitCompiles,
+    workerCannotStart,
+};
+
+inline void prepareToFail(AmberslopeAudioProcessor& processor, PrepareFailure failure, int blockSize)
+{
+    using dsp::circuit::PassiveCompilationWorker;
+    const bool workerFails = failure == PrepareFailure::workerCannotStart;
+    PassiveCompilationWorker::simulateStartFailure(workerFails);
+    processor.prepareToPlay(workerFails ? 48000.0 : std::numeric_limits<double>::infinity(), blockSize);
+    PassiveCompilationWorker::simulateStartFailure(false);
 }
 
 // Runs `input` (the same on every channel) through the processor in blocks, each through the host's

@@ -5,7 +5,6 @@
 #include "PluginProcessor.h"
 #include "ResponseCurve.h"
 #include "dsp/circuit/FrequencyResponse.h"
-#include "dsp/circuit/PassiveCompilationWorker.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <gtest/gtest.h>
@@ -513,19 +512,19 @@ TEST(EditorStatus, HiddenWhileAllIsWell)
 // The texts are pinned as the user and the log reader see them.
 TEST(EditorStatus, ABypassedProcessorIsShownAndLoggedOncePerEditor)
 {
-    using hesko::dsp::circuit::PassiveCompilationWorker;
+    using hesko::test::PrepareFailure;
     const struct
     {
         const char* name;
-        double rate;
-        bool workerCannotStart;
+        PrepareFailure failure;
         const char* description;
         const char* line;
     } cases[] = {
-        {"no circuit compiles", std::numeric_limits<double>::infinity(), false, "Invalid circuit parameters",
+        {"no circuit compiles", PrepareFailure::noCircuitCompiles, "Invalid circuit parameters",
          "Amberslope circuit compiler: Invalid circuit parameters; requested sequence=2, applied sequence=0, "
          "failed sequence=2; audio is safely bypassed"},
-        {"the compilation thread cannot start", 48000.0, true, "Passive circuit initialization failed",
+        {"the compilation thread cannot start", PrepareFailure::workerCannotStart,
+         "Passive circuit initialization failed",
          "Amberslope circuit compiler: Passive circuit initialization failed; requested sequence=2, applied "
          "sequence=2, failed sequence=0; audio is safely bypassed"},
     };
@@ -533,9 +532,7 @@ TEST(EditorStatus, ABypassedProcessorIsShownAndLoggedOncePerEditor)
     {
         SCOPED_TRACE(c.name);
         AmberslopeAudioProcessor processor;
-        PassiveCompilationWorker::simulateStartFailure(c.workerCannotStart);
-        processor.prepareToPlay(c.rate, 256);
-        PassiveCompilationWorker::simulateStartFailure(false);
+        hesko::test::prepareToFail(processor, c.failure, 256);
         ASSERT_TRUE(processor.isDspBypassed());
 
         StderrCapture capture;

@@ -61,24 +61,20 @@ TEST(AudioPath, UnpreparedAndBypassedProcessorsPassAudioThroughUntouched)
 // succeeds; the editor says "DSP BYPASSED".
 TEST(AudioPath, AFailureAnywhereInPreparingBypassesTheDsp)
 {
-    using hesko::dsp::circuit::PassiveCompilationWorker;
+    using hesko::test::PrepareFailure;
     const struct
     {
         const char* name;
-        double rate;
-        bool workerCannotStart;
+        PrepareFailure failure;
     } cases[] = {
-        {"no circuit compiles at an infinite rate, not even the safe one",
-         std::numeric_limits<double>::infinity(), false},
-        {"the compilation thread cannot start", 48000.0, true},
+        {"no circuit compiles at an infinite rate, not even the safe one", PrepareFailure::noCircuitCompiles},
+        {"the compilation thread cannot start", PrepareFailure::workerCannotStart},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         AmberslopeAudioProcessor processor;
-        PassiveCompilationWorker::simulateStartFailure(c.workerCannotStart);
-        processor.prepareToPlay(c.rate, 300);
-        PassiveCompilationWorker::simulateStartFailure(false);
+        hesko::test::prepareToFail(processor, c.failure, 300);
         EXPECT_TRUE(processor.isDspBypassed());
         EXPECT_EQ(processor.getLatencySamples(), 0);
         expectPassThrough<float>(processor);
