@@ -16,7 +16,7 @@ juce_add_plugin(Amberslope
     BUNDLE_ID "audio.hesko.amberslope"
     PLUGIN_MANUFACTURER_CODE Hsko
     PLUGIN_CODE HskP
-    VERSION 0.3.0
+    VERSION 0.4.0
     FORMATS VST3 LV2 Standalone
     VST3_CATEGORIES Fx EQ
     LV2URI "${AMBERSLOPE_LV2_URI}"
@@ -34,7 +34,10 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/StateValidation.cpp
     ${PROJECT_SOURCE_DIR}/source/StatusDisplay.cpp
     ${PROJECT_SOURCE_DIR}/source/ControlLabels.cpp
-    ${PROJECT_SOURCE_DIR}/source/ResponseCurve.cpp)
+    ${PROJECT_SOURCE_DIR}/source/ResponseCurve.cpp
+    ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp
+    ${PROJECT_SOURCE_DIR}/source/PresetLibrary.cpp
+    ${PROJECT_SOURCE_DIR}/source/UserDefaults.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
 

@@ -7,6 +7,7 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -126,7 +127,10 @@ void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawRotarySlider(juce::
 
 AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), processorRef(processor),
-      responseCurve([&processor] { return processor.requestedEqualizer(); })
+      dataFolder(hesko::presets::PresetLibrary::userDataFolder()),
+      presetLibrary(hesko::presets::PresetLibrary::presetFolder(dataFolder),
+                    processor.stateParameterRanges()),
+      userDefaults(dataFolder), responseCurve([&processor] { return processor.requestedEqualizer(); })
 {
     setLookAndFeel(&lookAndFeel);
     setSize(panelWidth, panelHeight);
@@ -222,6 +226,13 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&inputGainKnob, "inputGainKnob"},
         {&inputGainCaption, "inputGainCaption"},
         {&statusLabel, "statusLabel"},
+        {&previousPresetButton, "previousPresetButton"},
+        {&presetButton, "presetButton"},
+        {&nextPresetButton, "nextPresetButton"},
+        {&compareButton, "compareButton"},
+        {&copyButton, "copyButton"},
+        {&zoomButton, "zoomButton"},
+        {&noticeLabel, "noticeLabel"},
     };
     for (const auto& [component, id] : named)
         component->setComponentID(id);
@@ -284,12 +295,53 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             describe();
         }
     }
+    // The strip's buttons: presets, the A/B compare and the zoom.
+    const auto stripButton = [this](juce::TextButton& button, const juce::String& text,
+                                    const juce::String& title, std::function<void()> onClick)
+    {
+        button.setButtonText(text);
+        button.setTitle(title);
+        button.setColour(juce::TextButton::buttonColourId, Colour(0xff1d2428));
+        button.setColour(juce::TextButton::buttonOnColourId, Colour(0xff6f5a35));
+        button.setColour(juce::TextButton::textColourOffId, Colour(0xfff2e8cf));
+        button.setColour(juce::TextButton::textColourOnId, Colour(0xfff2e8cf));
+        button.setColour(juce::ComboBox::outlineColourId, Colour(0xffc59b52));
+        button.onClick = std::move(onClick);
+        addAndMakeVisible(button);
+    };
+    stripButton(previousPresetButton, "<", "Previous preset", [this] { stepPreset(-1); });
+    stripButton(nextPresetButton, ">", "Next preset", [this] { stepPreset(1); });
+    stripButton(presetButton, {}, "Preset", [this] { showMenu(presetMenu(), &presetButton); });
+    stripButton(compareButton, {}, "A/B compare",
+                [this]
+                {
+                    processorRef.switchCompare();
+                    refreshPresetControls();
+                });
+    stripButton(copyButton, {}, "Copy to the other setting",
+                [this]
+                {
+                    processorRef.copyToOtherCompareSetting();
+                    showNotice(juce::Result::ok(),
+                               juce::String("Copied to ") + (processorRef.isComparingB() ? "A" : "B"));
+                });
+    stripButton(zoomButton, {}, "Zoom", [this] { showMenu(zoomMenu(), &zoomButton); });
+
+    noticeLabel.setJustificationType(juce::Justification::centred);
+    noticeLabel.setFont(bold(11.0f));
+    noticeLabel.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
+    noticeLabel.setColour(juce::Label::backgroundColourId, Colour(0xee1d2428));
+    noticeLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
+    noticeLabel.setMinimumHorizontalScale(0.6f);
+    addChildComponent(noticeLabel);
+
     // Keyboard use, in panel order: the two switches, then each frame left to right, then the strip.
     int order = 1;
     for (auto* control : std::initializer_list<juce::Component*>{
              &eqInButton, &analogNoiseButton, &lowFrequencyBox, &lowBoostKnob, &lowAttenKnob,
              &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
-             &highAttenKnob, &outputGainKnob, &qualityBox, &inputGainKnob})
+             &highAttenKnob, &outputGainKnob, &previousPresetButton, &presetButton, &nextPresetButton,
+             &compareButton, &copyButton, &zoomButton, &qualityBox, &inputGainKnob})
     {
         control->setWantsKeyboardFocus(true);
         control->setExplicitFocusOrder(order++);
@@ -309,9 +361,253 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     readoutLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
     readoutLabel.setAccessible(false); // the controls themselves say it
     addChildComponent(readoutLabel);
+    noticeLabel.toFront(false);
     statusLabel.toFront(false);
 
+    refreshPresetControls();
+    const int savedZoom = processorRef.getEditorZoom();
+    zoomPercent = savedZoom != 0 ? savedZoom : userDefaults.readZoom();
+    setSize(juce::roundToInt(panelWidth * zoomPercent / 100.0),
+            juce::roundToInt(panelHeight * zoomPercent / 100.0));
+    resized();
     startTimer(200);
+}
+
+// --- presets, compare and zoom ----------------------------------------------------------------------
+
+void AmberslopeAudioProcessorEditor::showMenu(juce::PopupMenu menu, juce::Component* target)
+{
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(target));
+}
+
+juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
+{
+    juce::PopupMenu menu;
+    for (const int percent : hesko::state::zoomLevels)
+        menu.addItem(juce::String(percent) + " %", true, percent == zoomPercent,
+                     [safe = juce::Component::SafePointer(this), percent]
+                     {
+                         if (safe != nullptr)
+                             safe->setZoom(percent);
+                     });
+    return menu;
+}
+
+void AmberslopeAudioProcessorEditor::setZoom(int percent)
+{
+    if (std::find(std::begin(hesko::state::zoomLevels), std::end(hesko::state::zoomLevels), percent) ==
+        std::end(hesko::state::zoomLevels))
+        return;
+    zoomPercent = percent;
+    processorRef.setEditorZoom(percent);
+    // The user's default for new instances; a folder that cannot be written only costs that.
+    if (const auto written = userDefaults.writeZoom(percent); written.failed())
+        showNotice(written, {});
+    // The host hears of the new size through the editor's own resize.
+    setSize(juce::roundToInt(panelWidth * percent / 100.0), juce::roundToInt(panelHeight * percent / 100.0));
+    resized();
+    repaint();
+}
+
+void AmberslopeAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this && event.mods.isPopupMenu())
+        showMenu(zoomMenu(), nullptr);
+}
+
+juce::String AmberslopeAudioProcessorEditor::presetDisplayText() const
+{
+    const auto mark = processorRef.getPresetMark();
+    return mark.name + (mark.edited ? " (edited)" : "");
+}
+
+void AmberslopeAudioProcessorEditor::refreshPresetControls()
+{
+    presetButton.setButtonText(presetDisplayText());
+    const bool onB = processorRef.isComparingB();
+    compareButton.setButtonText(onB ? "B" : "A");
+    compareButton.setToggleState(onB, juce::dontSendNotification);
+    compareButton.setDescription(onB ? "Setting B is playing; click for A"
+                                     : "Setting A is playing; click for B");
+    copyButton.setButtonText(onB ? "B > A" : "A > B");
+    zoomButton.setButtonText(juce::String(zoomPercent) + " %");
+}
+
+void AmberslopeAudioProcessorEditor::showNotice(const juce::Result& result, const juce::String& success)
+{
+    const auto text = result.failed() ? result.getErrorMessage() : success;
+    if (text.isEmpty())
+        return;
+    noticeLabel.setText(text, juce::dontSendNotification);
+    noticeLabel.setVisible(true);
+    noticeTicks = result.failed() ? 40 : 15; // 8 s for a problem, 3 s for a confirmation
+    refreshPresetControls();
+}
+
+juce::PopupMenu AmberslopeAudioProcessorEditor::presetMenu()
+{
+    juce::PopupMenu menu;
+    const auto safe = juce::Component::SafePointer(this);
+    const auto mark = processorRef.getPresetMark();
+    menu.addSectionHeader("Factory");
+    for (int program = 0; program < processorRef.getNumPrograms(); ++program)
+        menu.addItem(processorRef.getProgramName(program), true,
+                     program == processorRef.getCurrentProgram() &&
+                         mark.name == processorRef.getProgramName(program),
+                     [safe, program]
+                     {
+                         if (safe != nullptr)
+                         {
+                             safe->processorRef.selectProgram(program);
+                             safe->refreshPresetControls();
+                         }
+                     });
+    menu.addSectionHeader("User");
+    const auto entries = presetLibrary.list();
+    bool currentIsUserPreset = false;
+    for (const auto& entry : entries)
+    {
+        if (!entry.readable)
+        {
+            menu.addItem(entry.name + " (unreadable: " + entry.problem + ")", false, false, [] {});
+            continue;
+        }
+        currentIsUserPreset = currentIsUserPreset || entry.name == mark.name;
+        menu.addItem(entry.name, true, entry.name == mark.name,
+                     [safe, name = entry.name]
+                     {
+                         if (safe != nullptr)
+                             safe->showNotice(safe->recallUserPreset(name), {});
+                     });
+    }
+    if (entries.empty())
+        menu.addItem("(none saved yet)", false, false, [] {});
+    menu.addSeparator();
+    menu.addItem("Save as...",
+                 [safe, name = mark.name]
+                 {
+                     if (safe != nullptr)
+                         safe->askForName("Save preset", name,
+                                          [safe](const juce::String& newName) {
+                                              return safe != nullptr ? safe->saveUserPreset(newName)
+                                                                     : juce::Result::ok();
+                                          });
+                 });
+    menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset, false,
+                 [safe, name = mark.name]
+                 {
+                     if (safe != nullptr)
+                         safe->askForName("Rename preset", name,
+                                          [safe, name](const juce::String& newName) {
+                                              return safe != nullptr ? safe->renameUserPreset(name, newName)
+                                                                     : juce::Result::ok();
+                                          });
+                 });
+    menu.addItem("Delete \"" + mark.name + "\"", currentIsUserPreset, false,
+                 [safe, name = mark.name]
+                 {
+                     if (safe != nullptr)
+                         safe->showNotice(safe->deleteUserPreset(name), "Deleted \"" + name + "\"");
+                 });
+    return menu;
+}
+
+// A small window asking for a name, without a modal loop: the action runs when it closes with Save.
+void AmberslopeAudioProcessorEditor::askForName(const juce::String& title, const juce::String& initial,
+                                                std::function<juce::Result(const juce::String&)> action)
+{
+    auto* window = new juce::AlertWindow(title, "Name:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor("name", initial);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [safe = juce::Component::SafePointer(this), window, action](int chosen)
+                                {
+                                    if (chosen == 1 && safe != nullptr)
+                                        safe->showNotice(action(window->getTextEditorContents("name")), {});
+                                }),
+                            true);
+}
+
+void AmberslopeAudioProcessorEditor::stepPreset(int direction)
+{
+    // Factory programs by index, then the readable user presets by name.
+    const auto mark = processorRef.getPresetMark();
+    juce::StringArray userNames;
+    for (const auto& entry : presetLibrary.list())
+        if (entry.readable)
+            userNames.add(entry.name);
+    const int programs = processorRef.getNumPrograms();
+    const int count = programs + userNames.size();
+    int at = userNames.indexOf(mark.name);
+    at = at >= 0 ? programs + at : processorRef.getCurrentProgram();
+    const int next = ((at + direction) % count + count) % count;
+    if (next < programs)
+        processorRef.selectProgram(next);
+    else
+        showNotice(recallUserPreset(userNames[next - programs]), {});
+    refreshPresetControls();
+}
+
+juce::Result AmberslopeAudioProcessorEditor::recallUserPreset(const juce::String& name)
+{
+    for (const auto& entry : presetLibrary.list())
+        if (entry.name == name)
+        {
+            const auto loaded = presetLibrary.load(entry.file);
+            if (!loaded.values)
+                return juce::Result::fail("\"" + name + "\" was not loaded: " + loaded.problem + ".");
+            processorRef.recallSetting(*loaded.values, name);
+            refreshPresetControls();
+            return juce::Result::ok();
+        }
+    return juce::Result::fail("There is no preset called \"" + name + "\".");
+}
+
+juce::Result AmberslopeAudioProcessorEditor::saveUserPreset(const juce::String& name)
+{
+    const auto saved = presetLibrary.save(name, processorRef.getCurrentSetting());
+    if (saved.wasOk())
+    {
+        // The setting now is that preset, unedited.
+        processorRef.recallSetting(processorRef.getCurrentSetting(), name.trim());
+        showNotice(saved, "Saved \"" + name.trim() + "\"");
+    }
+    return saved;
+}
+
+juce::Result AmberslopeAudioProcessorEditor::renameUserPreset(const juce::String& name,
+                                                              const juce::String& newName)
+{
+    for (const auto& entry : presetLibrary.list())
+        if (entry.name == name)
+        {
+            const auto renamed = presetLibrary.rename(entry, newName);
+            if (renamed.wasOk() && processorRef.getPresetMark().name == name)
+            {
+                const auto mark = processorRef.getPresetMark();
+                const bool edited = mark.edited;
+                processorRef.recallSetting(processorRef.getCurrentSetting(), newName.trim());
+                if (edited)
+                    processorRef.markPresetEdited();
+            }
+            refreshPresetControls();
+            return renamed;
+        }
+    return juce::Result::fail("There is no preset called \"" + name + "\".");
+}
+
+juce::Result AmberslopeAudioProcessorEditor::deleteUserPreset(const juce::String& name)
+{
+    for (const auto& entry : presetLibrary.list())
+        if (entry.name == name)
+        {
+            const auto removed = presetLibrary.remove(entry);
+            refreshPresetControls();
+            return removed;
+        }
+    return juce::Result::fail("There is no preset called \"" + name + "\".");
 }
 
 const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* control) const
@@ -364,7 +660,10 @@ void AmberslopeAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && focused->getParentComponent() == this && focused->getWantsKeyboardFocus())
+    {
+        g.addTransform(juce::AffineTransform::scale(static_cast<float>(zoomPercent) / 100.0f));
         paintFocusRing(g, focused->getBounds());
+    }
 }
 
 void AmberslopeAudioProcessorEditor::paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around)
@@ -485,8 +784,10 @@ void AmberslopeAudioProcessorEditor::configureSlider(juce::Slider& knob, juce::L
 void AmberslopeAudioProcessorEditor::resized()
 {
     using Rect = juce::Rectangle<int>;
-    const int W = getWidth();
-    const int H = getHeight();
+    // Laid out at 100 %, drawn through the zoom.
+    const double zoom = zoomPercent / 100.0;
+    const int W = juce::roundToInt(getWidth() / zoom);
+    const int H = juce::roundToInt(getHeight() / zoom);
     const auto centred = [](Rect area, int w, int h)
     { return Rect(area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h); };
 
@@ -543,32 +844,44 @@ void AmberslopeAudioProcessorEditor::resized()
     outputGainKnob.setBounds(output.reduced(2, 4));
     outputGainCaption.setBounds(outputCaption);
 
-    // The strip below the frames, right of the status line's middle: captions left of their controls.
-    auto strip = Rect(34, std::max(H - 94, 0), std::max(W - 68, 0), std::min(std::max(H - 94, 0), 54));
-    strip.removeFromRight(56); // clear of the corner screw
-    inputGainKnob.setBounds(strip.removeFromRight(54));
-    inputGainCaption.setBounds(strip.removeFromRight(58));
-    strip.removeFromRight(18);
-    qualityBox.setBounds(centred(strip.removeFromRight(100), 100, std::min(26, strip.getHeight())));
-    qualityCaption.setBounds(
-        strip.removeFromRight(80).withSizeKeepingCentre(80, std::min(22, strip.getHeight())));
-
-    // The response curve fills the strip's left part; the read-out sits in its top left corner (+20 dB
-    // at 20 Hz, where a curve seldom goes).
-    responseCurve.setBounds(Rect(86, std::max(H - 92, 0), std::max(std::min(W - 506, 474), 0),
-                                 std::min(std::max(H - 92, 0), 50)));
-    readoutLabel.setBounds(Rect(90, std::max(H - 90, 0), std::max(std::min(W - 810, 170), 0),
-                                std::min(std::max(H - 90, 0), 18)));
+    // The strip below the frames, from the left: the response curve (the read-out and notices over its
+    // corner), the presets above the compare and zoom buttons, Quality, Input (clear of the screws).
+    const int stripTop = std::max(H - 94, 0);
+    const auto stripRow = [&](int x, int y, int w, int h)
+    {
+        return Rect(x, stripTop + y, std::max(std::min(w, W - 90 - x), 0),
+                    std::min(h, std::max(H - 40 - stripTop - y, 0)));
+    };
+    responseCurve.setBounds(stripRow(86, 2, 280, 50));
+    readoutLabel.setBounds(stripRow(90, 4, 170, 18));
+    noticeLabel.setBounds(stripRow(90, 30, 272, 20));
+    previousPresetButton.setBounds(stripRow(378, 2, 26, 24));
+    presetButton.setBounds(stripRow(406, 2, 210, 24));
+    nextPresetButton.setBounds(stripRow(618, 2, 26, 24));
+    compareButton.setBounds(stripRow(378, 30, 40, 22));
+    copyButton.setBounds(stripRow(422, 30, 64, 22));
+    zoomButton.setBounds(stripRow(584, 30, 60, 22));
+    qualityBox.setBounds(stripRow(660, 26, 100, 26));
+    qualityCaption.setBounds(stripRow(660, 2, 100, 22));
+    qualityCaption.setJustificationType(juce::Justification::centred);
+    inputGainKnob.setBounds(stripRow(836, 0, 54, 54));
+    inputGainCaption.setBounds(stripRow(778, 0, 58, 54));
 
     const int statusHeight = std::min(std::max(H - 47, 0), 22);
     statusLabel.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);
+
+    const auto scale = juce::AffineTransform::scale(static_cast<float>(zoom));
+    for (auto* child : getChildren())
+        child->setTransform(scale);
 }
 
 void AmberslopeAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    const float W = static_cast<float>(getWidth());
-    const float H = static_cast<float>(getHeight());
     g.fillAll(Colour(0xff111315));
+    const float zoom = static_cast<float>(zoomPercent) / 100.0f;
+    g.addTransform(juce::AffineTransform::scale(zoom));
+    const float W = std::round(static_cast<float>(getWidth()) / zoom);
+    const float H = std::round(static_cast<float>(getHeight()) / zoom);
 
     const juce::Rectangle<float> panel(16.0f, 16.0f, std::max(W - 32.0f, 0.0f), std::max(H - 32.0f, 0.0f));
     g.setGradientFill(juce::ColourGradient(Colour(0xff6f7c86), 16.0f, 16.0f, Colour(0xff2f3940), 16.0f,
@@ -627,6 +940,12 @@ void AmberslopeAudioProcessorEditor::paintScrew(juce::Graphics& g, juce::Point<f
 
 void AmberslopeAudioProcessorEditor::timerCallback()
 {
+    // Presets and compare change from the host and from automation too.
+    if (presetButton.getButtonText() != presetDisplayText())
+        refreshPresetControls();
+    if (noticeTicks > 0 && --noticeTicks == 0)
+        noticeLabel.setVisible(false);
+
     const hesko::status::StateRefusalReading refusal{processorRef.getLastStateRefusal(),
                                                      processorRef.getLastRefusedStateVersion(),
                                                      processorRef.getStateRefusalCount()};

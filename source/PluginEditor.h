@@ -2,20 +2,24 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "PresetLibrary.h"
 #include "ResponseCurve.h"
 #include "StatusDisplay.h"
+#include "UserDefaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class AmberslopeAudioProcessor;
 
-// The fixed 980 x 430 front panel: header, four framed sections with three selectors and six knobs,
-// two switches, a strip below the frames with the Quality selector and the Input knob, and a status
-// line (over the strip while it shows). Every control is bound to a host parameter through the framework's
-// attachments. Message thread only.
+// The 980 x 430 front panel, zoomed as a whole: header, four framed sections with three selectors and
+// six knobs, two switches, a strip below the frames (response curve, presets, A/B compare, zoom,
+// Quality, Input) and a status line (over the strip while it shows). Every control is bound to a host
+// parameter through the framework's attachments. Children keep their 100 % bounds and are drawn
+// through a scale, so everything stays vector-sharp at any zoom. Message thread only.
 class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
                                        private juce::KeyListener,
@@ -55,6 +59,28 @@ public:
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+    // A right-click on the panel itself offers the zoom levels.
+    void mouseDown(const juce::MouseEvent& event) override;
+
+    // Zoom in percent (75, 100, 125, 150 or 200): the editor's size, the project's choice and the
+    // user's default for new instances.
+    void setZoom(int percent);
+    int getZoom() const noexcept { return zoomPercent; }
+    juce::PopupMenu zoomMenu();
+
+    // Presets. The menu lists the factory programs, the user's presets (unreadable files greyed out,
+    // with the reason) and the save, rename and delete commands.
+    juce::PopupMenu presetMenu();
+    // Previous/next through the factory programs, then the user's readable presets, round.
+    void stepPreset(int direction);
+    juce::Result recallUserPreset(const juce::String& name);
+    juce::Result saveUserPreset(const juce::String& name);
+    juce::Result renameUserPreset(const juce::String& name, const juce::String& newName);
+    juce::Result deleteUserPreset(const juce::String& name);
+    // What the preset button shows, "edited" mark included.
+    juce::String presetDisplayText() const;
+    // The last message of a preset command (shown in the strip for a few seconds).
+    juce::String getNotice() const { return noticeLabel.getText(); }
 
     // Keyboard: Tab goes through the controls in panel order; a focused knob moves by 1 % of its
     // range on the arrow keys and 10 % on Page Up/Down (selectors step on the arrows themselves).
@@ -73,8 +99,20 @@ private:
     void configureSlider(juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
                          const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
+    void showNotice(const juce::Result& result, const juce::String& success);
+    void refreshPresetControls();
+    void askForName(const juce::String& title, const juce::String& initial,
+                    std::function<juce::Result(const juce::String&)> action);
+    void showMenu(juce::PopupMenu menu, juce::Component* target);
+
     AmberslopeAudioProcessor& processorRef;
     VintageLookAndFeel lookAndFeel; // outlives every child below
+
+    juce::File dataFolder;
+    hesko::presets::PresetLibrary presetLibrary;
+    hesko::presets::UserDefaults userDefaults;
+    int zoomPercent = 100;
+    int noticeTicks = 0; // timer ticks left for the notice
 
     juce::Label titleLabel, makerLabel, subtitleLabel;
     juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;
@@ -88,8 +126,11 @@ private:
     juce::Label lowFrequencyCaption, highBoostFrequencyCaption, highAttenFrequencyCaption;
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
         outputGainCaption;
+    juce::TextButton previousPresetButton, presetButton, nextPresetButton, compareButton, copyButton,
+        zoomButton;
     juce::Label statusLabel;
     juce::Label readoutLabel;
+    juce::Label noticeLabel;
     ResponseCurve responseCurve;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include "ControlLabels.h"
+#include "FactoryPresets.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "StateValidation.h"
@@ -19,6 +20,50 @@ using hesko::dsp::control_defaults::Controls;
 const juce::Identifier stateVersionKey("stateVersion");
 const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
 const juce::Identifier rightNoiseSeedKey("rightNoiseSeed");
+const juce::Identifier idKey("id"), valueKey("value"), paramType("PARAM");
+
+// The controls a factory program sets; Input, Quality and Analog Noise stay as they are.
+bool isEqControl(const char* id)
+{
+    return juce::String(id) != ids::quality && juce::String(id) != ids::inputGain &&
+           juce::String(id) != ids::analogNoise;
+}
+
+// PARAM entries for `values` into `node`, ordered by ID as the parameters' own tree is saved.
+void writeSetting(juce::ValueTree& node, const hesko::PlainParameterValues& values)
+{
+    std::array<std::size_t, ids::all.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [](std::size_t a, std::size_t b)
+              { return juce::String(ids::all[a]) < juce::String(ids::all[b]); });
+    for (const auto i : order)
+    {
+        juce::ValueTree parameter(paramType);
+        parameter.setProperty(idKey, juce::String(ids::all[i]), nullptr);
+        parameter.setProperty(valueKey, values[i], nullptr);
+        node.appendChild(parameter, nullptr);
+    }
+}
+
+// The PARAM values of a checked tree, in host order.
+hesko::PlainParameterValues readSetting(const juce::ValueTree& node)
+{
+    hesko::PlainParameterValues values{};
+    for (std::size_t i = 0; i < ids::all.size(); ++i)
+        values[i] = static_cast<float>(
+            node.getChildWithProperty(idKey, juce::String(ids::all[i])).getProperty(valueKey));
+    return values;
+}
+
+bool sameEqControls(const hesko::PlainParameterValues& a, const hesko::PlainParameterValues& b)
+{
+    for (std::size_t i = 0; i < ids::all.size(); ++i)
+        if (isEqControl(ids::all[i]) && a[i] != b[i])
+            return false;
+    return true;
+}
 
 // Instances are numbered from 1 in creation order across the whole process.
 std::atomic<std::uint64_t> nextNoiseInstanceId{1};
@@ -82,7 +127,12 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
     restoreOrStoreInstanceNoiseSeeds(parameters.state);
 
     for (std::size_t i = 0; i < ids::all.size(); ++i)
+    {
         rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
+        parameters.addParameterListener(ids::all[i], this);
+    }
+    otherSetting.values = readPlainValues();
+    otherSetting.presetName = presetName;
 
     // A host delivers a new Quality to the audio thread, which must not re-prepare: the message
     // thread looks for it instead.
@@ -92,6 +142,8 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
 AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
 {
     stopTimer();
+    for (const auto* id : ids::all)
+        parameters.removeParameterListener(id, this);
 }
 
 const juce::String AmberslopeAudioProcessor::getName() const
@@ -610,34 +662,132 @@ bool AmberslopeAudioProcessor::hasEditor() const
 
 int AmberslopeAudioProcessor::getNumPrograms()
 {
-    return 1;
+    return 1 + static_cast<int>(hesko::presets::factoryPresets().size());
 }
 
 int AmberslopeAudioProcessor::getCurrentProgram()
 {
-    return 0;
+    return currentProgram.load(std::memory_order_relaxed);
 }
 
-void AmberslopeAudioProcessor::setCurrentProgram(int) {}
+// A host that restores a project sets the program it saved after the state; the restored state
+// reports that program as current, so the wrapper sees nothing to change and the settings stay.
+void AmberslopeAudioProcessor::setCurrentProgram(int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+    auto values = readPlainValues();
+    if (index == 0)
+    {
+        const auto defaults = hesko::presets::defaultValues();
+        for (std::size_t i = 0; i < ids::all.size(); ++i)
+            if (isEqControl(ids::all[i]))
+                values[i] = defaults[i];
+    }
+    else
+    {
+        values = hesko::presets::applyPreset(
+            hesko::presets::factoryPresets()[static_cast<std::size_t>(index - 1)], values);
+    }
+    {
+        const std::lock_guard lock(compareLock);
+        presetName = getProgramName(index);
+    }
+    applySetting(values);
+    currentProgram.store(index, std::memory_order_relaxed);
+}
 
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)
 {
-    return index == 0 ? juce::String("Default") : juce::String();
+    if (index == 0)
+        return "Default";
+    if (index > 0 && index < getNumPrograms())
+        return hesko::presets::factoryPresets()[static_cast<std::size_t>(index - 1)].name;
+    return {};
 }
 
 void AmberslopeAudioProcessor::changeProgramName(int, const juce::String&) {}
 
-void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+void AmberslopeAudioProcessor::selectProgram(int index)
 {
-    auto copy = parameters.copyState();
-    copy.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
-    if (const auto xml = copy.createXml())
-        copyXmlToBinary(*xml, destData);
+    setCurrentProgram(index);
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
 
-void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& values,
+                                             const juce::String& name)
 {
-    // All or nothing: a state that fails any check leaves parameters, seeds and tree as they are.
+    {
+        const std::lock_guard lock(compareLock);
+        presetName = name;
+    }
+    applySetting(values);
+}
+
+void AmberslopeAudioProcessor::applySetting(const hesko::PlainParameterValues& values)
+{
+    applyingSetting.store(true, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < ids::all.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter(ids::all[i]);
+        const float normalised = parameter->convertTo0to1(values[i]);
+        if (normalised == parameter->getValue())
+            continue;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(normalised);
+        parameter->endChangeGesture();
+    }
+    applyingSetting.store(false, std::memory_order_relaxed);
+    presetEdited.store(false, std::memory_order_relaxed);
+}
+
+void AmberslopeAudioProcessor::parameterChanged(const juce::String&, float)
+{
+    if (!applyingSetting.load(std::memory_order_relaxed))
+        presetEdited.store(true, std::memory_order_relaxed);
+}
+
+AmberslopeAudioProcessor::PresetMark AmberslopeAudioProcessor::getPresetMark() const
+{
+    const std::lock_guard lock(compareLock);
+    return {presetName, presetEdited.load(std::memory_order_relaxed)};
+}
+
+bool AmberslopeAudioProcessor::isComparingB() const
+{
+    const std::lock_guard lock(compareLock);
+    return comparingB;
+}
+
+hesko::PlainParameterValues AmberslopeAudioProcessor::getOtherCompareSetting() const
+{
+    const std::lock_guard lock(compareLock);
+    return otherSetting.values;
+}
+
+// A switch is a change of parameters like any other: the audio path cross-fades it.
+void AmberslopeAudioProcessor::switchCompare()
+{
+    CompareSetting target;
+    {
+        const std::lock_guard lock(compareLock);
+        target = otherSetting;
+        otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed)};
+        comparingB = !comparingB;
+        presetName = target.presetName;
+    }
+    applySetting(target.values);
+    presetEdited.store(target.presetEdited, std::memory_order_relaxed);
+}
+
+void AmberslopeAudioProcessor::copyToOtherCompareSetting()
+{
+    const std::lock_guard lock(compareLock);
+    otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed)};
+}
+
+std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParameterRanges() const
+{
     std::vector<hesko::state::ParameterRange> ranges;
     for (const auto* id : ids::all)
     {
@@ -648,21 +798,89 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
                           appended ? 2 : 1,
                           static_cast<double>(range.convertFrom0to1(parameter->getDefaultValue()))});
     }
-    const auto reading = hesko::state::readState(data, sizeInBytes, ranges);
-    if (!reading.tree)
+    return ranges;
+}
+
+void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    namespace keys = hesko::state::keys;
+    auto copy = parameters.copyState();
+    copy.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
+    copy.setProperty(keys::program, currentProgram.load(std::memory_order_relaxed), nullptr);
+    if (const int zoom = editorZoom.load(std::memory_order_relaxed); zoom != 0)
+        copy.setProperty(keys::editorZoom, zoom, nullptr);
+    {
+        const std::lock_guard lock(compareLock);
+        copy.setProperty(keys::presetName, presetName, nullptr);
+        copy.setProperty(keys::presetEdited, presetEdited.load(std::memory_order_relaxed) ? 1 : 0, nullptr);
+        juce::ValueTree compare(keys::compare);
+        compare.setProperty(keys::active, comparingB ? "B" : "A", nullptr);
+        juce::ValueTree setting(keys::setting);
+        setting.setProperty(keys::presetName, otherSetting.presetName, nullptr);
+        setting.setProperty(keys::presetEdited, otherSetting.presetEdited ? 1 : 0, nullptr);
+        writeSetting(setting, otherSetting.values);
+        compare.appendChild(setting, nullptr);
+        copy.appendChild(compare, nullptr);
+    }
+    if (const auto xml = copy.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    namespace keys = hesko::state::keys;
+    // All or nothing: a state that fails any check leaves parameters, seeds and tree as they are.
+    const auto reading = hesko::state::readState(data, sizeInBytes, stateParameterRanges());
+    const auto program = reading.tree ? static_cast<int>(reading.tree->getProperty(keys::program, 0)) : 0;
+    if (!reading.tree || program >= getNumPrograms())
     {
         // Nothing changes; the editor says why, once.
         lastRefusedStateVersion.store(reading.statedVersion, std::memory_order_relaxed);
-        lastStateRefusal.store(reading.refusal, std::memory_order_relaxed);
+        lastStateRefusal.store(reading.tree ? hesko::state::Refusal::unreadable : reading.refusal,
+                               std::memory_order_relaxed);
         stateRefusalCount.fetch_add(1, std::memory_order_release);
         return;
     }
     lastStateRefusal.store(hesko::state::Refusal::none, std::memory_order_relaxed);
-    auto restored = reading.tree;
+    auto restored = *reading.tree;
+
+    // The version-3 additions live here, not in the parameters' tree. A project from before them
+    // compares its setting with itself, under the default program's name.
+    const auto values = readSetting(restored);
+    const bool named = restored.hasProperty(keys::presetName);
+    CompareSetting active{values, named ? restored.getProperty(keys::presetName).toString() : "Default",
+                          named ? static_cast<int>(restored.getProperty(keys::presetEdited, 0)) == 1
+                                : !sameEqControls(values, hesko::presets::defaultValues())};
+    CompareSetting other = active;
+    bool onB = false;
+    if (const auto compare = restored.getChildWithName(keys::compare); compare.isValid())
+    {
+        const auto setting = compare.getChild(0);
+        other = {readSetting(setting), setting.getProperty(keys::presetName, "").toString(),
+                 static_cast<int>(setting.getProperty(keys::presetEdited, 0)) == 1};
+        onB = compare.getProperty(keys::active).toString() == "B";
+        restored.removeChild(compare, nullptr);
+    }
+    const int zoom = static_cast<int>(restored.getProperty(keys::editorZoom, 0));
+    for (const auto* key : {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom})
+        restored.removeProperty(key, nullptr);
+
     // The seeds go into the restored tree while it is still ours alone, so that a save on another
     // thread sees the whole new state or the whole old one.
-    restoreOrStoreInstanceNoiseSeeds(*restored);
-    parameters.replaceState(*restored);
+    restoreOrStoreInstanceNoiseSeeds(restored);
+    {
+        const std::lock_guard lock(compareLock);
+        otherSetting = other;
+        comparingB = onB;
+        presetName = active.presetName;
+    }
+    applyingSetting.store(true, std::memory_order_relaxed);
+    parameters.replaceState(restored);
+    applyingSetting.store(false, std::memory_order_relaxed);
+    presetEdited.store(active.presetEdited, std::memory_order_relaxed);
+    currentProgram.store(program, std::memory_order_relaxed);
+    if (zoom != 0)
+        editorZoom.store(zoom, std::memory_order_relaxed);
 }
 
 void AmberslopeAudioProcessor::restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree)

@@ -14,11 +14,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 // The plug-in instance the host creates: identity, buses, the host parameters, the
 // per-instance noise seeds and the audio path (over-sampling, the automated passive EQ, one make-up
 // amplifier per channel, down-sampling, output trim).
-class AmberslopeAudioProcessor : public juce::AudioProcessor, private juce::Timer
+class AmberslopeAudioProcessor : public juce::AudioProcessor,
+                                 private juce::Timer,
+                                 private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     AmberslopeAudioProcessor();
@@ -82,6 +86,31 @@ public:
     }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The ranges a restored state or a preset file must respect, in host order.
+    std::vector<hesko::state::ParameterRange> stateParameterRanges() const;
+
+    // --- presets and the A/B compare (message thread; a save on any thread reads them) ---
+    // The name of the preset the setting came from and whether a control has moved since.
+    struct PresetMark
+    {
+        juce::String name;
+        bool edited = false;
+    };
+    PresetMark getPresetMark() const;
+    // A factory program, as the host's program list would select it, and tells the host so.
+    void selectProgram(int index);
+    // A user preset: every control as stored, under the preset's name.
+    void recallSetting(const hesko::PlainParameterValues& values, const juce::String& presetName);
+    hesko::PlainParameterValues getCurrentSetting() const noexcept { return readPlainValues(); }
+    void markPresetEdited() noexcept { presetEdited.store(true, std::memory_order_relaxed); }
+    // A and B: two complete settings, the inactive one kept here and in the state.
+    bool isComparingB() const;
+    void switchCompare();
+    void copyToOtherCompareSetting();
+    hesko::PlainParameterValues getOtherCompareSetting() const;
+    // The editor's zoom in percent as the project saved it (0: none saved, use the user's default).
+    int getEditorZoom() const noexcept { return editorZoom.load(std::memory_order_relaxed); }
+    void setEditorZoom(int percent) noexcept { editorZoom.store(percent, std::memory_order_relaxed); }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
@@ -130,6 +159,27 @@ private:
     template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
     template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
     void timerCallback() override;
+    // Any thread that moves a parameter: marks the preset edited unless a recall is moving it.
+    void parameterChanged(const juce::String& parameterId, float newValue) override;
+    // Message thread: every control to `values`, each change a host gesture; the preset mark unedited.
+    void applySetting(const hesko::PlainParameterValues& values);
+
+    // The inactive compare setting with its preset mark, which slot is active, the preset mark of the
+    // active one; guarded, since a save may come on another thread.
+    struct CompareSetting
+    {
+        hesko::PlainParameterValues values{};
+        juce::String presetName;
+        bool presetEdited = false;
+    };
+    mutable std::mutex compareLock;
+    CompareSetting otherSetting;
+    bool comparingB = false;
+    juce::String presetName{"Default"};
+    std::atomic<bool> presetEdited{false};
+    std::atomic<bool> applyingSetting{false};
+    std::atomic<int> currentProgram{0};
+    std::atomic<int> editorZoom{0};
 
     // The circuit-level EQ for both channels, compiled off the audio thread.
     hesko::dsp::circuit::AutomatedPassiveEq passiveEq;

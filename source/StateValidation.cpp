@@ -113,6 +113,17 @@ bool hasOnlyWellFormedReferences(const std::string& text)
     return true;
 }
 
+// The document as text, or nothing when it is not one the framework could have written.
+std::optional<juce::String> checkedText(const char* text, std::size_t used)
+{
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(text), used))
+        return std::nullopt; // not a well-formed document, and unsafe to hand to the XML reader
+    const std::string document(text, used);
+    if (!hasNoInstructionBeyondTheDeclaration(document) || !hasOnlyWellFormedReferences(document))
+        return std::nullopt;
+    return juce::String::fromUTF8(text, static_cast<int>(used));
+}
+
 // The XML text of the framework's wrapper, or nothing.
 std::optional<juce::String> unwrap(const void* data, int sizeInBytes)
 {
@@ -129,13 +140,7 @@ std::optional<juce::String> unwrap(const void* data, int sizeInBytes)
         std::min<std::size_t>(static_cast<std::size_t>(length), static_cast<std::size_t>(sizeInBytes - 8));
     const auto* text = reinterpret_cast<const char*>(bytes + 8);
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
-    const auto used = zero != nullptr ? static_cast<std::size_t>(zero - text) : available;
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(text), used))
-        return std::nullopt; // not a well-formed document, and unsafe to hand to the XML reader
-    const std::string document(text, used);
-    if (!hasNoInstructionBeyondTheDeclaration(document) || !hasOnlyWellFormedReferences(document))
-        return std::nullopt;
-    return juce::String::fromUTF8(text, static_cast<int>(used));
+    return checkedText(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
 }
 
 // A plain non-negative decimal integer of at most 2147483647, surrounding white space allowed.
@@ -196,13 +201,64 @@ bool hasValidParameter(const juce::ValueTree& tree, const ParameterRange& parame
     }
     return matches == 1;
 }
-} // namespace
 
-StateReading readState(const void* data, int sizeInBytes, const std::vector<ParameterRange>& parameters)
+// The version-3 additions, wherever they appear: each optional, each well-formed when present.
+bool hasValidPresetMark(const juce::ValueTree& node)
+{
+    static const juce::Identifier nameKey(keys::presetName), editedKey(keys::presetEdited);
+    if (node.hasProperty(nameKey))
+    {
+        const auto& name = node.getProperty(nameKey);
+        if (!name.isString() || static_cast<std::size_t>(name.toString().length()) > maximumPresetNameLength)
+            return false;
+    }
+    if (node.hasProperty(editedKey))
+    {
+        const auto edited = plainVersion(node.getProperty(editedKey));
+        if (!edited || *edited > 1)
+            return false;
+    }
+    return true;
+}
+
+bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterRange>& parameters)
+{
+    static const juce::Identifier programKey(keys::program), zoomKey(keys::editorZoom),
+        compareType(keys::compare), activeKey(keys::active), settingType(keys::setting);
+    if (!hasValidPresetMark(tree))
+        return false;
+    if (tree.hasProperty(programKey) && !plainVersion(tree.getProperty(programKey)))
+        return false;
+    if (tree.hasProperty(zoomKey))
+    {
+        const auto zoom = plainVersion(tree.getProperty(zoomKey));
+        if (!zoom || std::find(std::begin(zoomLevels), std::end(zoomLevels), *zoom) == std::end(zoomLevels))
+            return false;
+    }
+    int compares = 0;
+    for (const auto& child : tree)
+    {
+        if (child.getType() != compareType)
+            continue;
+        if (++compares > 1 || child.getNumChildren() != 1)
+            return false;
+        const auto active = child.getProperty(activeKey).toString();
+        if (!child.getProperty(activeKey).isString() || (active != "A" && active != "B"))
+            return false;
+        const auto setting = child.getChild(0);
+        if (setting.getType() != settingType || !hasValidPresetMark(setting))
+            return false;
+        for (const auto& parameter : parameters)
+            if (!hasValidParameter(setting, parameter))
+                return false;
+    }
+    return true;
+}
+
+StateReading readText(const std::optional<juce::String>& text, const std::vector<ParameterRange>& parameters)
 {
     StateReading reading;
     reading.refusal = Refusal::unreadable;
-    const auto text = unwrap(data, sizeInBytes);
     if (!text)
         return reading;
     const auto xml = juce::parseXML(*text);
@@ -240,6 +296,8 @@ StateReading readState(const void* data, int sizeInBytes, const std::vector<Para
         if (!hasValidParameter(tree, parameter))
             return reading;
     }
+    if (!hasValidAdditions(tree, parameters))
+        return reading;
     for (const auto& parameter : parameters)
         if (parameter.sinceVersion > holds && !tree.getChildWithProperty(idKey, parameter.id).isValid())
         {
@@ -253,6 +311,26 @@ StateReading readState(const void* data, int sizeInBytes, const std::vector<Para
     reading.tree = tree;
     reading.refusal = Refusal::none;
     return reading;
+}
+} // namespace
+
+StateReading readState(const void* data, int sizeInBytes, const std::vector<ParameterRange>& parameters)
+{
+    return readText(unwrap(data, sizeInBytes), parameters);
+}
+
+StateReading readDocument(const void* data, std::size_t sizeInBytes,
+                          const std::vector<ParameterRange>& parameters)
+{
+    // A preset is a few kilobytes; anything far larger is not one.
+    constexpr std::size_t largestDocument = 1 << 20;
+    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > largestDocument)
+        return readText(std::nullopt, parameters);
+    const auto* text = static_cast<const char*>(data);
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, sizeInBytes));
+    if (zero != nullptr)
+        return readText(std::nullopt, parameters); // a text file has no zero byte
+    return readText(checkedText(text, sizeInBytes), parameters);
 }
 
 std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,9 +22,27 @@ struct ParameterRange
     double defaultValue = 0.0;
 };
 
-// 1: the eleven EQ, noise and output controls. 2: Quality and Input appended.
-inline constexpr int currentStateVersion = 2;
+// 1: the eleven EQ, noise and output controls. 2: Quality and Input appended. 3: the A/B compare's
+// other setting, the preset's name and edited mark, the program and the editor's zoom.
+inline constexpr int currentStateVersion = 3;
 inline const char* const rootType = "HeskoParameters";
+
+// Names of the version-3 additions: properties of the root (and of a compare setting) and the
+// compare element, which holds the inactive setting as PARAM entries like the root's own.
+namespace keys
+{
+inline const char* const program = "program";
+inline const char* const presetName = "presetName";
+inline const char* const presetEdited = "presetEdited";
+inline const char* const editorZoom = "editorZoom";
+inline const char* const compare = "COMPARE";
+inline const char* const active = "active";
+inline const char* const setting = "SETTING";
+} // namespace keys
+
+// The zoom levels the editor offers, in percent.
+inline constexpr int zoomLevels[] = {75, 100, 125, 150, 200};
+inline constexpr std::size_t maximumPresetNameLength = 128;
 
 // Why a state was not restored.
 enum class Refusal
@@ -47,6 +66,12 @@ struct StateReading
 // nothing is to be installed. `parameters` lists every parameter that must appear exactly once (if
 // the state's version has it), in the order they are checked.
 StateReading readState(const void* data, int sizeInBytes, const std::vector<ParameterRange>& parameters);
+
+// A preset file: the same XML document as a state, as plain text (no binary wrapper), under the same
+// checks. Its noise seeds, compare setting, program and zoom, if any, are not the preset's business:
+// the caller takes the PARAM values alone.
+StateReading readDocument(const void* data, std::size_t sizeInBytes,
+                          const std::vector<ParameterRange>& parameters);
 
 // readState's tree alone.
 std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,

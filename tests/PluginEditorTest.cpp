@@ -70,9 +70,19 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
         {"outputGainCaption", 830, 150, 102, 22},
         {"outputGainKnob", 832, 176, 98, 136},
         {"statusLabel", 86, 361, 808, 22},
-        // The strip below the frames; the status line, while it shows, lies over it.
-        {"qualityCaption", 580, 352, 80, 22},
-        {"qualityBox", 660, 350, 100, 26},
+        // The strip below the frames, laid out once for all its elements; the status line, while it
+        // shows, lies over it.
+        {"responseCurve", 86, 338, 280, 50},
+        {"readoutLabel", 90, 340, 170, 18},
+        {"noticeLabel", 90, 366, 272, 20},
+        {"previousPresetButton", 378, 338, 26, 24},
+        {"presetButton", 406, 338, 210, 24},
+        {"nextPresetButton", 618, 338, 26, 24},
+        {"compareButton", 378, 366, 40, 22},
+        {"copyButton", 422, 366, 64, 22},
+        {"zoomButton", 584, 366, 60, 22},
+        {"qualityCaption", 660, 338, 100, 22},
+        {"qualityBox", 660, 362, 100, 26},
         {"inputGainCaption", 778, 336, 58, 54},
         {"inputGainKnob", 836, 336, 54, 54},
     };
@@ -271,7 +281,9 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
     const char* order[] = {"eqInButton",    "analogNoiseButton", "lowFrequencyBox",
                            "lowBoostKnob",  "lowAttenKnob",      "highBoostFrequencyBox",
                            "highBoostKnob", "highBandwidthKnob", "highAttenFrequencyBox",
-                           "highAttenKnob", "outputGainKnob",    "qualityBox",
+                           "highAttenKnob", "outputGainKnob",    "previousPresetButton",
+                           "presetButton",  "nextPresetButton",  "compareButton",
+                           "copyButton",    "zoomButton",        "qualityBox",
                            "inputGainKnob"};
     const auto traverser = editor->createKeyboardFocusTraverser();
     auto* at = traverser->getDefaultComponent(editor.get());
@@ -334,7 +346,6 @@ TEST_F(EditorFixture, TheFocusRingIsDrawnAroundTheControl)
 TEST_F(EditorFixture, TheResponseCurveFollowsTheControls)
 {
     auto& curve = dynamic_cast<ResponseCurve&>(child(*editor, "responseCurve"));
-    EXPECT_EQ(curve.getBounds(), juce::Rectangle<int>(86, 338, 474, 50));
     const auto nearest = [](double f)
     {
         std::size_t best = 0;
@@ -574,7 +585,7 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
     EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(capture.text(),
               "Amberslope state: Saved by a newer version of Amberslope (state version 7; this "
-              "version reads up to 2); nothing was changed\n");
+              "version reads up to 3); nothing was changed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

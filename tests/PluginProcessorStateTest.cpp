@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "AudioTestSupport.h"
+#include "FactoryPresets.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 
@@ -32,6 +33,7 @@ struct StateText
     std::string root = "HeskoParameters";
     std::optional<std::string> version = "1";
     std::string seeds = R"( leftNoiseSeed="1234" rightNoiseSeed="5678")";
+    std::string rootExtra; // further root properties, each with its leading space
     std::map<std::string, std::string> values{
         {"analogNoise", "0.0"},        {"eqIn", "1.0"},          {"highAtten", "2.5"},
         {"highAttenFrequency", "2.0"}, {"highBandwidth", "7.0"}, {"highBoost", "3.0"},
@@ -45,13 +47,48 @@ struct StateText
         std::string text = R"(<?xml version="1.0" encoding="UTF-8"?> <)" + root;
         if (version)
             text += R"( stateVersion=")" + *version + "\"";
-        text += seeds + ">";
+        text += seeds + rootExtra + ">";
         for (const auto& [id, value] : values)
             if (!omitted.count(id))
                 text += R"(<PARAM id=")" + id + R"(" value=")" + value + R"("/>)";
         return text + extraChildren + "</" + root + ">";
     }
 };
+
+// The PARAM entries of a whole setting (all thirteen controls), leaving out `omitted`.
+std::string fullSetting(const std::string& omitted = {})
+{
+    std::string text;
+    for (const auto* id : hesko::parameter_ids::all)
+        if (id != omitted)
+            text += std::string(R"(<PARAM id=")") + id + R"(" value=")" +
+                    (std::string(id) == "highBandwidth" ? "5" : "0") + R"("/>)";
+    return text;
+}
+
+// A compare element holding `params` (lowBoost overridden by `lowBoost` when given).
+std::string compareOf(const std::string& active, std::string params, const std::string& lowBoost = {})
+{
+    if (!lowBoost.empty())
+    {
+        const std::string from = R"(<PARAM id="lowBoost" value="0"/>)";
+        params.replace(params.find(from), from.size(),
+                       R"(<PARAM id="lowBoost" value=")" + lowBoost + R"("/>)");
+    }
+    return R"(<COMPARE active=")" + active + R"("><SETTING presetName="x">)" + params +
+           "</SETTING></COMPARE>";
+}
+
+// What a restore may set besides the parameters' tree.
+juce::String stateExtras(AmberslopeAudioProcessor& p)
+{
+    juce::String text;
+    for (const float v : p.getOtherCompareSetting())
+        text << v << ",";
+    const auto mark = p.getPresetMark();
+    return text << (p.isComparingB() ? "B" : "A") << mark.name << (mark.edited ? "*" : "")
+                << p.getCurrentProgram() << "@" << p.getEditorZoom();
+}
 
 // Everything a restore could change.
 struct Snapshot
@@ -63,7 +100,7 @@ struct Snapshot
 
     explicit Snapshot(AmberslopeAudioProcessor& p)
         : left(p.getLeftNoiseSeed()), right(p.getRightNoiseSeed()),
-          xml(p.parameters.copyState().toXmlString())
+          xml(p.parameters.copyState().toXmlString() + stateExtras(p))
     {
         for (const auto* id : hesko::parameter_ids::all)
             values.push_back(p.parameters.getRawParameterValue(id)->load());
@@ -98,9 +135,10 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="2" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="3" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
-        std::to_string(processor.getRightNoiseSeed()) + R"(">)";
+        std::to_string(processor.getRightNoiseSeed()) +
+        R"(" program="0" presetName="Default" presetEdited="0">)";
     EXPECT_EQ(text.substr(0, head.size()), head);
 
     const char* sorted[] = {"analogNoise",   "eqIn",      "highAtten",          "highAttenFrequency",
@@ -115,7 +153,19 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
         ASSERT_NE(found, std::string::npos) << id << " in order, id before value";
         at = found + child.size();
     }
-    EXPECT_EQ(text.substr(text.size() - 18), "</HeskoParameters>");
+    // Then the compare's other setting, the same controls in the same order.
+    const std::string compare = R"(<COMPARE active="A"><SETTING presetName="Default" presetEdited="0">)";
+    const auto compareAt = text.find(compare, at);
+    ASSERT_NE(compareAt, std::string::npos);
+    at = compareAt + compare.size();
+    for (const auto* id : sorted)
+    {
+        const std::string child = std::string(R"(<PARAM id=")") + id + R"(" value=")";
+        const auto found = text.find(child, at);
+        ASSERT_NE(found, std::string::npos) << id << " in the compare setting";
+        at = found + child.size();
+    }
+    EXPECT_EQ(text.substr(text.size() - 38), "</SETTING></COMPARE></HeskoParameters>");
 }
 
 class PluginStateRestore : public ::testing::Test
@@ -153,7 +203,7 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
         {"negative length", wrap(valid, -5)},
         {"not XML", wrap("this is not xml at all <<<")},
         {"other root tag", variant([](auto& s) { s.root = "OtherPlugin"; })},
-        {"version 3, newer than this build", variant([](auto& s) { s.version = "3"; })},
+        {"version 4, newer than this build", variant([](auto& s) { s.version = "4"; })},
         {"version 2 without the parameters it brought", variant([](auto& s) { s.version = "2"; })},
         {"version 1.0", variant([](auto& s) { s.version = "1.0"; })},
         {"version -1", variant([](auto& s) { s.version = "-1"; })},
@@ -209,6 +259,24 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
          variant([](auto& s) { s.extraChildren = "<NOTE>&<a>b&#x41;c;</NOTE>"; })},
         {"unknown named entity", variant([](auto& s) { s.extraChildren = "<NOTE>&nbsp;</NOTE>"; })},
         {"bare ampersand", variant([](auto& s) { s.extraChildren = "<NOTE>a & b</NOTE>"; })},
+        // The compare setting, preset mark, program and zoom: each optional, each whole when there.
+        {"program not a number", variant([](auto& s) { s.rootExtra = R"( program="two")"; })},
+        {"program beyond the list", variant([](auto& s) { s.rootExtra = R"( program="17")"; })},
+        {"zoom not offered", variant([](auto& s) { s.rootExtra = R"( editorZoom="110")"; })},
+        {"edited mark 2", variant([](auto& s) { s.rootExtra = R"( presetEdited="2")"; })},
+        {"preset name too long",
+         variant([](auto& s) { s.rootExtra = R"( presetName=")" + std::string(129, 'x') + "\""; })},
+        {"compare slot C", variant([](auto& s) { s.extraChildren = compareOf("C", fullSetting()); })},
+        {"compare missing a control",
+         variant([](auto& s) { s.extraChildren = compareOf("B", fullSetting("highAtten")); })},
+        {"compare value out of range",
+         variant(
+             [](auto& s)
+             { s.extraChildren = compareOf("A", fullSetting() + R"(<PARAM id="x" value="0"/>)", "11"); })},
+        {"compare without a setting", variant([](auto& s) { s.extraChildren = R"(<COMPARE active="A"/>)"; })},
+        {"two compares",
+         variant([](auto& s)
+                 { s.extraChildren = compareOf("A", fullSetting()) + compareOf("B", fullSetting()); })},
     };
     for (const auto& [name, block] : cases)
         EXPECT_FALSE(restoreChanges(block)) << name;
@@ -235,6 +303,16 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         {"off the step", [](auto& s) { s.values["lowAtten"] = "3.14159"; }, "lowAtten", 3.14f},
         {"unknown child", [](auto& s) { s.extraChildren = R"(<PARAM id="futureKnob" value="99"/><NOTE/>)"; },
          "lowBoost", 6.0f},
+        {"version-3 additions",
+         [](auto& s)
+         {
+             s.version = "3";
+             s.values["quality"] = "0";
+             s.values["inputGain"] = "0";
+             s.rootExtra = R"( program="16" presetName="Mine &amp; yours" presetEdited="1" editorZoom="200")";
+             s.extraChildren = compareOf("B", fullSetting());
+         },
+         "lowBoost", 6.0f},
         {"well-formed character references",
          [](auto& s) {
              s.extraChildren =
@@ -255,7 +333,7 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 2) << "upgraded";
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 3) << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -287,7 +365,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
         EXPECT_EQ(plain(processor, "quality"), 0.0f);
         EXPECT_EQ(plain(processor, "inputGain"), 0.0f);
         EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 2);
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 3);
+        // Before the compare existed: B is the loaded setting, under the default program's name.
+        EXPECT_FALSE(processor.isComparingB());
+        EXPECT_EQ(processor.getOtherCompareSetting(), processor.getCurrentSetting());
+        EXPECT_EQ(processor.getPresetMark().name, "Default");
+        EXPECT_TRUE(processor.getPresetMark().edited) << "the setting is not the default one";
+        EXPECT_EQ(processor.getCurrentProgram(), 0);
     }
 }
 
@@ -295,13 +379,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
 TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version = "3";
+    s.version = "4";
     s.values["quality"] = "1";
     s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
     EXPECT_FALSE(restoreChanges(block));
     EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
-    EXPECT_EQ(processor.getLastRefusedStateVersion(), 3);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 4);
     EXPECT_EQ(processor.getStateRefusalCount(), 1u);
 
     const auto garbage = wrap("not a state");
@@ -482,7 +566,7 @@ TEST(PluginState, AStateSavedByTheFirstReleaseLoadsAndSoundsAsItDid)
         << "the same output as the build that saved it, to rounding";
 }
 
-// A state saved with Quality and Input (state version 2) loads back exactly and saves the same bytes.
+// A state saved with Quality and Input (state version 2) loads with every value as saved.
 TEST(PluginState, AStateWithQualityAndInputLoadsBackExactly)
 {
     const auto saved = fixture("v2-thirteen-parameters.state");
@@ -496,6 +580,57 @@ TEST(PluginState, AStateWithQualityAndInputLoadsBackExactly)
         {"inputGain", -6.5f}};
     for (const auto& [id, value] : expected)
         EXPECT_EQ(plain(processor, id), value) << id;
+    // Saved again it is a version-3 state, B the same setting, that loads back to the same instance.
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    AmberslopeAudioProcessor reloaded;
+    reloaded.setStateInformation(resaved.getData(), static_cast<int>(resaved.getSize()));
+    EXPECT_TRUE(Snapshot(reloaded) == Snapshot(processor));
+    EXPECT_EQ(reloaded.getOtherCompareSetting(), processor.getCurrentSetting());
+}
+
+// A/B, the preset mark, the program and the zoom travel with the project.
+TEST(PluginState, TheCompareThePresetAndTheZoomSurviveARoundTrip)
+{
+    AmberslopeAudioProcessor processor;
+    processor.setCurrentProgram(4);
+    setPlain(processor, "highAtten", 5.0f);
+    processor.switchCompare();
+    processor.setCurrentProgram(12);
+    processor.setEditorZoom(150);
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+
+    AmberslopeAudioProcessor reloaded;
+    reloaded.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_TRUE(Snapshot(reloaded) == Snapshot(processor));
+    EXPECT_TRUE(reloaded.isComparingB());
+    EXPECT_EQ(reloaded.getCurrentProgram(), 12);
+    EXPECT_EQ(reloaded.getEditorZoom(), 150);
+    EXPECT_EQ(reloaded.getPresetMark().name, processor.getProgramName(12));
+    EXPECT_FALSE(reloaded.getPresetMark().edited);
+
+    reloaded.switchCompare();
+    EXPECT_EQ(reloaded.getPresetMark().name, processor.getProgramName(4));
+    EXPECT_TRUE(reloaded.getPresetMark().edited);
+    EXPECT_EQ(plain(reloaded, "highAtten"), 5.0f) << "A as it was left";
+}
+
+// A state saved by this version with B active, an edited preset and 150 % loads back exactly and saves
+// the same bytes.
+TEST(PluginState, AStateWithTheCompareLoadsBackExactly)
+{
+    const auto saved = fixture("v3-compare-and-preset.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_TRUE(processor.isComparingB());
+    EXPECT_EQ(processor.getCurrentProgram(), 7);
+    EXPECT_EQ(processor.getPresetMark().name, "Vocal: air");
+    EXPECT_TRUE(processor.getPresetMark().edited);
+    EXPECT_EQ(processor.getEditorZoom(), 150);
+    EXPECT_EQ(plain(processor, "highBoost"), 6.5f);
+    EXPECT_EQ(processor.getOtherCompareSetting()[hesko::presets::indexOf("lowBoost")], 5.0f);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";

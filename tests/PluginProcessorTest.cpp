@@ -1,6 +1,9 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "PluginProcessor.h"
+#include "AudioTestSupport.h"
+#include "FactoryPresets.h"
+#include "ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -141,16 +144,111 @@ TEST_F(ProcessorShell, DeclaresStereoInputAndOutputBuses)
     EXPECT_TRUE(processor.getBus(false, 0)->isEnabled());
 }
 
-TEST_F(ProcessorShell, HasOneDefaultProgramThatCannotBeChanged)
+// Program 0 puts the EQ controls at their defaults; the others are the factory presets. A program sets
+// the EQ controls it stores and leaves Input, Quality and Analog Noise as the user has them.
+TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
 {
-    EXPECT_EQ(processor.getNumPrograms(), 1);
+    const auto& presets = hesko::presets::factoryPresets();
+    ASSERT_EQ(processor.getNumPrograms(), 1 + static_cast<int>(presets.size()));
     EXPECT_EQ(processor.getProgramName(0), "Default");
-    EXPECT_EQ(processor.getProgramName(1), "");
     EXPECT_EQ(processor.getProgramName(-1), "");
+    EXPECT_EQ(processor.getProgramName(processor.getNumPrograms()), "");
+    juce::StringArray names;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+    {
+        const auto name = processor.getProgramName(i);
+        // Hosts quote the names in their own files (the LV2 manifest among them).
+        EXPECT_FALSE(name.isEmpty() || name.containsAnyOf("\"\\<>\n")) << name;
+        EXPECT_FALSE(names.contains(name)) << "twice: " << name;
+        names.add(name);
+    }
+    for (const auto& preset : presets)
+        EXPECT_GT(juce::String(preset.intent).length(), 10) << preset.name << " says what it is for";
+
+    namespace ids = hesko::parameter_ids;
+    const auto plain = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
+    hesko::test::setPlain(processor, ids::quality, 1.0f);
+    hesko::test::setPlain(processor, ids::inputGain, -4.0f);
+    hesko::test::setPlain(processor, ids::analogNoise, 1.0f);
+    hesko::test::setPlain(processor, ids::eqIn, 0.0f);
+    for (int program = processor.getNumPrograms() - 1; program >= 0; --program)
+    {
+        SCOPED_TRACE(processor.getProgramName(program).toStdString());
+        processor.setCurrentProgram(program);
+        EXPECT_EQ(processor.getCurrentProgram(), program);
+        const auto expected =
+            program == 0 ? hesko::presets::defaultValues()
+                         : hesko::presets::applyPreset(presets[static_cast<std::size_t>(program - 1)],
+                                                       hesko::presets::defaultValues());
+        for (const auto* id :
+             {ids::lowFrequency, ids::lowBoost, ids::lowAtten, ids::highBoostFrequency, ids::highBoost,
+              ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn, ids::outputGain})
+            EXPECT_EQ(plain(id), expected[hesko::presets::indexOf(id)]) << id;
+        EXPECT_EQ(plain(ids::quality), 1.0f);
+        EXPECT_EQ(plain(ids::inputGain), -4.0f);
+        EXPECT_EQ(plain(ids::analogNoise), 1.0f);
+        EXPECT_EQ(processor.getPresetMark().name, processor.getProgramName(program));
+        EXPECT_FALSE(processor.getPresetMark().edited);
+    }
+
+    // Out of range, or a rename: nothing changes.
+    processor.setCurrentProgram(5);
+    hesko::test::setPlain(processor, ids::lowBoost, 3.0f);
+    processor.setCurrentProgram(processor.getNumPrograms());
+    processor.setCurrentProgram(-1);
+    processor.changeProgramName(5, "Renamed");
+    EXPECT_EQ(processor.getCurrentProgram(), 5);
+    EXPECT_EQ(plain(ids::lowBoost), 3.0f);
+    EXPECT_EQ(processor.getProgramName(5), presets[4].name);
+}
+
+// Any control moved after a recall marks the preset edited; a recall clears the mark.
+TEST_F(ProcessorShell, AMovedControlMarksThePresetEdited)
+{
     processor.setCurrentProgram(3);
-    processor.changeProgramName(0, "Renamed");
-    EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "Default");
+    EXPECT_FALSE(processor.getPresetMark().edited);
+    hesko::test::setPlain(processor, hesko::parameter_ids::highAtten, 4.0f);
+    EXPECT_TRUE(processor.getPresetMark().edited);
+    processor.setCurrentProgram(3);
+    EXPECT_FALSE(processor.getPresetMark().edited) << "the same program again restores it";
+    hesko::test::setPlain(processor, hesko::parameter_ids::inputGain, 2.0f);
+    EXPECT_TRUE(processor.getPresetMark().edited) << "any control counts";
+}
+
+// A and B are two complete settings; switching swaps them (preset marks included), copying makes the
+// other the same as the active one.
+TEST_F(ProcessorShell, CompareSwitchesBetweenTwoCompleteSettings)
+{
+    namespace ids = hesko::parameter_ids;
+    const auto a = processor.getCurrentSetting();
+    EXPECT_FALSE(processor.isComparingB());
+    EXPECT_EQ(processor.getOtherCompareSetting(), a) << "B starts as A";
+
+    processor.switchCompare();
+    EXPECT_TRUE(processor.isComparingB());
+    processor.setCurrentProgram(7);
+    hesko::test::setPlain(processor, ids::quality, 1.0f);
+    hesko::test::setPlain(processor, ids::inputGain, 5.0f);
+    const auto b = processor.getCurrentSetting();
+    ASSERT_NE(a, b);
+
+    processor.switchCompare();
+    EXPECT_FALSE(processor.isComparingB());
+    EXPECT_EQ(processor.getCurrentSetting(), a);
+    EXPECT_EQ(processor.getOtherCompareSetting(), b);
+    EXPECT_EQ(processor.getPresetMark().name, "Default");
+    EXPECT_FALSE(processor.getPresetMark().edited);
+
+    processor.switchCompare();
+    EXPECT_EQ(processor.getCurrentSetting(), b);
+    EXPECT_EQ(processor.getPresetMark().name, processor.getProgramName(7));
+    EXPECT_TRUE(processor.getPresetMark().edited) << "B was edited after its preset";
+
+    processor.copyToOtherCompareSetting();
+    processor.switchCompare();
+    EXPECT_EQ(processor.getCurrentSetting(), b) << "A is now a copy of B";
+    EXPECT_EQ(processor.getOtherCompareSetting(), b);
 }
 
 TEST_F(ProcessorShell, GivesTheFixedAnswersToTheHost)
@@ -169,7 +267,7 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 2);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 3);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 

@@ -26,7 +26,7 @@ TEST_F(Vst3Host, SeesTheIdentity)
 {
     EXPECT_EQ(plugin.description.name, juce::String("Amberslope"));
     EXPECT_EQ(plugin.description.manufacturerName, juce::String("Hesko"));
-    EXPECT_EQ(plugin.description.version, juce::String("0.3.0"));
+    EXPECT_EQ(plugin.description.version, juce::String("0.4.0"));
     EXPECT_EQ(plugin.description.category, juce::String("Fx|EQ"));
     EXPECT_EQ(plugin.description.pluginFormatName, juce::String("VST3"));
     EXPECT_FALSE(plugin.description.isInstrument);
@@ -57,9 +57,11 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
         {"Input", "0.00"},
     };
     const auto& params = plugin.instance->getParameters();
-    // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own.
-    ASSERT_EQ(params.size(), 14);
+    // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own, and
+    // the program change, since there is more than one program.
+    ASSERT_EQ(params.size(), 15);
     EXPECT_EQ(params[13]->getName(100), "Bypass");
+    EXPECT_EQ(params[14]->getName(100), "Program");
     for (int i = 0; i < 13; ++i)
     {
         SCOPED_TRACE(expected[i].name);

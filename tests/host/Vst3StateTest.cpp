@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using hesko::hosting::HostedPlugin;
@@ -56,5 +58,197 @@ TEST(Vst3State, ARestoredInstanceMatchesTheSavedOneAndSavesTheSameBytes)
     juce::MemoryBlock resaved;
     restored.instance->getStateInformation(resaved);
     EXPECT_EQ(resaved, saved);
+}
+juce::MemoryBlock fixture(const char* name)
+{
+    juce::MemoryBlock block;
+    const auto file = juce::File(AMBERSLOPE_TEST_FIXTURE_DIR).getChildFile("states").getChildFile(name);
+    EXPECT_TRUE(file.loadFileAsData(block)) << file.getFullPathName();
+    return block;
+}
+
+// The host's saved block and our state block inside it (the component's state, base64 in the host's
+// XML, holds the framework's "VC2!" block with the wrapper's own data around it).
+struct HostState
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::MemoryBlock component;
+    int ourStart = -1, ourSize = 0;
+};
+
+HostState hostState(juce::AudioPluginInstance& plugin)
+{
+    HostState state;
+    juce::MemoryBlock saved;
+    plugin.getStateInformation(saved);
+    state.xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    auto* element = state.xml == nullptr ? nullptr : state.xml->getChildByName("IComponent");
+    if (element == nullptr || !state.component.fromBase64Encoding(element->getAllSubText()))
+        return state;
+    const auto* bytes = static_cast<const char*>(state.component.getData());
+    for (int i = 0; i + 8 < static_cast<int>(state.component.getSize()); ++i)
+        if (std::memcmp(bytes + i, "VC2!", 4) == 0)
+        {
+            std::int32_t length = 0;
+            std::memcpy(&length, bytes + i + 4, 4);
+            state.ourStart = i;
+            state.ourSize = 8 + length + 1;
+            break;
+        }
+    return state;
+}
+
+// A parameter's plain value as the plug-in holds it, read from the state it saves: JUCE's VST3
+// hosting keeps its own copy of the values and does not follow what the plug-in sets itself.
+float plainOf(juce::AudioPluginInstance& plugin, const char* id)
+{
+    const auto state = hostState(plugin);
+    const auto xml =
+        state.ourStart < 0
+            ? nullptr
+            : juce::AudioProcessor::getXmlFromBinary(
+                  static_cast<const char*>(state.component.getData()) + state.ourStart, state.ourSize);
+    const auto* parameter = xml == nullptr ? nullptr : xml->getChildByAttribute("id", id);
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return 0.0f;
+    }
+    return static_cast<float>(parameter->getDoubleAttribute("value"));
+}
+
+// Our state block `ours`, restored through the host as a project it saved would be.
+void restoreThroughTheHost(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& ours)
+{
+    auto state = hostState(plugin);
+    ASSERT_GE(state.ourStart, 0);
+    juce::MemoryBlock component;
+    component.append(state.component.getData(), static_cast<std::size_t>(state.ourStart));
+    component.append(ours.getData(), ours.getSize());
+    const auto after = static_cast<std::size_t>(state.ourStart + state.ourSize);
+    component.append(static_cast<const char*>(state.component.getData()) + after,
+                     state.component.getSize() - after);
+    auto* element = state.xml->getChildByName("IComponent");
+    element->deleteAllTextElements();
+    element->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*state.xml, block);
+    plugin.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// Our state block as the plug-in saves it through the host.
+juce::MemoryBlock ourStateOf(juce::AudioPluginInstance& plugin)
+{
+    const auto state = hostState(plugin);
+    EXPECT_GE(state.ourStart, 0);
+    return state.ourStart < 0
+               ? juce::MemoryBlock()
+               : juce::MemoryBlock(static_cast<const char*>(state.component.getData()) + state.ourStart,
+                                   static_cast<std::size_t>(state.ourSize));
+}
+
+// The host hands a program change to the plug-in with the next processed block too, as a DAW that plays
+// or idles does.
+void letTheHostDeliver(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> silence(2, 256);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(silence, midi);
+}
+
+// The host lists the factory presets as programs; choosing one sets what it stores.
+TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    ASSERT_EQ(instance.getNumPrograms(), 17);
+    const char* names[] = {"Default",
+                           "Kick: deep lift",
+                           "Kick: punch without boom",
+                           "Bass: tighten the low mids",
+                           "Bass: round and warm",
+                           "Snare: crack",
+                           "Toms: full and soft",
+                           "Vocal: air",
+                           "Vocal: presence",
+                           "Vocal: tame harshness",
+                           "Acoustic guitar: sparkle",
+                           "Electric guitar: bite",
+                           "Piano: open the top",
+                           "Drum bus: weight and snap",
+                           "Bus: gentle polish",
+                           "Master: lift both ends",
+                           "Pad: darker and warmer"};
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(instance.getProgramName(i), juce::String(names[i])) << i;
+
+    const struct
+    {
+        int program;
+        std::vector<std::pair<const char*, float>> expected; // plain values, switches by their label
+    } cases[] = {
+        {7,
+         {{"highBoostFrequency", 5.0f /* 12 kHz */},
+          {"highBoost", 5.0f},
+          {"highBandwidth", 8.0f},
+          {"lowAtten", 1.0f},
+          {"lowFrequency", 1.0f /* 30 Hz */},
+          {"outputGain", 0.0f}}},
+        {2,
+         {{"lowFrequency", 2.0f /* 60 Hz */},
+          {"lowBoost", 5.0f},
+          {"lowAtten", 4.0f},
+          {"highBoostFrequency", 1.0f /* 4 kHz */},
+          {"highBoost", 4.0f},
+          {"outputGain", -1.0f}}},
+        {16,
+         {{"highAttenFrequency", 0.0f /* 5 kHz */},
+          {"highAtten", 4.0f},
+          {"lowFrequency", 3.0f /* 100 Hz */},
+          {"lowBoost", 2.0f}}},
+        {0, {{"lowBoost", 0.0f}, {"highBoost", 0.0f}, {"highBandwidth", 5.0f}, {"lowFrequency", 2.0f}}},
+    };
+    instance.prepareToPlay(48000.0, 256);
+    juce::String error;
+    ASSERT_TRUE(hesko::hosting::setParameterFromText(instance, "inputGain", "-6", error)) << error;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(names[c.program]);
+        instance.setCurrentProgram(c.program);
+        letTheHostDeliver(instance);
+        EXPECT_EQ(instance.getCurrentProgram(), c.program);
+        for (const auto& [id, value] : c.expected)
+            EXPECT_NEAR(plainOf(instance, id), value, 1e-3) << id;
+        EXPECT_NEAR(plainOf(instance, "inputGain"), -6.0f, 1e-3) << "left as the user set it";
+    }
+}
+
+// A project saved with the compare, an edited preset and a zoom comes back whole through the VST3, and
+// the host setting the saved program again does not undo the edit.
+TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    const auto saved = fixture("v3-compare-and-preset.state");
+    restoreThroughTheHost(instance, saved);
+    EXPECT_EQ(instance.getCurrentProgram(), 7);
+    EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the edit, not the program's 5";
+    instance.setCurrentProgram(7);
+    letTheHostDeliver(instance);
+    EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the current program set again";
+
+    EXPECT_EQ(ourStateOf(instance), saved) << "B, A's setting, the preset and the zoom, byte for byte";
+
+    // Today's states from before the compare load too, with their values.
+    const auto older = fixture("v2-thirteen-parameters.state");
+    restoreThroughTheHost(instance, older);
+    letTheHostDeliver(instance);
+    EXPECT_NEAR(plainOf(instance, "lowBoost"), 7.25f, 1e-3);
+    EXPECT_NEAR(plainOf(instance, "inputGain"), -6.5f, 1e-3);
+    EXPECT_EQ(instance.getCurrentProgram(), 0);
 }
 } // namespace

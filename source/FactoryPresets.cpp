@@ -1,0 +1,121 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "FactoryPresets.h"
+
+#include "ParameterIds.h"
+#include "dsp/ControlProfile.h"
+#include "dsp/Controls.h"
+
+#include <cstring>
+
+namespace hesko::presets
+{
+namespace
+{
+using dsp::HighAttenFrequency;
+using dsp::HighBoostFrequency;
+using dsp::LowFrequency;
+
+// Measured on the network's own curves (the figures are in the README); trims keep the loudness of a
+// mix roughly where it was when the preset adds a lot of low end.
+constexpr std::array<FactoryPreset, 16> table{{
+    {"Kick: deep lift", "more weight under the kick without touching its click", LowFrequency::hz60, 5.0f,
+     0.0f, HighBoostFrequency::khz4, 2.0f, 3.0f, HighAttenFrequency::khz20, 0.0f, -3.0f},
+    {"Kick: punch without boom", "boost and cut together: low end up, the boxy low mids down, some beater",
+     LowFrequency::hz60, 5.0f, 4.0f, HighBoostFrequency::khz4, 4.0f, 3.0f, HighAttenFrequency::khz20, 0.0f,
+     -1.0f},
+    {"Bass: tighten the low mids", "keeps the fundamentals, thins the muddy region around 1 kHz",
+     LowFrequency::hz100, 3.0f, 5.0f, HighBoostFrequency::khz3, 2.0f, 4.0f, HighAttenFrequency::khz20, 0.0f,
+     0.0f},
+    {"Bass: round and warm", "deep low end, a softer top", LowFrequency::hz30, 4.0f, 0.0f,
+     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz5, 3.0f, -2.0f},
+    {"Snare: crack", "a narrow lift where the stick lands, a little body below", LowFrequency::hz100, 1.5f,
+     0.0f, HighBoostFrequency::khz5, 5.0f, 3.0f, HighAttenFrequency::khz20, 0.0f, -1.0f},
+    {"Toms: full and soft", "more body, the ringing top softened", LowFrequency::hz60, 4.0f, 2.0f,
+     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz10, 2.0f, -1.5f},
+    {"Vocal: air", "a broad, gentle lift of the very top; rumble trimmed", LowFrequency::hz30, 0.0f, 1.0f,
+     HighBoostFrequency::khz12, 5.0f, 8.0f, HighAttenFrequency::khz20, 0.0f, 0.0f},
+    {"Vocal: presence", "words forward in a busy mix", LowFrequency::hz100, 0.0f, 1.0f,
+     HighBoostFrequency::khz5, 4.0f, 5.0f, HighAttenFrequency::khz20, 0.0f, 1.0f},
+    {"Vocal: tame harshness", "the top octaves gently down, nothing else", LowFrequency::hz60, 0.0f, 0.0f,
+     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz10, 4.0f, 0.5f},
+    {"Acoustic guitar: sparkle", "string detail up, the boom of the body down", LowFrequency::hz100, 0.0f,
+     2.0f, HighBoostFrequency::khz10, 4.0f, 6.0f, HighAttenFrequency::khz20, 0.0f, 2.0f},
+    {"Electric guitar: bite", "upper mids forward, the low end cleared for the bass", LowFrequency::hz100,
+     0.0f, 1.5f, HighBoostFrequency::khz3, 4.0f, 4.0f, HighAttenFrequency::khz20, 0.0f, 1.5f},
+    {"Piano: open the top", "a wide, soft lift of the upper range", LowFrequency::hz60, 0.0f, 0.0f,
+     HighBoostFrequency::khz8, 3.0f, 7.0f, HighAttenFrequency::khz20, 0.0f, 0.0f},
+    {"Drum bus: weight and snap", "low end and stick definition together", LowFrequency::hz60, 3.0f, 0.0f,
+     HighBoostFrequency::khz8, 3.0f, 5.0f, HighAttenFrequency::khz20, 0.0f, -2.0f},
+    {"Bus: gentle polish", "a little low end and air, the harshest top trimmed", LowFrequency::hz30, 2.0f,
+     0.0f, HighBoostFrequency::khz12, 2.0f, 8.0f, HighAttenFrequency::khz20, 1.0f, -1.0f},
+    {"Master: lift both ends", "the softest smile: deepest lows and highest highs", LowFrequency::hz20, 2.0f,
+     0.0f, HighBoostFrequency::khz16, 3.0f, 9.0f, HighAttenFrequency::khz20, 0.0f, -1.0f},
+    {"Pad: darker and warmer", "highs rolled off, low mids lifted", LowFrequency::hz100, 2.0f, 0.0f,
+     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz5, 4.0f, -1.0f},
+}};
+
+template <typename E, std::size_t N>
+float choiceIndex(const std::array<control_profile::Choice<E>, N>& choices, E value) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (choices[i].value == value)
+            return static_cast<float>(i);
+    return 0.0f;
+}
+} // namespace
+
+const std::array<FactoryPreset, 16>& factoryPresets()
+{
+    return table;
+}
+
+std::size_t indexOf(const char* parameterId) noexcept
+{
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+        if (std::strcmp(parameter_ids::all[i], parameterId) == 0)
+            return i;
+    return parameter_ids::all.size();
+}
+
+PlainParameterValues defaultValues() noexcept
+{
+    using Controls = dsp::control_defaults::Controls;
+    namespace ids = parameter_ids;
+    PlainParameterValues values{};
+    const auto set = [&values](const char* id, float value) { values[indexOf(id)] = value; };
+    set(ids::lowFrequency, static_cast<float>(Controls::lowFrequencyDefaultChoice));
+    set(ids::lowBoost, Controls::amountMinimum);
+    set(ids::lowAtten, Controls::amountMinimum);
+    set(ids::highBoostFrequency, static_cast<float>(Controls::highBoostFrequencyDefaultChoice));
+    set(ids::highBoost, Controls::amountMinimum);
+    set(ids::highBandwidth, Controls::bandwidthDefault);
+    set(ids::highAttenFrequency, static_cast<float>(Controls::highAttenFrequencyDefaultChoice));
+    set(ids::highAtten, Controls::amountMinimum);
+    set(ids::eqIn, Controls::eqInDefault ? 1.0f : 0.0f);
+    set(ids::analogNoise, Controls::analogNoiseDefault ? 1.0f : 0.0f);
+    set(ids::outputGain, Controls::outputTrimDefaultDb);
+    set(ids::quality, static_cast<float>(Controls::qualityDefaultChoice));
+    set(ids::inputGain, Controls::inputTrimDefaultDb);
+    return values;
+}
+
+PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues values) noexcept
+{
+    namespace ids = parameter_ids;
+    namespace profile = control_profile;
+    const auto set = [&values](const char* id, float value) { values[indexOf(id)] = value; };
+    set(ids::lowFrequency, choiceIndex(profile::lowFrequencies, preset.lowFrequency));
+    set(ids::lowBoost, preset.lowBoost);
+    set(ids::lowAtten, preset.lowAtten);
+    set(ids::highBoostFrequency, choiceIndex(profile::highBoostFrequencies, preset.highBoostFrequency));
+    set(ids::highBoost, preset.highBoost);
+    set(ids::highBandwidth, preset.highBandwidth);
+    set(ids::highAttenFrequency, choiceIndex(profile::highAttenFrequencies, preset.highAttenFrequency));
+    set(ids::highAtten, preset.highAtten);
+    set(ids::eqIn, 1.0f);
+    set(ids::outputGain, preset.outputGain);
+    return values;
+}
+
+} // namespace hesko::presets

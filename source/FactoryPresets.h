@@ -1,0 +1,40 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ParameterMapping.h"
+#include "dsp/ProgramEqParameters.h"
+
+#include <array>
+
+namespace hesko::presets
+{
+
+// A factory preset: a whole setting of the EQ controls (switches, amounts, bandwidth, EQ In on and
+// the output trim), named for what it does in a mix. Input, Quality and Analog Noise stay as they are.
+struct FactoryPreset
+{
+    const char* name;
+    const char* intent; // one line: what it is for
+    dsp::LowFrequency lowFrequency;
+    float lowBoost, lowAtten;
+    dsp::HighBoostFrequency highBoostFrequency;
+    float highBoost, highBandwidth;
+    dsp::HighAttenFrequency highAttenFrequency;
+    float highAtten;
+    float outputGain; // dB
+};
+
+// The host's program list: program 0 is "Default" (every control at its default), then these.
+const std::array<FactoryPreset, 16>& factoryPresets();
+
+// The host-ordered plain values of `current` with the preset's controls set (EQ In on).
+PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues current) noexcept;
+
+// Every control at its default, in host order.
+PlainParameterValues defaultValues() noexcept;
+
+// Where a parameter sits in host order (the size of the order if it is none of ours).
+std::size_t indexOf(const char* parameterId) noexcept;
+
+} // namespace hesko::presets

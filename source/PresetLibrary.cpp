@@ -1,0 +1,167 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "PresetLibrary.h"
+
+#include "ParameterIds.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace hesko::presets
+{
+
+PresetLibrary::PresetLibrary(juce::File presetFolder, std::vector<state::ParameterRange> ranges)
+    : folder(std::move(presetFolder)), parameters(std::move(ranges))
+{
+}
+
+juce::File PresetLibrary::userDataFolder()
+{
+    if (const char* overridden = std::getenv("AMBERSLOPE_DATA_DIR");
+        overridden != nullptr && *overridden != 0)
+        return juce::File(juce::String::fromUTF8(overridden));
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Hesko")
+        .getChildFile("Amberslope");
+}
+
+juce::File PresetLibrary::presetFolder(const juce::File& dataFolder)
+{
+    return dataFolder.getChildFile("Presets");
+}
+
+juce::Result PresetLibrary::checkName(const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return juce::Result::fail("A preset needs a name.");
+    if (static_cast<std::size_t>(trimmed.length()) > state::maximumPresetNameLength)
+        return juce::Result::fail("A preset name has at most " +
+                                  juce::String(state::maximumPresetNameLength) + " characters.");
+    bool control = false;
+    for (auto c = trimmed.getCharPointer(); !c.isEmpty(); ++c)
+        control = control || *c < 0x20 || *c == 0x7f;
+    if (control || trimmed.containsAnyOf("/\\:*?\"<>|") || trimmed.startsWithChar('.'))
+        return juce::Result::fail("A preset name cannot start with a dot or hold / \\ : * ? \" < > |.");
+    return juce::Result::ok();
+}
+
+juce::File PresetLibrary::fileFor(const juce::String& name) const
+{
+    return folder.getChildFile(name.trim() + fileSuffix);
+}
+
+std::vector<PresetLibrary::Entry> PresetLibrary::list() const
+{
+    std::vector<Entry> entries;
+    for (const auto& file :
+         folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
+    {
+        Entry entry;
+        entry.name = file.getFileNameWithoutExtension();
+        entry.file = file;
+        const auto loaded = load(file);
+        entry.readable = loaded.values.has_value();
+        entry.problem = loaded.problem;
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name) < 0; });
+    return entries;
+}
+
+PresetLibrary::Loaded PresetLibrary::load(const juce::File& file) const
+{
+    Loaded loaded;
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || !file.loadFileAsData(bytes))
+    {
+        loaded.problem = "cannot be read";
+        return loaded;
+    }
+    const auto reading = state::readDocument(bytes.getData(), bytes.getSize(), parameters);
+    if (!reading.tree)
+    {
+        loaded.problem = reading.refusal == state::Refusal::newerVersion
+                             ? "saved by a newer version"
+                             : "not an Amberslope preset, or damaged";
+        return loaded;
+    }
+    PlainParameterValues values{};
+    static const juce::Identifier idKey("id"), valueKey("value");
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+        values[i] =
+            static_cast<float>(reading.tree->getChildWithProperty(idKey, juce::String(parameter_ids::all[i]))
+                                   .getProperty(valueKey));
+    loaded.values = values;
+    return loaded;
+}
+
+juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterValues& values) const
+{
+    if (const auto valid = checkName(name); valid.failed())
+        return valid;
+    const auto target = fileFor(name);
+    const auto failure = [&](const juce::String& why)
+    { return juce::Result::fail("Could not save \"" + name.trim() + "\": " + why); };
+    if (const auto created = folder.createDirectory(); created.failed())
+        return failure("the folder " + folder.getFullPathName() + " cannot be created (" +
+                       created.getErrorMessage() + ").");
+
+    juce::ValueTree tree(state::rootType);
+    tree.setProperty("stateVersion", state::currentStateVersion, nullptr);
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+    {
+        juce::ValueTree parameter("PARAM");
+        parameter.setProperty("id", juce::String(parameter_ids::all[i]), nullptr);
+        parameter.setProperty("value", values[i], nullptr);
+        tree.appendChild(parameter, nullptr);
+    }
+    const auto xml = tree.createXml();
+    const auto text = xml->toString();
+
+    // Written beside the target and moved over it, so a failure leaves any earlier file whole.
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (out.failedToOpen())
+            return failure("the folder " + folder.getFullPathName() + " cannot be written to.");
+        if (!out.writeText(text, false, false, "\n") || (out.flush(), out.getStatus().failed()))
+            return failure("writing to " + folder.getFullPathName() + " failed (is the disk full?).");
+    }
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(text.getNumBytesAsUTF8()))
+        return failure("writing to " + folder.getFullPathName() + " failed (is the disk full?).");
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return failure("the file " + target.getFullPathName() + " cannot be replaced.");
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::rename(const Entry& entry, const juce::String& newName) const
+{
+    if (const auto valid = checkName(newName); valid.failed())
+        return valid;
+    const auto target = fileFor(newName);
+    if (target == entry.file)
+        return juce::Result::ok();
+    // A change of case alone is the same file on case-insensitive systems.
+    if (target.exists() && !target.getFullPathName().equalsIgnoreCase(entry.file.getFullPathName()))
+        return juce::Result::fail("A preset called \"" + newName.trim() + "\" exists already.");
+    if (!entry.file.moveFileTo(target))
+        return juce::Result::fail("Could not rename \"" + entry.name + "\": the folder " +
+                                  folder.getFullPathName() + " cannot be written to.");
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::remove(const Entry& entry) const
+{
+    if (!entry.file.existsAsFile())
+        return juce::Result::fail("\"" + entry.name + "\" is gone already.");
+    if (!entry.file.deleteFile())
+        return juce::Result::fail("Could not delete \"" + entry.name + "\": the folder " +
+                                  folder.getFullPathName() + " cannot be written to.");
+    return juce::Result::ok();
+}
+
+} // namespace hesko::presets

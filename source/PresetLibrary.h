@@ -1,0 +1,65 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ParameterMapping.h"
+#include "StateValidation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace hesko::presets
+{
+
+// The user's presets: one file per preset in a folder, each the same XML document a saved state is
+// (without noise seeds, compare setting or zoom), read under the same checks. Message thread.
+class PresetLibrary
+{
+public:
+    // `parameters`: the ranges a preset's values must respect, in host order.
+    PresetLibrary(juce::File folder, std::vector<state::ParameterRange> parameters);
+
+    // Where Amberslope keeps the user's data: $AMBERSLOPE_DATA_DIR when set (portable installs and
+    // tests), else the platform's application data folder/Hesko/Amberslope.
+    static juce::File userDataFolder();
+    // The presets' folder within it.
+    static juce::File presetFolder(const juce::File& dataFolder);
+
+    struct Entry
+    {
+        juce::String name;
+        juce::File file;
+        bool readable = false;
+        juce::String problem; // why it cannot be recalled, when it cannot
+    };
+    // Every preset file in the folder, by name regardless of case; unreadable ones too.
+    std::vector<Entry> list() const;
+
+    struct Loaded
+    {
+        std::optional<PlainParameterValues> values;
+        juce::String problem;
+    };
+    Loaded load(const juce::File& file) const;
+
+    // All or nothing: on failure the folder holds what it held before, and the result says why.
+    juce::Result save(const juce::String& name, const PlainParameterValues& values) const;
+    juce::Result rename(const Entry& entry, const juce::String& newName) const;
+    juce::Result remove(const Entry& entry) const;
+
+    // The name as a preset may carry it (trimmed), or an error saying what is wrong with it.
+    static juce::Result checkName(const juce::String& name);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    static constexpr const char* fileSuffix = ".xml";
+
+private:
+    juce::File fileFor(const juce::String& name) const;
+
+    juce::File folder;
+    std::vector<state::ParameterRange> parameters;
+};
+
+} // namespace hesko::presets
