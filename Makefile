@@ -76,8 +76,9 @@ demo: build
 	    --set lowFrequency=60 --set lowBoost=6 --set lowAtten=4 \
 	    --set highBoostFrequency=12 --set highBoost=4 --set highBandwidth=6 --set outputGain=-6
 	$(HOST) response --family all --out $(DEMO_DIR)/curves
-	$(HOST) picture --out $(DEMO_DIR)/editor.png --set lowBoost=6 --set lowAtten=4 --set highBoost=4 \
-	    --set highBoostFrequency=12 --set highBandwidth=6 --set outputGain=-6 --set quality=High --set inputGain=-3
+	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: punch without boom" --set quality=High \
+	    --set inputGain=-3
+	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150
 	@echo
 	@echo "Amberslope demo"
 	@echo "  Plug-ins:       $(ARTEFACTS)/VST3/Amberslope.vst3"
@@ -85,7 +86,7 @@ demo: build
 	@echo "  Application:    $(ARTEFACTS)/Standalone/Amberslope"
 	@echo "  Demo audio:     $(DEMO_DIR)/drums-dry.wav (EQ out), $(DEMO_DIR)/drums-amberslope.wav"
 	@echo "  Curve families: $(DEMO_DIR)/curves/*.png (the numbers in the .csv beside each)"
-	@echo "  Editor picture: $(DEMO_DIR)/editor.png"
+	@echo "  Editor picture: $(DEMO_DIR)/editor.png (a factory preset), $(DEMO_DIR)/editor-150.png (at 150 %)"
 
 # Benchmarks are not tests: run them by hand on a quiet machine.
 bench: deps

@@ -364,12 +364,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     noticeLabel.toFront(false);
     statusLabel.toFront(false);
 
-    refreshPresetControls();
     const int savedZoom = processorRef.getEditorZoom();
     zoomPercent = savedZoom != 0 ? savedZoom : userDefaults.readZoom();
     setSize(juce::roundToInt(panelWidth * zoomPercent / 100.0),
             juce::roundToInt(panelHeight * zoomPercent / 100.0));
     resized();
+    refreshPresetControls();
     startTimer(200);
 }
 
@@ -406,6 +406,7 @@ void AmberslopeAudioProcessorEditor::setZoom(int percent)
     // The host hears of the new size through the editor's own resize.
     setSize(juce::roundToInt(panelWidth * percent / 100.0), juce::roundToInt(panelHeight * percent / 100.0));
     resized();
+    refreshPresetControls();
     repaint();
 }
 
@@ -786,8 +787,10 @@ void AmberslopeAudioProcessorEditor::resized()
     using Rect = juce::Rectangle<int>;
     // Laid out at 100 %, drawn through the zoom.
     const double zoom = zoomPercent / 100.0;
-    const int W = juce::roundToInt(getWidth() / zoom);
-    const int H = juce::roundToInt(getHeight() / zoom);
+    const auto logical = [zoom](int size, int panel)
+    { return size == juce::roundToInt(panel * zoom) ? panel : juce::roundToInt(size / zoom); };
+    const int W = logical(getWidth(), panelWidth);
+    const int H = logical(getHeight(), panelHeight);
     const auto centred = [](Rect area, int w, int h)
     { return Rect(area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h); };
 
@@ -880,8 +883,14 @@ void AmberslopeAudioProcessorEditor::paint(juce::Graphics& g)
     g.fillAll(Colour(0xff111315));
     const float zoom = static_cast<float>(zoomPercent) / 100.0f;
     g.addTransform(juce::AffineTransform::scale(zoom));
-    const float W = std::round(static_cast<float>(getWidth()) / zoom);
-    const float H = std::round(static_cast<float>(getHeight()) / zoom);
+    const auto logical = [zoom](int size, int panel)
+    {
+        return static_cast<float>(size == juce::roundToInt(static_cast<float>(panel) * zoom)
+                                      ? panel
+                                      : juce::roundToInt(static_cast<float>(size) / zoom));
+    };
+    const float W = logical(getWidth(), panelWidth);
+    const float H = logical(getHeight(), panelHeight);
 
     const juce::Rectangle<float> panel(16.0f, 16.0f, std::max(W - 32.0f, 0.0f), std::max(H - 32.0f, 0.0f));
     g.setGradientFill(juce::ColourGradient(Colour(0xff6f7c86), 16.0f, 16.0f, Colour(0xff2f3940), 16.0f,

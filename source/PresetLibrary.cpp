@@ -43,14 +43,49 @@ juce::Result PresetLibrary::checkName(const juce::String& name)
     bool control = false;
     for (auto c = trimmed.getCharPointer(); !c.isEmpty(); ++c)
         control = control || *c < 0x20 || *c == 0x7f;
-    if (control || trimmed.containsAnyOf("/\\:*?\"<>|") || trimmed.startsWithChar('.'))
-        return juce::Result::fail("A preset name cannot start with a dot or hold / \\ : * ? \" < > |.");
+    if (control || trimmed.startsWithChar('.'))
+        return juce::Result::fail("A preset name cannot start with a dot or hold control characters.");
     return juce::Result::ok();
 }
 
+namespace
+{
+// Characters some file systems refuse in a file name, and the escape itself, as %XX.
+const juce::String escaped("%/\\:*?\"<>|");
+
+juce::String fileNameOf(const juce::String& name)
+{
+    juce::String result;
+    for (auto c = name.getCharPointer(); !c.isEmpty(); ++c)
+        result << (escaped.containsChar(*c)
+                       ? "%" + juce::String::toHexString(static_cast<int>(*c)).toUpperCase()
+                       : juce::String::charToString(*c));
+    return result;
+}
+
+juce::String nameOf(const juce::String& fileName)
+{
+    juce::String result;
+    for (int i = 0; i < fileName.length(); ++i)
+    {
+        const auto hex = fileName.substring(i + 1, i + 3);
+        if (fileName[i] == '%' && hex.length() == 2 && hex.containsOnly("0123456789ABCDEFabcdef"))
+        {
+            result << juce::String::charToString(static_cast<juce::juce_wchar>(hex.getHexValue32()));
+            i += 2;
+        }
+        else
+        {
+            result << juce::String::charToString(fileName[i]);
+        }
+    }
+    return result;
+}
+} // namespace
+
 juce::File PresetLibrary::fileFor(const juce::String& name) const
 {
-    return folder.getChildFile(name.trim() + fileSuffix);
+    return folder.getChildFile(fileNameOf(name.trim()) + fileSuffix);
 }
 
 std::vector<PresetLibrary::Entry> PresetLibrary::list() const
@@ -60,7 +95,7 @@ std::vector<PresetLibrary::Entry> PresetLibrary::list() const
          folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
     {
         Entry entry;
-        entry.name = file.getFileNameWithoutExtension();
+        entry.name = nameOf(file.getFileNameWithoutExtension());
         entry.file = file;
         const auto loaded = load(file);
         entry.readable = loaded.values.has_value();
@@ -120,7 +155,9 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
         tree.appendChild(parameter, nullptr);
     }
     const auto xml = tree.createXml();
-    const auto text = xml->toString();
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\n";
+    const auto text = xml->toString(format);
 
     // Written beside the target and moved over it, so a failure leaves any earlier file whole.
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
@@ -128,7 +165,7 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
         juce::FileOutputStream out(temporary.getFile());
         if (out.failedToOpen())
             return failure("the folder " + folder.getFullPathName() + " cannot be written to.");
-        if (!out.writeText(text, false, false, "\n") || (out.flush(), out.getStatus().failed()))
+        if (!out.writeText(text, false, false, nullptr) || (out.flush(), out.getStatus().failed()))
             return failure("writing to " + folder.getFullPathName() + " failed (is the disk full?).");
     }
     if (temporary.getFile().getSize() != static_cast<juce::int64>(text.getNumBytesAsUTF8()))

@@ -620,3 +620,225 @@ TEST(EditorLifetime, OpeningAndClosingWhileProcessingLeavesNothingBehind)
     EXPECT_EQ(processor.getActiveEditor(), nullptr);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Presets, compare and zoom.
+
+namespace
+{
+// The items of a menu, submenus and headers included, as the user reads them.
+struct MenuLine
+{
+    juce::String text;
+    bool enabled;
+    bool ticked;
+};
+std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (!item.isSeparator)
+            lines.push_back({item.text, item.isEnabled, item.isTicked});
+    }
+    return lines;
+}
+
+const MenuLine* find(const std::vector<MenuLine>& lines, const juce::String& text)
+{
+    for (const auto& line : lines)
+        if (line.text == text)
+            return &line;
+    return nullptr;
+}
+
+// Runs the action of the menu item with this text.
+bool choose(const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().text == text && it.getItem().action)
+        {
+            it.getItem().action();
+            return true;
+        }
+    return false;
+}
+
+class EditorPresets : public EditorFixture
+{
+protected:
+    ~EditorPresets() override { presetFolder().deleteRecursively(); }
+    static juce::File presetFolder()
+    {
+        return hesko::presets::PresetLibrary::presetFolder(hesko::presets::PresetLibrary::userDataFolder());
+    }
+    float plain(const char* id) { return processor.parameters.getRawParameterValue(id)->load(); }
+    juce::String shown() { return child<juce::TextButton>(*editor, "presetButton").getButtonText(); }
+};
+
+TEST_F(EditorPresets, TheMenuRecallsFactoryProgramsAndMarksAnEdit)
+{
+    EXPECT_EQ(shown(), "Default");
+    const auto lines = linesOf(editor->presetMenu());
+    ASSERT_NE(find(lines, "Vocal: air"), nullptr);
+    EXPECT_TRUE(find(lines, "Default")->ticked);
+    EXPECT_FALSE(find(lines, "Rename \"Default\"...")->enabled) << "factory programs stay as they are";
+    EXPECT_FALSE(find(lines, "Delete \"Default\"")->enabled);
+    EXPECT_NE(find(lines, "(none saved yet)"), nullptr);
+
+    ASSERT_TRUE(choose(editor->presetMenu(), "Vocal: air"));
+    EXPECT_EQ(processor.getCurrentProgram(), 7);
+    EXPECT_EQ(plain("highBoost"), 6.0f);
+    EXPECT_EQ(shown(), "Vocal: air");
+    hesko::test::setPlain(processor, "highBoost", 7.0f);
+    editor->timerCallback();
+    EXPECT_EQ(shown(), "Vocal: air (edited)");
+    EXPECT_TRUE(find(linesOf(editor->presetMenu()), "Vocal: air")->ticked);
+}
+
+TEST_F(EditorPresets, UserPresetsAreSavedListedRecalledRenamedAndDeleted)
+{
+    hesko::test::setPlain(processor, "lowBoost", 7.5f);
+    hesko::test::setPlain(processor, "inputGain", -3.0f);
+    const auto mine = processor.getCurrentSetting();
+    ASSERT_TRUE(editor->saveUserPreset("Kick: mine").wasOk());
+    EXPECT_EQ(shown(), "Kick: mine");
+    EXPECT_EQ(editor->getNotice(), "Saved \"Kick: mine\"");
+    ASSERT_TRUE(presetFolder().getChildFile("Kick%3A mine.xml").existsAsFile());
+
+    processor.selectProgram(3);
+    auto lines = linesOf(editor->presetMenu());
+    ASSERT_NE(find(lines, "Kick: mine"), nullptr);
+    EXPECT_TRUE(find(lines, "Kick: mine")->enabled);
+    ASSERT_TRUE(choose(editor->presetMenu(), "Kick: mine"));
+    EXPECT_EQ(processor.getCurrentSetting(), mine);
+    EXPECT_EQ(shown(), "Kick: mine");
+
+    lines = linesOf(editor->presetMenu());
+    EXPECT_TRUE(find(lines, "Rename \"Kick: mine\"...")->enabled);
+    ASSERT_TRUE(editor->renameUserPreset("Kick: mine", "Kick: ours").wasOk());
+    EXPECT_EQ(shown(), "Kick: ours");
+    EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: mine"), nullptr);
+
+    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\""));
+    EXPECT_EQ(editor->getNotice(), "Deleted \"Kick: ours\"");
+    EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: ours"), nullptr);
+    EXPECT_EQ(processor.getCurrentSetting(), mine) << "deleting a preset leaves the sound alone";
+    EXPECT_FALSE(editor->recallUserPreset("Kick: ours").wasOk());
+}
+
+// A broken file is in the menu, greyed out with its reason; recalling it changes nothing and says why;
+// previous/next pass over it.
+TEST_F(EditorPresets, ABadFileIsGreyedOutAndChangesNothing)
+{
+    ASSERT_TRUE(presetFolder().createDirectory().wasOk());
+    ASSERT_TRUE(
+        presetFolder().getChildFile("broken.xml").replaceWithText("<HeskoParameters stateVersion=\"3\">"));
+    ASSERT_TRUE(
+        presetFolder().getChildFile("future.xml").replaceWithText("<HeskoParameters stateVersion=\"9\"/>"));
+    const auto lines = linesOf(editor->presetMenu());
+    ASSERT_NE(find(lines, "broken (unreadable: not an Amberslope preset, or damaged)"), nullptr);
+    EXPECT_FALSE(find(lines, "broken (unreadable: not an Amberslope preset, or damaged)")->enabled);
+    EXPECT_NE(find(lines, "future (unreadable: saved by a newer version)"), nullptr);
+
+    hesko::test::setPlain(processor, "highAtten", 2.0f);
+    const auto before = processor.getCurrentSetting();
+    const auto recalled = editor->recallUserPreset("broken");
+    EXPECT_EQ(recalled.getErrorMessage(), "\"broken\" was not loaded: not an Amberslope preset, or damaged.");
+    EXPECT_EQ(processor.getCurrentSetting(), before);
+
+    // From the last factory program, next goes round to the first: no user preset is readable.
+    processor.selectProgram(processor.getNumPrograms() - 1);
+    editor->stepPreset(1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    editor->stepPreset(-1);
+    EXPECT_EQ(processor.getCurrentProgram(), processor.getNumPrograms() - 1);
+}
+
+TEST_F(EditorPresets, PreviousAndNextGoThroughProgramsThenUserPresets)
+{
+    ASSERT_TRUE(editor->saveUserPreset("zz mine").wasOk());
+    processor.selectProgram(processor.getNumPrograms() - 1);
+    child<juce::TextButton>(*editor, "nextPresetButton").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // clicks arrive as messages
+    EXPECT_EQ(shown(), "zz mine");
+    child<juce::TextButton>(*editor, "nextPresetButton").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(shown(), "Default");
+    child<juce::TextButton>(*editor, "previousPresetButton").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(shown(), "zz mine");
+}
+
+TEST_F(EditorPresets, TheCompareButtonsSwitchAndCopy)
+{
+    auto& compare = child<juce::TextButton>(*editor, "compareButton");
+    auto& copy = child<juce::TextButton>(*editor, "copyButton");
+    EXPECT_EQ(compare.getButtonText(), "A");
+    EXPECT_EQ(copy.getButtonText(), "A > B");
+    compare.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(processor.isComparingB());
+    EXPECT_EQ(compare.getButtonText(), "B");
+    EXPECT_EQ(copy.getButtonText(), "B > A");
+    hesko::test::setPlain(processor, "lowAtten", 4.0f);
+    copy.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(editor->getNotice(), "Copied to A");
+    compare.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(plain("lowAtten"), 4.0f) << "A is B's copy";
+}
+
+// Every zoom level: the size the host hears, the panel drawn at that scale (vectors, not a stretched
+// bitmap), the controls' own bounds unchanged; the choice goes with the project and becomes the
+// user's default for new instances, which a project's own choice overrides.
+TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
+{
+    const auto knobBounds = child(*editor, "lowBoostKnob").getBounds();
+    for (const int percent : {75, 100, 125, 150, 200})
+    {
+        SCOPED_TRACE(percent);
+        ASSERT_TRUE(find(linesOf(editor->zoomMenu()), juce::String(percent) + " %") != nullptr);
+        ASSERT_TRUE(choose(editor->zoomMenu(), juce::String(percent) + " %"));
+        EXPECT_EQ(editor->getZoom(), percent);
+        EXPECT_EQ(editor->getWidth(), juce::roundToInt(980 * percent / 100.0));
+        EXPECT_EQ(editor->getHeight(), juce::roundToInt(430 * percent / 100.0));
+        EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knobBounds);
+        EXPECT_EQ(processor.getEditorZoom(), percent);
+        EXPECT_EQ(child<juce::TextButton>(*editor, "zoomButton").getButtonText(),
+                  juce::String(percent) + " %");
+
+        const auto image = snapshot(*editor);
+        EXPECT_EQ(image.getWidth(), editor->getWidth());
+        const float z = static_cast<float>(percent) / 100.0f;
+        // The low frame's face, and the dark ground left of the panel, where the zoom puts them.
+        const auto frame = image.getPixelAt(juce::roundToInt(40 * z), juce::roundToInt(250 * z));
+        EXPECT_LT(channelDistance(frame, juce::Colour(0xffd5d0bd)), 30) << "frame face";
+        const auto ground = image.getPixelAt(juce::roundToInt(8 * z), juce::roundToInt(200 * z));
+        EXPECT_LT(channelDistance(ground, juce::Colour(0xff111315)), 12) << "ground";
+        // Drawn, not stretched: the frame's one-pixel outline stays one device pixel wide at every zoom,
+        // so the face is reached within two pixels of the edge.
+        const int edgeX = juce::roundToInt(34 * z);
+        const auto inside = image.getPixelAt(edgeX + 2, juce::roundToInt(250 * z));
+        EXPECT_LT(channelDistance(inside, juce::Colour(0xffd5d0bd)), 40) << "face right inside the outline";
+    }
+
+    // A new instance opens at the user's last choice; a project that saved its own zoom wins.
+    AmberslopeAudioProcessor fresh;
+    std::unique_ptr<Editor> second(static_cast<Editor*>(fresh.createEditor()));
+    EXPECT_EQ(second->getZoom(), 200);
+    EXPECT_EQ(second->getWidth(), 1960);
+    second.reset();
+    AmberslopeAudioProcessor project;
+    project.setEditorZoom(75);
+    std::unique_ptr<Editor> third(static_cast<Editor*>(project.createEditor()));
+    EXPECT_EQ(third->getZoom(), 75);
+    EXPECT_EQ(third->getWidth(), 735);
+    EXPECT_EQ(child<juce::TextButton>(*third, "zoomButton").getButtonText(), "75 %");
+    third->setZoom(110);
+    EXPECT_EQ(third->getZoom(), 75) << "only the offered levels";
+    editor->setZoom(100);
+}
+} // namespace

@@ -191,9 +191,9 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
     } cases[] = {
         {7,
          {{"highBoostFrequency", 5.0f /* 12 kHz */},
-          {"highBoost", 5.0f},
+          {"highBoost", 6.0f},
           {"highBandwidth", 8.0f},
-          {"lowAtten", 1.0f},
+          {"lowAtten", 0.0f},
           {"lowFrequency", 1.0f /* 30 Hz */},
           {"outputGain", 0.0f}}},
         {2,
@@ -236,7 +236,7 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     const auto saved = fixture("v3-compare-and-preset.state");
     restoreThroughTheHost(instance, saved);
     EXPECT_EQ(instance.getCurrentProgram(), 7);
-    EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the edit, not the program's 5";
+    EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the edit, not the program's 6";
     instance.setCurrentProgram(7);
     letTheHostDeliver(instance);
     EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the current program set again";

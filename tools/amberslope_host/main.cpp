@@ -15,6 +15,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -27,7 +28,7 @@ int usage()
            "  amberslope-host render (--in FILE.wav | --signal sweep|pink|drums) --out FILE.wav\n"
            "                  [--seconds S] [--rate HZ] [--block N] [--set ID=VALUE ...] [--plugin "
            "PATH.vst3]\n"
-           "  amberslope-host picture --out FILE.png [--set ID=VALUE ...]\n"
+           "  amberslope-host picture --out FILE.png [--program NAME] [--zoom PERCENT] [--set ID=VALUE ...]\n"
            "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...]\n"
            "                  [--title TEXT] [--rate HZ] [--plugin PATH.vst3]\n"
            "  amberslope-host response --family NAME|all --out DIR [--rate HZ] [--plugin PATH.vst3]\n"
@@ -59,6 +60,8 @@ struct Options
     juce::StringArray curves;
     juce::String family;
     juce::String title;
+    juce::String program;
+    juce::String zoom;
 };
 
 bool parse(const juce::StringArray& args, Options& o)
@@ -95,6 +98,10 @@ bool parse(const juce::StringArray& args, Options& o)
             o.family = value;
         else if (a == "--title")
             o.title = value;
+        else if (a == "--program")
+            o.program = value;
+        else if (a == "--zoom")
+            o.zoom = value;
         else if (a == "--block")
             o.block = value.getIntValue();
         else if (a == "--set" && value.contains("="))
@@ -176,6 +183,16 @@ int runPicture(const Options& o)
     if (o.output == juce::File())
         return usage();
     AmberslopeAudioProcessor processor;
+    // As a project that saved it (100 % unless asked): the user's own default neither counts nor changes.
+    const int percent = o.zoom.isEmpty() ? 100 : o.zoom.getIntValue();
+    if (!o.zoom.containsOnly("0123456789") ||
+        std::find(std::begin(hesko::state::zoomLevels), std::end(hesko::state::zoomLevels), percent) ==
+            std::end(hesko::state::zoomLevels))
+    {
+        std::cerr << "amberslope-host: --zoom takes 75, 100, 125, 150 or 200\n";
+        return 2;
+    }
+    processor.setEditorZoom(percent);
     for (const auto& id : o.settingOrder)
     {
         juce::String error;
@@ -184,6 +201,20 @@ int runPicture(const Options& o)
             std::cerr << "amberslope-host: " << error << "\n";
             return 2;
         }
+    }
+    // The program last, as a user picks one after setting Input and Quality: it shows unedited.
+    if (o.program.isNotEmpty())
+    {
+        juce::StringArray names;
+        for (int i = 0; i < processor.getNumPrograms(); ++i)
+            names.add(processor.getProgramName(i));
+        if (!names.contains(o.program))
+        {
+            std::cerr << "amberslope-host: no program \"" << o.program
+                      << "\" (programs: " << names.joinIntoString(", ") << ")\n";
+            return 2;
+        }
+        processor.setCurrentProgram(names.indexOf(o.program));
     }
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);

@@ -1,0 +1,246 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "PresetLibrary.h"
+#include "FactoryPresets.h"
+#include "ParameterIds.h"
+#include "PluginProcessor.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+using hesko::presets::PresetLibrary;
+
+class PresetFolder : public ::testing::Test
+{
+protected:
+    PresetFolder() { root.createDirectory(); }
+    ~PresetFolder() override
+    {
+        folder.setReadOnly(false, true);
+        root.deleteRecursively();
+    }
+
+    // A setting unlike the defaults in every control.
+    static hesko::PlainParameterValues someSetting()
+    {
+        auto values =
+            hesko::presets::applyPreset(hesko::presets::factoryPresets()[3], hesko::presets::defaultValues());
+        values[hesko::presets::indexOf(hesko::parameter_ids::inputGain)] = -7.5f;
+        values[hesko::presets::indexOf(hesko::parameter_ids::quality)] = 1.0f;
+        return values;
+    }
+
+    void write(const juce::String& name, const juce::String& text) const
+    {
+        folder.createDirectory();
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText(text));
+    }
+
+    AmberslopeAudioProcessor processor;
+    juce::File root = juce::File::createTempFile("amberslope-presets");
+    juce::File folder = root.getChildFile("Presets");
+    PresetLibrary library{folder, processor.stateParameterRanges()};
+};
+
+TEST_F(PresetFolder, SaveListRecallRenameAndDelete)
+{
+    EXPECT_TRUE(library.list().empty()) << "no folder yet is an empty list";
+    ASSERT_TRUE(library.save("Snare: my crack", someSetting()).wasOk());
+    ASSERT_TRUE(library.save("another", hesko::presets::defaultValues()).wasOk());
+
+    auto entries = library.list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "another") << "by name, whatever the case";
+    EXPECT_EQ(entries[1].name, "Snare: my crack");
+    EXPECT_TRUE(entries[1].readable);
+    const auto loaded = library.load(entries[1].file);
+    ASSERT_TRUE(loaded.values.has_value()) << loaded.problem;
+    EXPECT_EQ(*loaded.values, someSetting());
+
+    // The file is the state's own document, without the instance's noise seeds.
+    const auto text = entries[1].file.loadFileAsString();
+    EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"3\">"));
+    EXPECT_FALSE(text.containsIgnoreCase("seed"));
+
+    ASSERT_TRUE(library.save("Snare: my crack", hesko::presets::defaultValues()).wasOk()) << "saved over";
+    EXPECT_EQ(*library.load(entries[1].file).values, hesko::presets::defaultValues());
+
+    ASSERT_TRUE(library.rename(entries[1], "Snare: tighter").wasOk());
+    entries = library.list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "Snare: tighter");
+    EXPECT_EQ(library.rename(entries[1], "another").getErrorMessage(),
+              "A preset called \"another\" exists already.");
+
+    ASSERT_TRUE(library.remove(entries[0]).wasOk());
+    EXPECT_EQ(library.list().size(), 1u);
+    EXPECT_FALSE(library.remove(entries[0]).wasOk()) << "gone already";
+}
+
+// A broken, foreign or newer file is listed, marked unreadable with its reason, and loads nothing.
+TEST_F(PresetFolder, BadFilesAreListedAsUnreadableAndLoadNothing)
+{
+    ASSERT_TRUE(library.save("good", someSetting()).wasOk());
+    const auto good = folder.getChildFile("good.xml").loadFileAsString();
+    const auto withValue = [&good](const char* id, const char* value)
+    {
+        const auto from = good.indexOf(juce::String("id=\"") + id + "\"");
+        const auto valueAt = good.indexOf(from, "value=\"") + 7;
+        return good.substring(0, valueAt) + value + good.substring(good.indexOf(valueAt, "\""));
+    };
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* problem;
+    } cases[] = {
+        {"empty", "", "not an Amberslope preset, or damaged"},
+        {"not XML", "just some words", "not an Amberslope preset, or damaged"},
+        {"foreign", "<?xml version=\"1.0\"?><OtherPlugin><PARAM id=\"lowBoost\" value=\"1\"/></OtherPlugin>",
+         "not an Amberslope preset, or damaged"},
+        {"newer", good.replace("stateVersion=\"3\"", "stateVersion=\"4\""), "saved by a newer version"},
+        {"out of range", withValue("lowBoost", "11"), "not an Amberslope preset, or damaged"},
+        {"not a number", withValue("outputGain", "loud"), "not an Amberslope preset, or damaged"},
+        {"cut short", good.substring(0, good.length() / 2), "not an Amberslope preset, or damaged"},
+        {"a control missing",
+         good.replace("<PARAM id=\"highAtten\" value=\"3.0\"/>", "")
+             .replace("<PARAM id=\"highAtten\" value=\"3\"/>", ""),
+         "not an Amberslope preset, or damaged"},
+    };
+    for (const auto& c : cases)
+        write(juce::String(c.name) + ".xml", c.text);
+    // Bytes no text editor writes: a zero byte, and a sequence that is not UTF-8.
+    folder.getChildFile("binary.xml").replaceWithData("<HeskoParameters\0/>", 19);
+    folder.getChildFile("not utf-8.xml").replaceWithData("<HeskoParameters a=\"\xc0\xaf\"/>", 25);
+
+    const auto entries = library.list();
+    ASSERT_EQ(entries.size(), std::size(cases) + 3);
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE(entry.name);
+        if (entry.name == "good")
+        {
+            EXPECT_TRUE(entry.readable);
+            continue;
+        }
+        EXPECT_FALSE(entry.readable);
+        EXPECT_FALSE(library.load(entry.file).values.has_value());
+        for (const auto& c : cases)
+        {
+            if (entry.name == c.name)
+            {
+                EXPECT_EQ(entry.problem, c.problem);
+            }
+        }
+    }
+}
+
+// Any name a person types is kept as typed (characters some file systems refuse are escaped in the
+// file's name); empty, over-long, hidden or control-character names are refused and write nothing.
+TEST_F(PresetFolder, NamesAreKeptAsTypedOrRefusedWithoutWriting)
+{
+    const juce::String kept[] = {"Kick/Snare: 50% <more> | less?", "back\\slash \"quoted\" *",
+                                 "%41 stays %41"};
+    for (const auto& name : kept)
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(library.save(name, someSetting()).wasOk());
+        bool listed = false;
+        for (const auto& entry : library.list())
+            listed =
+                listed || (entry.name == name && entry.readable && entry.file.getParentDirectory() == folder);
+        EXPECT_TRUE(listed);
+    }
+    for (const auto& entry : library.list())
+        ASSERT_TRUE(library.remove(entry).wasOk());
+
+    const juce::String names[] = {"",          "   ",
+                                  ".hidden",   juce::String::repeatedString("x", 129),
+                                  "tab\there", juce::String("bell") + juce::String::charToString(7)};
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name.toStdString());
+        const auto saved = library.save(name, someSetting());
+        EXPECT_TRUE(saved.failed());
+        EXPECT_FALSE(saved.getErrorMessage().isEmpty());
+    }
+    EXPECT_TRUE(library.list().empty());
+    EXPECT_TRUE(library.save("  Trimmed  ", someSetting()).wasOk());
+    EXPECT_EQ(library.list().front().name, "Trimmed");
+}
+
+// A folder that cannot be written to says so, and an earlier preset of that name stays as it was.
+TEST_F(PresetFolder, AFolderThatCannotBeWrittenLosesNothingAndSaysWhy)
+{
+    ASSERT_TRUE(library.save("kept", someSetting()).wasOk());
+    const auto before = folder.getChildFile("kept.xml").loadFileAsString();
+    ASSERT_TRUE(folder.setReadOnly(true, false));
+    if (access(folder.getFullPathName().toRawUTF8(), W_OK) == 0)
+        GTEST_SKIP() << "this user writes into read-only folders (root)";
+    const auto saved = library.save("kept", hesko::presets::defaultValues());
+    EXPECT_TRUE(saved.failed());
+    EXPECT_TRUE(saved.getErrorMessage().startsWith("Could not save \"kept\": ")) << saved.getErrorMessage();
+    EXPECT_TRUE(saved.getErrorMessage().contains(folder.getFullPathName()));
+    EXPECT_EQ(folder.getChildFile("kept.xml").loadFileAsString(), before);
+    EXPECT_TRUE(library.remove(library.list().front()).failed());
+    EXPECT_TRUE(folder.getChildFile("kept.xml").existsAsFile());
+}
+
+// A disk that fills up halfway through the write (here: a file size limit, for any user, root too)
+// leaves the earlier preset as it was and no stray file behind.
+TEST_F(PresetFolder, AWriteThatFailsHalfwayKeepsTheEarlierPreset)
+{
+    ASSERT_TRUE(library.save("kept", someSetting()).wasOk());
+    const auto before = folder.getChildFile("kept.xml").loadFileAsString();
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto saved = library.save("kept", hesko::presets::defaultValues());
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(saved.failed());
+    EXPECT_EQ(saved.getErrorMessage(), "Could not save \"kept\": writing to " + folder.getFullPathName() +
+                                           " failed (is the disk full?).");
+    EXPECT_EQ(folder.getChildFile("kept.xml").loadFileAsString(), before);
+    EXPECT_EQ(folder.getNumberOfChildFiles(
+                  juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              1);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0) << "no temporary file left";
+}
+
+// Where the presets' folder should be there is a file: nothing can be saved, for any user.
+TEST_F(PresetFolder, AFileInThePlaceOfTheFolderIsReported)
+{
+    ASSERT_TRUE(folder.replaceWithText("not a folder"));
+    const auto saved = library.save("anything", someSetting());
+    EXPECT_TRUE(saved.failed());
+    EXPECT_TRUE(saved.getErrorMessage().contains("cannot be created")) << saved.getErrorMessage();
+    EXPECT_EQ(folder.loadFileAsString(), "not a folder");
+}
+
+TEST_F(PresetFolder, TheZoomDefaultIsRememberedAndNonsenseIgnored)
+{
+    const hesko::presets::UserDefaults defaults(root);
+    EXPECT_EQ(defaults.readZoom(), 100) << "nothing stored";
+    ASSERT_TRUE(defaults.writeZoom(150).wasOk());
+    EXPECT_EQ(hesko::presets::UserDefaults(root).readZoom(), 150);
+    EXPECT_TRUE(defaults.writeZoom(110).failed());
+    EXPECT_EQ(defaults.readZoom(), 150);
+    for (const char* text : {"<AmberslopeSettings zoom=\"110\"/>", "<AmberslopeSettings zoom=\"-150\"/>",
+                             "<Other zoom=\"150\"/>", "garbage", "<AmberslopeSettings zoom=\"1e2\"/>"})
+    {
+        ASSERT_TRUE(defaults.getFile().replaceWithText(text));
+        EXPECT_EQ(defaults.readZoom(), 100) << text;
+    }
+}
+} // namespace
