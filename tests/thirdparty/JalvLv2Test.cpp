@@ -86,6 +86,20 @@ TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
         << "every parameter is one a host may write";
 }
 
+// Hosts offer the factory programs as LV2 presets, named as the plug-in names them.
+TEST_F(Lv2Tools, LilvListsTheProgramsAsPresets)
+{
+    const auto info = runTool({"lv2info", uri});
+    const auto presets = info.fromFirstOccurrenceOf("Presets:", false, false);
+    AmberslopeAudioProcessor reference;
+    ASSERT_GT(reference.getNumPrograms(), 12);
+    for (int program = 0; program < reference.getNumPrograms(); ++program)
+        EXPECT_TRUE(presets.contains("\n\t         " + reference.getProgramName(program) + "\n") ||
+                    presets.contains(" " + reference.getProgramName(program) + "\n"))
+            << reference.getProgramName(program) << " in\n"
+            << info;
+}
+
 // A JACK client that plays a signal into jalv's inputs and records its outputs.
 struct LoopClient
 {
