@@ -32,35 +32,170 @@ juce::String decibels(float value)
         return juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")) + magnitude + " dB";
     return magnitude + " dB";
 }
+// A number at the start of `text` (sign, digits, one decimal point or comma) and what follows it.
+std::optional<std::pair<double, juce::String>> leadingNumber(const juce::String& text)
+{
+    int at = 0;
+    const int length = text.length();
+    if (at < length && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    const int digitsFrom = at;
+    bool point = false;
+    int digits = 0;
+    for (; at < length; ++at)
+    {
+        const auto c = text[at];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if ((c == '.' || c == ',') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0 || at == digitsFrom)
+        return std::nullopt;
+    const auto number = text.substring(0, at).replaceCharacter(',', '.');
+    return std::pair{number.getDoubleValue(), text.substring(at)};
+}
+
+// The text as typed, tidied: no spaces, lower case, a true minus as a hyphen.
+juce::String tidy(const juce::String& text)
+{
+    return text.replace(juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")), "-")
+        .removeCharacters(" \t")
+        .toLowerCase();
+}
+
+// A frequency in hertz: "60", "60hz", "8k", "8khz", "8000". Bare numbers are in `bareUnit` hertz,
+// unless they are large enough to be hertz already.
+std::optional<double> hertz(const juce::String& tidied, double bareUnit)
+{
+    const auto number = leadingNumber(tidied);
+    if (!number || number->first <= 0.0)
+        return std::nullopt;
+    const auto& [value, unit] = *number;
+    if (unit == "hz")
+        return value;
+    if (unit == "k" || unit == "khz")
+        return value * 1000.0;
+    if (unit.isEmpty())
+        return bareUnit > 1.0 && value >= 100.0 ? value : value * bareUnit;
+    return std::nullopt;
+}
+
+// The position whose frequency is nearest on a log scale; labels are in `labelUnit` hertz.
+template <typename E, std::size_t N>
+float nearestPosition(const std::array<Choice<E>, N>& table, double frequency, double labelUnit)
+{
+    std::size_t best = 0;
+    const auto distance = [&](std::size_t i)
+    { return std::abs(std::log(juce::String(table[i].label).getDoubleValue() * labelUnit / frequency)); };
+    for (std::size_t i = 1; i < N; ++i)
+        if (distance(i) < distance(best))
+            best = i;
+    return static_cast<float>(best);
+}
+
+std::optional<float> number(const juce::String& tidied, const juce::String& unit, float minimum,
+                            float maximum)
+{
+    const auto parsed = leadingNumber(tidied);
+    if (!parsed || (parsed->second.isNotEmpty() && parsed->second != unit))
+        return std::nullopt;
+    return std::clamp(static_cast<float>(parsed->first), minimum, maximum);
+}
+
+std::optional<float> onOff(const juce::String& tidied)
+{
+    if (tidied == "on" || tidied == "1" || tidied == "yes" || tidied == "true")
+        return 1.0f;
+    if (tidied == "off" || tidied == "0" || tidied == "no" || tidied == "false")
+        return 0.0f;
+    return std::nullopt;
+}
+
+const juce::String& onOffText(float plain)
+{
+    static const juce::String on("On"), off("Off");
+    return plain >= 0.5f ? on : off;
+}
 } // namespace
 
-juce::String valueReadout(const juce::String& id, float plain)
+juce::String hostText(const juce::String& id, float plain)
 {
-    const auto amount = [plain](const char* name)
-    { return juce::String(name) + " " + juce::String(plain, 2); };
     if (id == ids::lowFrequency)
         return positionLabel(lowFrequencies, plain) + " Hz";
     if (id == ids::highBoostFrequency)
         return positionLabel(highBoostFrequencies, plain) + " kHz";
     if (id == ids::highAttenFrequency)
         return positionLabel(highAttenFrequencies, plain) + " kHz";
-    if (id == ids::lowBoost || id == ids::highBoost)
-        return amount("Boost");
-    if (id == ids::lowAtten || id == ids::highAtten)
-        return amount("Atten");
-    if (id == ids::highBandwidth)
-        return amount("Bandwidth");
-    if (id == ids::outputGain)
-        return "Output " + decibels(plain);
-    if (id == ids::inputGain)
-        return "Input " + decibels(plain);
+    if (id == ids::lowBoost || id == ids::highBoost || id == ids::lowAtten || id == ids::highAtten ||
+        id == ids::highBandwidth)
+        return juce::String(plain, 2);
+    if (id == ids::outputGain || id == ids::inputGain)
+        return decibels(plain);
     if (id == ids::quality)
-        return "Quality " + positionLabel(qualities, plain);
-    if (id == ids::eqIn)
-        return juce::String("EQ In ") + (plain >= 0.5f ? "On" : "Off");
-    if (id == ids::analogNoise)
-        return juce::String("Analog Noise ") + (plain >= 0.5f ? "On" : "Off");
+        return positionLabel(qualities, plain);
+    if (id == ids::eqIn || id == ids::analogNoise)
+        return onOffText(plain);
     return {};
+}
+
+std::optional<float> parseHostText(const juce::String& id, const juce::String& text)
+{
+    const auto tidied = tidy(text);
+    if (id == ids::lowFrequency)
+    {
+        const auto f = hertz(tidied, 1.0);
+        return f ? std::optional(nearestPosition(lowFrequencies, *f, 1.0)) : std::nullopt;
+    }
+    if (id == ids::highBoostFrequency || id == ids::highAttenFrequency)
+    {
+        const auto f = hertz(tidied, 1000.0);
+        if (!f)
+            return std::nullopt;
+        return id == ids::highBoostFrequency ? nearestPosition(highBoostFrequencies, *f, 1000.0)
+                                             : nearestPosition(highAttenFrequencies, *f, 1000.0);
+    }
+    if (id == ids::lowBoost || id == ids::highBoost || id == ids::lowAtten || id == ids::highAtten ||
+        id == ids::highBandwidth)
+        return number(tidied, {}, 0.0f, 10.0f);
+    if (id == ids::outputGain)
+        return number(tidied, "db", -12.0f, 12.0f);
+    if (id == ids::inputGain)
+        return number(tidied, "db", -24.0f, 12.0f);
+    if (id == ids::quality)
+    {
+        for (std::size_t i = 0; i < qualities.size(); ++i)
+            if (tidied == juce::String(qualities[i].label).toLowerCase() || tidied == juce::String(i))
+                return static_cast<float>(i);
+        return std::nullopt;
+    }
+    if (id == ids::eqIn || id == ids::analogNoise)
+        return onOff(tidied);
+    return std::nullopt;
+}
+
+juce::String valueReadout(const juce::String& id, float plain)
+{
+    const auto text = hostText(id, plain);
+    if (id == ids::lowBoost || id == ids::highBoost)
+        return "Boost " + text;
+    if (id == ids::lowAtten || id == ids::highAtten)
+        return "Atten " + text;
+    if (id == ids::highBandwidth)
+        return "Bandwidth " + text;
+    if (id == ids::outputGain)
+        return "Output " + text;
+    if (id == ids::inputGain)
+        return "Input " + text;
+    if (id == ids::quality)
+        return "Quality " + text;
+    if (id == ids::eqIn)
+        return "EQ In " + text;
+    if (id == ids::analogNoise)
+        return "Analog Noise " + text;
+    return text;
 }
 
 } // namespace hesko::control_profile

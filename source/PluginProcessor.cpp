@@ -68,18 +68,48 @@ bool sameEqControls(const hesko::PlainParameterValues& a, const hesko::PlainPara
 // Instances are numbered from 1 in creation order across the whole process.
 std::atomic<std::uint64_t> nextNoiseInstanceId{1};
 
+// The host's text for a value and the value for a typed text, in the control's own terms; a text that
+// means nothing gives the default.
+template <typename Attributes, typename Value> Attributes hostTexts(const char* id, Value fallback)
+{
+    return Attributes()
+        .withStringFromValueFunction(
+            [id](Value value, int)
+            { return hesko::control_profile::hostText(id, static_cast<float>(value)); })
+        .withValueFromStringFunction(
+            [id, fallback](const juce::String& text)
+            {
+                const auto parsed = hesko::control_profile::parseHostText(id, text);
+                if constexpr (std::is_same_v<Value, bool>)
+                    return parsed ? *parsed >= 0.5f : fallback;
+                else if constexpr (std::is_same_v<Value, int>)
+                    return parsed ? static_cast<int>(*parsed) : fallback;
+                else
+                    return parsed.value_or(fallback);
+            });
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, float minimum,
                                                      float maximum, float defaultValue)
 {
     return std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id}, name, juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f),
-        defaultValue);
+        defaultValue, hostTexts<juce::AudioParameterFloatAttributes>(id, defaultValue));
 }
 
 std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const char* name,
                                                        const juce::StringArray& labels, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id}, name, labels, defaultIndex);
+    return std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID{id}, name, labels, defaultIndex,
+        hostTexts<juce::AudioParameterChoiceAttributes>(id, defaultIndex));
+}
+
+std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const char* name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID{id}, name, defaultValue,
+        hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
 }
 } // namespace
 
@@ -100,10 +130,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout AmberslopeAudioProcessor::cr
                           labelsFor(profile::highAttenFrequencies),
                           Controls::highAttenFrequencyDefaultChoice));
     layout.add(makeFloat(ids::highAtten, Names::highAtten, 0.0f, 10.0f, Controls::amountMinimum));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::eqIn}, Names::eqIn,
-                                                          Controls::eqInDefault));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::analogNoise},
-                                                          Names::analogNoise, Controls::analogNoiseDefault));
+    layout.add(makeSwitch(ids::eqIn, Names::eqIn, Controls::eqInDefault));
+    layout.add(makeSwitch(ids::analogNoise, Names::analogNoise, Controls::analogNoiseDefault));
     layout.add(makeFloat(ids::outputGain, Names::output, -12.0f, 12.0f, Controls::outputTrimDefaultDb));
     // Appended: the IDs above keep their places.
     layout.add(makeChoice(ids::quality, Names::quality, labelsFor(profile::qualities),

@@ -70,3 +70,33 @@ TEST(ControlLabels, ReadOutsSayTheValueInItsUnit)
             << c.id << " at " << c.plain;
 }
 } // namespace
+
+// Texts that mean nothing for a control give nothing, so a host keeps what it had and the host tool
+// can refuse them.
+TEST(HostTexts, NonsenseIsNotAValue)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"lowFrequency", ""},
+        {"lowFrequency", "deep"},
+        {"lowFrequency", "-60"},
+        {"lowFrequency", "60 MHz"},
+        {"highBoostFrequency", "k"},
+        {"highBoostFrequency", "8 kg"},
+        {"highBoostFrequency", "0"},
+        {"lowBoost", "loud"},
+        {"lowBoost", "5 dB"},
+        {"highBandwidth", "."},
+        {"outputGain", "-3 Hz"},
+        {"outputGain", "--3"},
+        {"inputGain", "dB"},
+        {"eqIn", "maybe"},
+        {"analogNoise", "2"},
+        {"quality", "ultra"},
+        {"quality", "2"},
+        {"notOurs", "1"},
+    };
+    for (const auto& [id, text] : cases)
+        EXPECT_FALSE(hesko::control_profile::parseHostText(id, text).has_value())
+            << id << " \"" << text << "\"";
+    EXPECT_EQ(hesko::control_profile::hostText("notOurs", 1.0f), "");
+}

@@ -92,7 +92,9 @@ TEST_F(ProcessorShell, HostSeesTheParametersInTableOrder)
             auto* choice = dynamic_cast<juce::AudioParameterChoice*>(withId);
             ASSERT_NE(choice, nullptr);
             EXPECT_EQ(choice->choices, row.choices);
-            EXPECT_EQ(choice->getCurrentValueAsText(), row.choices[static_cast<int>(row.defaultPlain)]);
+            EXPECT_TRUE(
+                choice->getCurrentValueAsText().startsWith(row.choices[static_cast<int>(row.defaultPlain)]))
+                << "the position's label, with its unit";
             break;
         }
         case Kind::floating:

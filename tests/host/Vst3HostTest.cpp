@@ -42,19 +42,19 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
         const char* name;
         const char* defaultText;
     } expected[] = {
-        {"Low Frequency", "60"},
+        {"Low Frequency", "60 Hz"},
         {"Low Boost", "0.00"},
         {"Low Attenuation", "0.00"},
-        {"High Boost Frequency", "8"},
+        {"High Boost Frequency", "8 kHz"},
         {"High Boost", "0.00"},
         {"High Bandwidth", "5.00"},
-        {"High Attenuation Frequency", "10"},
+        {"High Attenuation Frequency", "10 kHz"},
         {"High Attenuation", "0.00"},
         {"EQ In", "On"},
         {"Analog Noise", "Off"},
-        {"Output Trim", "0.00"},
+        {"Output Trim", "0.0 dB"},
         {"Quality", "Standard"},
-        {"Input", "0.00"},
+        {"Input", "0.0 dB"},
     };
     const auto& params = plugin.instance->getParameters();
     // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own, and
@@ -81,5 +81,70 @@ TEST_F(Vst3Host, LoadsMonoAndStereoButNotMonoToStereo)
     EXPECT_TRUE(accepted.at("stereo"));
     EXPECT_FALSE(accepted.at("mono->stereo"));
     EXPECT_FALSE(accepted.at("5.1"));
+}
+// What a host shows and what it takes, through the VST3: every value's text reads back to the same
+// value, and the forms people type land where they mean.
+TEST_F(Vst3Host, ShowsValuesWithTheirUnitsAndTakesWhatPeopleType)
+{
+    const auto& params = plugin.instance->getParameters();
+    const juce::String minus(juce::CharPointer_UTF8("\xe2\x88\x92"));
+    const struct
+    {
+        int index;
+        juce::String typed;
+        juce::String shown; // what the host shows afterwards
+    } cases[] = {
+        {0, "30", "30 Hz"},
+        {0, "100 Hz", "100 Hz"},
+        {0, "0.1k", "100 Hz"},
+        {0, "25", "30 Hz"},
+        {1, "6.25", "6.25"},
+        {1, "11", "10.00"},
+        {1, "3,5", "3.50"},
+        {3, "8k", "8 kHz"},
+        {3, "12 kHz", "12 kHz"},
+        {3, "3000", "3 kHz"},
+        {3, "16000 Hz", "16 kHz"},
+        {3, "5", "5 kHz"},
+        {5, "7.5", "7.50"},
+        {6, "20k", "20 kHz"},
+        {6, "5000", "5 kHz"},
+        {8, "off", "Off"},
+        {8, "On", "On"},
+        {9, "1", "On"},
+        {9, "no", "Off"},
+        {10, "-3", minus + "3.0 dB"},
+        {10, "-3 dB", minus + "3.0 dB"},
+        {10, minus + "4.5dB", minus + "4.5 dB"},
+        {10, "+2", "+2.0 dB"},
+        {10, "-20", minus + "12.0 dB"},
+        {11, "high", "High"},
+        {11, "Standard", "Standard"},
+        {12, "4.5 dB", "+4.5 dB"},
+        {12, "-24", minus + "24.0 dB"},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = params[c.index];
+        SCOPED_TRACE(parameter->getName(64) + " typed " + c.typed);
+        parameter->setValueNotifyingHost(parameter->getValueForText(c.typed));
+        EXPECT_EQ(parameter->getCurrentValueAsText(), c.shown);
+    }
+
+    // Every step of every switch, and values across each knob's range: value -> text -> same value.
+    for (int i = 0; i < 13; ++i)
+    {
+        auto* parameter = params[i];
+        SCOPED_TRACE(parameter->getName(64));
+        const int steps = parameter->isDiscrete() ? parameter->getNumSteps() : 41;
+        for (int step = 0; step < steps; ++step)
+        {
+            const float value = static_cast<float>(step) / static_cast<float>(steps - 1);
+            const auto text = parameter->getText(value, 64);
+            const float back = parameter->getValueForText(text);
+            EXPECT_NEAR(back, value, parameter->isDiscrete() ? 1e-6 : 0.0021) << text;
+            EXPECT_EQ(parameter->getText(back, 64), text);
+        }
+    }
 }
 } // namespace

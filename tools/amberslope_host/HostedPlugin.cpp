@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
 
+#include "ControlLabels.h"
+
 #include "ParameterIds.h"
 
 #include <chrono>
@@ -115,17 +117,13 @@ bool setParameterFromText(juce::AudioProcessor& plugin, const juce::String& id, 
         if (static_cast<int>(i) >= parameters.size())
             break;
         auto* parameter = parameters[static_cast<int>(i)];
-        const float value = parameter->getValueForText(text.trim());
-        // A text the parameter does not take comes back as some other value: check the round trip.
-        const auto shown = parameter->getText(value, 64);
-        const bool numeric = shown.containsOnly("0123456789.-+");
-        const bool taken = numeric ? std::abs(shown.getDoubleValue() - text.getDoubleValue()) < 0.005
-                                   : true; // switches: "on", "off", "1", "0"
-        if (!taken)
+        // The host's own text conversion sets it; what it would silently turn into a default is refused.
+        if (!control_profile::parseHostText(id, text))
         {
-            error = id + " does not take \"" + text + "\" (nearest is " + shown + ")";
+            error = id + " does not take \"" + text + "\"";
             return false;
         }
+        const float value = parameter->getValueForText(text.trim());
         parameter->setValueNotifyingHost(value);
         return true;
     }
