@@ -1,6 +1,8 @@
-# The plug-in: one shared-code static library (JUCE modules compiled once) and its VST3 wrapper.
-# Tests and tools link the shared code through `amberslope_plugin`, so no binary recompiles JUCE.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# The plug-in: one shared-code static library (JUCE modules compiled once, without any plug-in
+# hosting) under the VST3, LV2 and Standalone wrappers. Tools and tests use a second configuration:
+# the same sources with JUCE's VST3 and LV2 hosting, compiled once into their own shared library.
+include(${PROJECT_SOURCE_DIR}/cmake/Juce.cmake)
+amberslope_find_juce()
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE leaves out the bundled codecs and image libraries: use the system ones.
 pkg_check_modules(AMBERSLOPE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
@@ -41,7 +43,8 @@ set(AMBERSLOPE_PLUGIN_SOURCES
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
 
-target_compile_definitions(Amberslope PUBLIC
+# What every build of the shared code sets in JUCE.
+set(AMBERSLOPE_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
@@ -51,40 +54,72 @@ target_compile_definitions(Amberslope PUBLIC
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_LAME_AUDIO_FORMAT=0
-    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
-    # The host tool and the host-level tests load the built VST3 through JUCE's own hosting,
-    # compiled once here with the rest of the shared code.
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+set(AMBERSLOPE_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_devices
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_dsp
+    juce::juce_gui_basics)
+
+# What ships: no plug-in hosting, no modal loops.
+target_compile_definitions(Amberslope PUBLIC
+    ${AMBERSLOPE_JUCE_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
     # The standalone application plays through ALSA or JACK.
     JUCE_ALSA=1
     JUCE_JACK=1)
 
 target_link_libraries(Amberslope
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_devices
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-        juce::juce_dsp
-        juce::juce_gui_basics
+        ${AMBERSLOPE_JUCE_MODULES}
     PUBLIC
         amberslope_dsp
         PkgConfig::AMBERSLOPE_SYSTEM_LIBS
         juce::juce_recommended_config_flags)
 
-# What a test or tool needs to use the shared code: JUCE's headers and definitions as the plug-in
-# sees them, and the shared-code library itself.
+# The host tool and the tests: the shared code again, with JUCE's VST3 and LV2 hosting, as one
+# shared library that every tool and test binary links (JUCE compiled once for all of them).
+add_library(amberslope_hosting_juce SHARED ${AMBERSLOPE_PLUGIN_SOURCES})
+target_compile_definitions(amberslope_hosting_juce PUBLIC
+    ${AMBERSLOPE_JUCE_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_ALSA=0
+    JUCE_JACK=0)
+target_link_libraries(amberslope_hosting_juce
+    PRIVATE
+        ${AMBERSLOPE_JUCE_MODULES}
+    PUBLIC
+        amberslope_dsp
+        PkgConfig::AMBERSLOPE_SYSTEM_LIBS
+        juce::juce_recommended_config_flags)
+set_target_properties(amberslope_hosting_juce PROPERTIES OUTPUT_NAME amberslope-hosting
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# What a test or tool needs to use the shared code: JUCE's headers and definitions as that library
+# sees them, and the library itself.
 add_library(amberslope_plugin INTERFACE)
 target_include_directories(amberslope_plugin INTERFACE
-    $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
+    $<TARGET_PROPERTY:amberslope_hosting_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(amberslope_plugin INTERFACE
-    $<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>)
-target_link_libraries(amberslope_plugin INTERFACE Amberslope)
+    $<TARGET_PROPERTY:amberslope_hosting_juce,COMPILE_DEFINITIONS>)
+target_link_libraries(amberslope_plugin INTERFACE amberslope_hosting_juce)
 
 # JUCE 7.0.5's LV2 wrapper falls back to the product name ("Amberslope", which hosts read as a file
 # path) before it reads the URI above; defined here, the URI wins.
 target_compile_definitions(Amberslope_LV2 PRIVATE JucePlugin_LV2URI="${AMBERSLOPE_LV2_URI}")
+
+# A plug-in exports its entry points and nothing else: the DSP core and JUCE stay private to it, so a
+# host that carries its own copy of either (our tools do) can never bind the plug-in's calls to it.
+foreach(format VST3 LV2)
+    target_link_options(Amberslope_${format} PRIVATE -Wl,--exclude-libs,ALL)
+endforeach()
 
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")

@@ -1,0 +1,14 @@
+# Amberslope — passive program equalizer simulated at circuit level.
+# Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#
+# Finds JUCE 7.0.5 or any later version. JUCE's package accepts only a request for its exact version,
+# so the version is checked here instead; -DCMAKE_PREFIX_PATH=/path/to/JUCE/install picks another JUCE.
+macro(amberslope_find_juce)
+    if(NOT TARGET juce::juce_core)
+        find_package(JUCE CONFIG REQUIRED)
+        if(JUCE_VERSION VERSION_LESS 7.0.5)
+            message(FATAL_ERROR "Amberslope needs JUCE 7.0.5 or later; found ${JUCE_VERSION} in ${JUCE_DIR}")
+        endif()
+        message(STATUS "JUCE ${JUCE_VERSION} from ${JUCE_DIR}")
+    endif()
+endmacro()
