@@ -3,7 +3,7 @@
 #include "PluginEditor.h"
 
 #include "ControlLabels.h"
-#include "FontCompat.h"
+#include "JuceCompat.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 
@@ -18,7 +18,7 @@ using Colour = juce::Colour;
 
 juce::Font bold(float height)
 {
-    return hesko::ui::makeFont(height, juce::Font::bold);
+    return hesko::juce_compat::makeFont(height, juce::Font::bold);
 }
 
 // Halves to even, as the scale numbers' boxes are placed.

@@ -6,14 +6,20 @@
 
 #include "ParameterIds.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace hesko::hosting
 {
+namespace
+{
+// The plug-in's identity for LV2 hosts.
+constexpr const char* lv2Uri = "https://hesko.audio/plugins/amberslope";
+} // namespace
 
 HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int blockSize,
-                                juce::String& error)
+                                juce::String& error, Format kind)
 {
     HostedPlugin plugin;
     if (!bundle.exists())
@@ -22,15 +28,38 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
         return plugin;
     }
 
-    juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle.getFullPathName());
-    if (types.isEmpty())
+    if (kind == Format::vst3)
     {
-        error = "no VST3 plug-in class found in " + bundle.getFullPathName();
+        juce::VST3PluginFormat format;
+        format.findAllTypesForFile(types, bundle.getFullPathName());
+        if (types.isEmpty())
+        {
+            error = "no VST3 plug-in class found in " + bundle.getFullPathName();
+            return plugin;
+        }
+        plugin.description = *types.getFirst();
+        plugin.instance =
+            format.createInstanceFromDescription(plugin.description, sampleRate, blockSize, error);
         return plugin;
     }
 
+    // LV2 names plug-ins by URI: load the bundle's folder, then ask for Amberslope's.
+    juce::LV2PluginFormat format;
+    const auto uris = format.searchPathsForPlugins(
+        juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
+    if (!uris.contains(lv2Uri))
+    {
+        error =
+            "no LV2 plug-in " + juce::String(lv2Uri) + " in " + bundle.getParentDirectory().getFullPathName();
+        return plugin;
+    }
+    format.findAllTypesForFile(types, lv2Uri);
+    if (types.isEmpty())
+    {
+        error = "the LV2 plug-in " + juce::String(lv2Uri) + " cannot be described";
+        return plugin;
+    }
     plugin.description = *types.getFirst();
     plugin.instance = format.createInstanceFromDescription(plugin.description, sampleRate, blockSize, error);
     return plugin;
@@ -63,7 +92,7 @@ std::vector<LayoutAnswer> probeLayouts(juce::AudioPluginInstance& plugin)
     return answers;
 }
 
-juce::String describe(const HostedPlugin& plugin)
+juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer>& layouts)
 {
     const auto& d = plugin.description;
     auto& instance = *plugin.instance;
@@ -75,7 +104,7 @@ juce::String describe(const HostedPlugin& plugin)
          << "Category:  " << d.category << "\n"
          << "Format:    " << d.pluginFormatName << " (" << d.fileOrIdentifier << ")\n"
          << "Layouts:  ";
-    for (const auto& answer : probeLayouts(instance))
+    for (const auto& answer : layouts)
         text << " " << answer.name << (answer.accepted ? " yes," : " no,");
     text = text.trimCharactersAtEnd(",");
     text << "\n"
@@ -141,24 +170,47 @@ RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioB
     const int channels = input.getNumChannels();
     plugin.setNonRealtime(true);
     plugin.setPlayConfigDetails(channels, channels, sampleRate, blockSize);
+    // Some formats announce their latency only from a running plug-in (LV2's latency port): one
+    // silent block to hear it, then a fresh start for the render itself.
+    plugin.prepareToPlay(sampleRate, blockSize);
+    {
+        juce::AudioBuffer<float> silence(channels, blockSize);
+        silence.clear();
+        juce::MidiBuffer none;
+        plugin.processBlock(silence, none);
+    }
+    result.latencySamples = reportedLatency(plugin);
+    plugin.releaseResources();
     plugin.prepareToPlay(sampleRate, blockSize);
 
-    result.output.makeCopyOf(input);
+    // The input, then silence until the delayed end and the tail are out; the first `latency`
+    // samples of the stream are the plug-in's delay, not audio.
+    const int latency = std::max(0, result.latencySamples);
+    const int tail = static_cast<int>(std::ceil(std::max(0.0, plugin.getTailLengthSeconds()) * sampleRate));
+    const int produced = input.getNumSamples() + tail;
+    const int streamLength = produced + latency;
+    result.output.setSize(channels, produced);
+    result.output.clear();
     juce::AudioBuffer<float> block(channels, blockSize);
     juce::MidiBuffer midi;
     const auto started = std::chrono::steady_clock::now();
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    for (int start = 0; start < streamLength; start += blockSize)
     {
-        const int length = std::min(blockSize, input.getNumSamples() - start);
+        const int length = std::min(blockSize, streamLength - start);
         block.setSize(channels, length, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            block.copyFrom(ch, 0, input, ch, start, length);
+        block.clear();
+        const int fromInput = std::clamp(input.getNumSamples() - start, 0, length);
+        for (int ch = 0; ch < channels && fromInput > 0; ++ch)
+            block.copyFrom(ch, 0, input, ch, start, fromInput);
         plugin.processBlock(block, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            result.output.copyFrom(ch, start, block, ch, 0, length);
+        // Stream position p lands at output position p - latency.
+        const int firstKept = std::max(start, latency);
+        const int lastKept = std::min(start + length, latency + produced);
+        for (int ch = 0; ch < channels && lastKept > firstKept; ++ch)
+            result.output.copyFrom(ch, firstKept - latency, block, ch, firstKept - start,
+                                   lastKept - firstKept);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.latencySamples = reportedLatency(plugin);
     plugin.releaseResources();
 
     double sumOfSquares = 0.0;

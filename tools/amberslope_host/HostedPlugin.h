@@ -15,9 +15,16 @@ struct HostedPlugin
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 
-    // Message thread. Loads the first audio effect of the bundle, or returns an empty plug-in and
-    // fills `error`.
-    static HostedPlugin load(const juce::File& bundle, double sampleRate, int blockSize, juce::String& error);
+    enum class Format
+    {
+        vst3,
+        lv2,
+    };
+
+    // Message thread. Loads the first audio effect of the bundle (for LV2: Amberslope's URI from the
+    // bundle), or returns an empty plug-in and fills `error`.
+    static HostedPlugin load(const juce::File& bundle, double sampleRate, int blockSize, juce::String& error,
+                             Format format = Format::vst3);
 };
 
 // The channel layouts a person asks about, and whether the plug-in accepts each.
@@ -27,11 +34,13 @@ struct LayoutAnswer
     bool accepted;
 };
 
-// Message thread; queries without changing the plug-in's current layout.
+// Message thread, before the plug-in is prepared (a host cannot ask a running VST3, and JUCE's host
+// then answers yes to everything); queries without changing the plug-in's current layout.
 std::vector<LayoutAnswer> probeLayouts(juce::AudioPluginInstance& plugin);
 
-// What a host sees, as readable text: identity, layouts, latency and the parameters.
-juce::String describe(const HostedPlugin& plugin);
+// What a host sees, as readable text: identity, the layouts as the plug-in answered them (probed
+// before it was prepared), latency and the parameters.
+juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer>& layouts);
 
 // Message thread: the latency the plug-in reports once the host has heard its latest announcement.
 int reportedLatency(juce::AudioPluginInstance& plugin);
@@ -52,7 +61,9 @@ struct RenderResult
 };
 
 // Renders `input` offline (non-realtime, as a DAW bounces) through the plug-in's real block loop at
-// `sampleRate` in blocks of `blockSize`. Call after setting the parameters; prepares the plug-in.
+// `sampleRate` in blocks of `blockSize`, aligned as a DAW's bounce is: the reported latency removed
+// (silence fed after the input, so that no sample is lost) and the plug-in's tail added. Call after
+// setting the parameters; prepares the plug-in.
 RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                            double sampleRate, int blockSize);
 

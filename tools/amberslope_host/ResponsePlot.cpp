@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ResponsePlot.h"
 
-#include "FontCompat.h"
+#include "JuceCompat.h"
 
 #include <cmath>
 #include <complex>
@@ -121,7 +121,7 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
     { return area.getBottom() - static_cast<float>((db - bottom) / (top - bottom)) * area.getHeight(); };
 
     const juce::Colour ink(0xff3a2e22), grid(0xffd9cfbf), minorGrid(0xffebe3d6);
-    g.setFont(hesko::ui::makeFont(14.0f));
+    g.setFont(hesko::juce_compat::makeFont(14.0f));
     for (double decade = 10.0; decade < highestFrequency; decade *= 10.0)
         for (int k = 1; k < 10; ++k)
         {
@@ -154,10 +154,10 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
     g.drawText("Frequency (Hz)",
                juce::Rectangle<float>(area.getX(), area.getBottom() + 28.0f, area.getWidth(), 20.0f),
                juce::Justification::centred);
-    g.setFont(hesko::ui::makeFont(20.0f, juce::Font::bold));
+    g.setFont(hesko::juce_compat::makeFont(20.0f, juce::Font::bold));
     g.drawText(title, juce::Rectangle<float>(area.getX(), 15.0f, area.getWidth(), 30.0f),
                juce::Justification::centredLeft);
-    g.setFont(hesko::ui::makeFont(13.0f));
+    g.setFont(hesko::juce_compat::makeFont(13.0f));
     g.drawText("Amberslope through its VST3, small signal, " + juce::String(sampleRate / 1000.0, 1) + " kHz",
                juce::Rectangle<float>(area.getX(), 15.0f, area.getWidth(), 30.0f),
                juce::Justification::centredRight);
@@ -184,7 +184,7 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
     g.restoreState();
 
     // The legend, beside the plot.
-    g.setFont(hesko::ui::makeFont(15.0f));
+    g.setFont(hesko::juce_compat::makeFont(15.0f));
     for (std::size_t c = 0; c < curves.size(); ++c)
     {
         const float y = area.getY() + 10.0f + 26.0f * static_cast<float>(c);

@@ -8,6 +8,7 @@
 //   response magnitude responses measured through the VST3, drawn to a PNG and written to a CSV
 
 #include "HostedPlugin.h"
+#include "JuceCompat.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ResponsePlot.h"
@@ -16,7 +17,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -24,10 +28,10 @@ int usage()
 {
     std::cerr
         << "usage:\n"
-           "  amberslope-host info [--plugin PATH.vst3]\n"
+           "  amberslope-host info [--format vst3|lv2] [--plugin PATH]\n"
            "  amberslope-host render (--in FILE.wav | --signal sweep|pink|drums) --out FILE.wav\n"
            "                  [--seconds S] [--rate HZ] [--block N] [--set ID=VALUE ...] [--plugin "
-           "PATH.vst3]\n"
+           "PATH] [--format vst3|lv2]\n"
            "  amberslope-host picture --out FILE.png [--program NAME] [--zoom PERCENT] [--set ID=VALUE ...]\n"
            "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...]\n"
            "                  [--title TEXT] [--rate HZ] [--plugin PATH.vst3]\n"
@@ -40,7 +44,11 @@ int usage()
            "  --set takes the parameter ID and a value in its own units, e.g. --set lowFrequency=60\n"
            "  --set lowBoost=7 --set highBoostFrequency=12 --set eqIn=on --set outputGain=-3\n"
            "  --set quality=High --set inputGain=-6\n"
-           "  --plugin defaults to " AMBERSLOPE_DEFAULT_VST3 "\n";
+           "  render writes what a DAW's bounce holds: the plug-in's latency removed, nothing cut off.\n"
+           "  --seconds (to 3600), --rate (8000 to 768000 Hz) and --block (1 to 65536) are checked.\n"
+           "  --format vst3 (the default) or lv2 chooses the plug-in format for info and render;\n"
+           "  --plugin defaults to " AMBERSLOPE_DEFAULT_VST3 "\n"
+           "  (for LV2: " AMBERSLOPE_DEFAULT_LV2 ")\n";
     return 2;
 }
 
@@ -62,9 +70,38 @@ struct Options
     juce::String title;
     juce::String program;
     juce::String zoom;
+    hesko::hosting::HostedPlugin::Format format = hesko::hosting::HostedPlugin::Format::vst3;
+    bool pluginGiven = false;
 };
 
-bool parse(const juce::StringArray& args, Options& o)
+// The whole text as one finite number, or nothing.
+std::optional<double> strictNumber(const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A numeric option's value within [low, high] (whole when `whole`), or a message saying what it takes.
+std::optional<double> numericOption(const juce::String& option, const juce::String& text, double low,
+                                    double high, bool whole, juce::String& error)
+{
+    const auto value = strictNumber(text);
+    if (value && *value >= low && *value <= high && (!whole || std::floor(*value) == *value))
+        return value;
+    error = option + " takes " + (whole ? "a whole number" : "a number") + " from " + juce::String(low) +
+            " to " + juce::String(high) + ", not \"" + text + "\"";
+    return std::nullopt;
+}
+
+// False with an empty `error` for a malformed command line (the usage follows), with `error` set for
+// a value out of its range.
+bool parse(const juce::StringArray& args, Options& o, juce::String& error)
 {
     if (args.isEmpty())
         return false;
@@ -78,7 +115,20 @@ bool parse(const juce::StringArray& args, Options& o)
             return false;
         const auto value = args[++i];
         if (a == "--plugin")
+        {
             o.plugin = cwd.getChildFile(value);
+            o.pluginGiven = true;
+        }
+        else if (a == "--format")
+        {
+            if (value != "vst3" && value != "lv2")
+            {
+                error = "--format takes vst3 or lv2, not \"" + value + "\"";
+                return false;
+            }
+            o.format = value == "lv2" ? hesko::hosting::HostedPlugin::Format::lv2
+                                      : hesko::hosting::HostedPlugin::Format::vst3;
+        }
         else if (a == "--in")
             o.input = cwd.getChildFile(value);
         else if (a == "--signal")
@@ -86,10 +136,18 @@ bool parse(const juce::StringArray& args, Options& o)
         else if (a == "--out")
             o.output = cwd.getChildFile(value);
         else if (a == "--seconds")
-            o.seconds = value.getDoubleValue();
+        {
+            const auto seconds = numericOption(a, value, 0.001, 3600.0, false, error);
+            if (!seconds)
+                return false;
+            o.seconds = *seconds;
+        }
         else if (a == "--rate")
         {
-            o.rate = value.getDoubleValue();
+            const auto rate = numericOption(a, value, 8000.0, 768000.0, false, error);
+            if (!rate)
+                return false;
+            o.rate = *rate;
             o.rateGiven = true;
         }
         else if (a == "--curve")
@@ -103,7 +161,12 @@ bool parse(const juce::StringArray& args, Options& o)
         else if (a == "--zoom")
             o.zoom = value;
         else if (a == "--block")
-            o.block = value.getIntValue();
+        {
+            const auto block = numericOption(a, value, 1.0, 65536.0, true, error);
+            if (!block)
+                return false;
+            o.block = static_cast<int>(*block);
+        }
         else if (a == "--set" && value.contains("="))
         {
             o.settingOrder.add(value.upToFirstOccurrenceOf("=", false, false));
@@ -112,13 +175,15 @@ bool parse(const juce::StringArray& args, Options& o)
         else
             return false;
     }
+    if (o.format == hesko::hosting::HostedPlugin::Format::lv2 && !o.pluginGiven)
+        o.plugin = juce::File(AMBERSLOPE_DEFAULT_LV2);
     return true;
 }
 
 hesko::hosting::HostedPlugin load(const Options& o)
 {
     juce::String error;
-    auto plugin = hesko::hosting::HostedPlugin::load(o.plugin, o.rate, o.block, error);
+    auto plugin = hesko::hosting::HostedPlugin::load(o.plugin, o.rate, o.block, error, o.format);
     if (plugin.instance == nullptr)
         std::cerr << "amberslope-host: cannot load the plug-in: " << error << "\n";
     return plugin;
@@ -129,13 +194,15 @@ int runInfo(const Options& o)
     auto plugin = load(o);
     if (plugin.instance == nullptr)
         return 1;
-    // A VST3 reports its latency through the host's component handler once it has been prepared and run.
+    // The layouts first, while a host can still ask; a VST3 reports its latency through the host's
+    // component handler once it has been prepared and run.
+    const auto layouts = hesko::hosting::probeLayouts(*plugin.instance);
     plugin.instance->prepareToPlay(o.rate, o.block);
     juce::AudioBuffer<float> silence(2, o.block);
     silence.clear();
     juce::MidiBuffer midi;
     plugin.instance->processBlock(silence, midi);
-    std::cout << hesko::hosting::describe(plugin);
+    std::cout << hesko::hosting::describe(plugin, layouts);
     plugin.instance->releaseResources();
     return 0;
 }
@@ -171,10 +238,10 @@ bool writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, 
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate,
-                            static_cast<unsigned int>(audio.getNumChannels()), 24, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    const auto writer = hesko::juce_compat::createWavWriter(stream, rate, audio.getNumChannels(), 24);
     return writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
@@ -377,8 +444,14 @@ int main(int argc, char* argv[])
         args.add(argv[i]);
 
     Options options;
-    if (!parse(args, options))
-        return usage();
+    juce::String error;
+    if (!parse(args, options, error))
+    {
+        if (error.isEmpty())
+            return usage();
+        std::cerr << "amberslope-host: " << error << "\n";
+        return 2;
+    }
     if (options.command == "info")
         return runInfo(options);
     if (options.command == "render")

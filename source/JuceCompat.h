@@ -1,0 +1,50 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+// The one place that knows where JUCE 7 and JUCE 8 differ in what this project uses.
+namespace hesko::juce_compat
+{
+
+// A font: JUCE 8 builds fonts from FontOptions and deprecates the plain constructors.
+inline juce::Font makeFont(float height, int styleFlags = juce::Font::plain,
+                           const juce::String& typefaceName = {})
+{
+#if JUCE_MAJOR_VERSION >= 8
+    if (typefaceName.isEmpty())
+        return juce::Font(juce::FontOptions(height, styleFlags));
+    return juce::Font(juce::FontOptions(typefaceName, height, styleFlags));
+#else
+    if (typefaceName.isEmpty())
+        return juce::Font(height, styleFlags);
+    return juce::Font(typefaceName, height, styleFlags);
+#endif
+}
+
+// A WAV writer on `stream` (which it owns from then on), or nothing, leaving `stream` to the caller:
+// JUCE 8 takes the stream and its options as objects and deprecates the raw-pointer form.
+inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter(std::unique_ptr<juce::OutputStream>& stream,
+                                                                double sampleRate, int channels,
+                                                                int bitsPerSample)
+{
+    juce::WavAudioFormat wav;
+#if JUCE_MAJOR_VERSION >= 8
+    return wav.createWriterFor(stream, juce::AudioFormatWriterOptions()
+                                           .withSampleRate(sampleRate)
+                                           .withNumChannels(channels)
+                                           .withBitsPerSample(bitsPerSample));
+#else
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(channels), bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        stream.release(); // the writer deletes it
+    return writer;
+#endif
+}
+
+} // namespace hesko::juce_compat
