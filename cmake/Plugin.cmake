@@ -121,6 +121,17 @@ foreach(format VST3 LV2)
     target_link_options(Amberslope_${format} PRIVATE -Wl,--exclude-libs,ALL)
 endforeach()
 
+# JUCE writes the LV2 bundle's Turtle after linking; amend it right after (see Lv2TurtleFixup.h).
+add_library(amberslope_lv2_fixup STATIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/Lv2TurtleFixup.cpp)
+target_include_directories(amberslope_lv2_fixup PUBLIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup)
+target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_warnings)
+add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp)
+target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_warnings)
+add_dependencies(Amberslope_LV2 amberslope-lv2-fixup)
+add_custom_command(TARGET Amberslope_LV2 POST_BUILD
+    COMMAND amberslope-lv2-fixup "$<TARGET_FILE_DIR:Amberslope_LV2>" "${AMBERSLOPE_LV2_URI}"
+    VERBATIM)
+
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")
 get_target_property(AMBERSLOPE_STANDALONE_APP Amberslope_Standalone JUCE_PLUGIN_ARTEFACT_FILE)

@@ -6,6 +6,7 @@
 // what the VST3 renders for the same setting.
 #include "../host/HostTortureSupport.h"
 #include "ChildProgram.h"
+#include "ControlLabels.h"
 
 #include <jack/jack.h>
 
@@ -84,6 +85,50 @@ TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
     }
     EXPECT_EQ(writable, static_cast<int>(hesko::parameter_ids::all.size()))
         << "every parameter is one a host may write";
+}
+
+// The bundle's Turtle is valid against the LV2 specifications (the ones Debian installs).
+TEST_F(Lv2Tools, TheBundlePassesLv2Validate)
+{
+    const auto bundle = juce::File(AMBERSLOPE_LV2_BUNDLE);
+    juce::StringArray command{"lv2_validate"};
+    for (const auto& file : bundle.findChildFiles(juce::File::findFiles, false, "*.ttl"))
+        command.add(file.getFullPathName());
+    ASSERT_EQ(command.size(), 4) << "manifest, dsp and ui";
+    const auto report = runTool(command);
+    EXPECT_FALSE(report.contains("error:")) << report;
+    EXPECT_FALSE(report.contains("(cannot start")) << report;
+}
+
+// With the LV2 specifications on the path, as hosts have them, the plug-in is an equalizer, and each
+// switch's default is the scale point labelled as the plug-in shows that value.
+TEST_F(Lv2Tools, HostsListItAsAnEqualizerWithConsistentSwitches)
+{
+    const auto ours = juce::String(std::getenv("LV2_PATH"));
+    setenv("LV2_PATH", (ours + ":/usr/lib/lv2").toRawUTF8(), 1);
+    const auto info = runTool({"lv2info", uri});
+    setenv("LV2_PATH", ours.toRawUTF8(), 1);
+    EXPECT_TRUE(info.contains("Class:             Equaliser Plugin")) << info;
+    EXPECT_TRUE(info.contains("mailto:plugins@hesko.audio")) << info;
+
+    const auto dsp =
+        juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString().toStdString();
+    AmberslopeAudioProcessor reference;
+    for (const auto* id :
+         {"lowFrequency", "highBoostFrequency", "highAttenFrequency", "eqIn", "analogNoise", "quality"})
+    {
+        SCOPED_TRACE(id);
+        const std::regex block(std::string("plug:") + id +
+                               "\\s+a lv2:Parameter ;[^]*?lv2:default ([-0-9.e]+) ;([^]*?) \\.\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(dsp, m, block));
+        const auto defaultValue = m[1].str();
+        const auto text = hesko::control_profile::hostText(id, std::stof(defaultValue)).toStdString();
+        EXPECT_NE(m[2].str().find("rdfs:label \"" + text + "\" ;\n\t\trdf:value " + defaultValue + " ;"),
+                  std::string::npos)
+            << "default " << defaultValue << " is \"" << text << "\" in\n"
+            << m[2].str();
+    }
 }
 
 // Hosts offer the factory programs as LV2 presets, named as the plug-in names them.
