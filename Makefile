@@ -20,7 +20,7 @@ export ASAN_SYMBOLIZER_PATH ?= $(wildcard /usr/lib/llvm-22/bin/llvm-symbolizer)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test sanitizers fuzz test-plugin-asan demo bench clean
+.PHONY: all deps configure build test sanitizers fuzz test-plugin-asan demo bench install uninstall deb clean
 
 all: build
 
@@ -87,6 +87,20 @@ demo: build
 	@echo "  Demo audio:     $(DEMO_DIR)/drums-dry.wav (EQ out), $(DEMO_DIR)/drums-amberslope.wav"
 	@echo "  Curve families: $(DEMO_DIR)/curves/*.png (the numbers in the .csv beside each)"
 	@echo "  Editor picture: $(DEMO_DIR)/editor.png (a factory preset), $(DEMO_DIR)/editor-150.png (at 150 %)"
+
+# The plug-ins, the standalone application and the tools: for this user by default (~/.vst3, ~/.lv2,
+# ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/bin; DESTDIR works).
+PREFIX ?=
+install: build
+	bash scripts/install.sh install $(BUILD_DIR) $(PREFIX)
+
+uninstall:
+	bash scripts/install.sh uninstall $(PREFIX)
+
+# A Debian package of the same under /usr, in $(BUILD_DIR)/package/.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/package/*.deb
 
 # Benchmarks are not tests: run them by hand on a quiet machine.
 bench: deps
