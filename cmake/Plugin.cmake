@@ -73,13 +73,17 @@ target_compile_definitions(Amberslope PUBLIC
     JUCE_ALSA=1
     JUCE_JACK=1)
 
-target_link_libraries(Amberslope
-    PRIVATE
-        ${AMBERSLOPE_JUCE_MODULES}
-    PUBLIC
-        amberslope_dsp
-        PkgConfig::AMBERSLOPE_SYSTEM_LIBS
-        juce::juce_recommended_config_flags)
+# JUCE's modules compiled into `target`, with the DSP core and the system libraries.
+function(amberslope_link_juce target)
+    target_link_libraries(${target}
+        PRIVATE
+            ${AMBERSLOPE_JUCE_MODULES}
+        PUBLIC
+            amberslope_dsp
+            PkgConfig::AMBERSLOPE_SYSTEM_LIBS
+            juce::juce_recommended_config_flags)
+endfunction()
+amberslope_link_juce(Amberslope)
 
 # The host tool and the tests: the shared code again, with JUCE's VST3 and LV2 hosting, as one
 # shared library that every tool and test binary links (JUCE compiled once for all of them).
@@ -92,13 +96,7 @@ target_compile_definitions(amberslope_hosting_juce PUBLIC
     JUCE_STANDALONE_APPLICATION=0
     JUCE_ALSA=0
     JUCE_JACK=0)
-target_link_libraries(amberslope_hosting_juce
-    PRIVATE
-        ${AMBERSLOPE_JUCE_MODULES}
-    PUBLIC
-        amberslope_dsp
-        PkgConfig::AMBERSLOPE_SYSTEM_LIBS
-        juce::juce_recommended_config_flags)
+amberslope_link_juce(amberslope_hosting_juce)
 set_target_properties(amberslope_hosting_juce PROPERTIES OUTPUT_NAME amberslope-hosting
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
