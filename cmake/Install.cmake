@@ -27,7 +27,17 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
     COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
     DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
-add_custom_target(amberslope_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+set(amberslope_manual_pages)
+foreach(page amberslope amberslope-host amberslope-curve)
+    set(compressed ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${compressed}
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+    list(APPEND amberslope_manual_pages ${compressed})
+endforeach()
+add_custom_target(amberslope_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    ${amberslope_manual_pages})
+install(FILES ${amberslope_manual_pages} DESTINATION share/man/man1 COMPONENT plugins)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
     ${CMAKE_BINARY_DIR}/packaging/changelog.gz
     DESTINATION share/doc/amberslope COMPONENT plugins)

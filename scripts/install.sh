@@ -27,11 +27,13 @@ install)
     if [ -n "$prefix" ]; then
         root="${DESTDIR:-}$prefix"
         places=("lib/vst3:$root/lib/vst3" "lib/lv2:$root/lib/lv2" "bin:$root/bin"
-                "lib/amberslope:$root/lib/amberslope" "share/doc/amberslope:$root/share/doc/amberslope")
+                "lib/amberslope:$root/lib/amberslope" "share/doc/amberslope:$root/share/doc/amberslope"
+                "share/man/man1:$root/share/man/man1")
     else
         places=("lib/vst3:$HOME/.vst3" "lib/lv2:$HOME/.lv2" "bin:$HOME/.local/bin"
                 "lib/amberslope:$HOME/.local/lib/amberslope"
-                "share/doc/amberslope:$HOME/.local/share/doc/amberslope")
+                "share/doc/amberslope:$HOME/.local/share/doc/amberslope"
+                "share/man/man1:$HOME/.local/share/man/man1")
     fi
     mkdir -p "$(dirname "$record")"
     : > "$record.new"

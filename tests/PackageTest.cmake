@@ -56,7 +56,8 @@ foreach(path
         ./usr/bin/amberslope ./usr/bin/amberslope-host ./usr/bin/amberslope-curve
         ./usr/lib/amberslope/libamberslope-hosting.so
         ./usr/share/doc/amberslope/copyright ./usr/share/doc/amberslope/README.md
-        ./usr/share/doc/amberslope/changelog.gz)
+        ./usr/share/doc/amberslope/changelog.gz ./usr/share/man/man1/amberslope.1.gz
+        ./usr/share/man/man1/amberslope-host.1.gz ./usr/share/man/man1/amberslope-curve.1.gz)
     string(REPLACE "+" "\\+" pattern "${path}")
     expect("${contents}" " ${pattern}\n" "file list")
 endforeach()
@@ -64,7 +65,7 @@ if(contents MATCHES " \\./(home|opt|usr/local)/")
     message(FATAL_ERROR "files outside /usr:\n${contents}")
 endif()
 
-# lintian reports errors as "E:" lines; warnings (no manual pages) are reported, not failed.
+# lintian reports errors as "E:" lines; warnings are reported, not failed.
 execute_process(COMMAND lintian --allow-root "${deb}" OUTPUT_VARIABLE lintian ERROR_VARIABLE lintian_err
     RESULT_VARIABLE lintian_result)
 message(STATUS "lintian:\n${lintian}")
