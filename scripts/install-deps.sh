@@ -18,7 +18,7 @@ packages=(
     # a JACK recorder, and a virtual X display, its window lister and a screenshot tool for the
     # standalone window.
     lilv-utils jalv jackd2 jack-capture xvfb xauth x11-utils imagemagick
-    # The LV2 bundle's Turtle checked against the LV2 specifications (lv2_validate needs sord_validate).
+    # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.
     dpkg-dev lintian file

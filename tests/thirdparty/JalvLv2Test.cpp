@@ -87,7 +87,7 @@ TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
         << "every parameter is one a host may write";
 }
 
-// The bundle's Turtle is valid against the LV2 specifications (the ones Debian installs).
+// The bundle's Turtle is valid against LV2's own vocabularies (the ones Debian installs).
 TEST_F(Lv2Tools, TheBundlePassesLv2Validate)
 {
     const auto bundle = juce::File(AMBERSLOPE_LV2_BUNDLE);
@@ -100,7 +100,7 @@ TEST_F(Lv2Tools, TheBundlePassesLv2Validate)
     EXPECT_FALSE(report.contains("(cannot start")) << report;
 }
 
-// With the LV2 specifications on the path, as hosts have them, the plug-in is an equalizer, and each
+// With LV2's own vocabularies on the path, as hosts have them, the plug-in is an equalizer, and each
 // switch's default is the scale point labelled as the plug-in shows that value.
 TEST_F(Lv2Tools, HostsListItAsAnEqualizerWithConsistentSwitches)
 {
