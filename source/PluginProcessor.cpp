@@ -6,6 +6,7 @@
 #include "FactoryPresets.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
+#include "PresetLibrary.h"
 #include "StateValidation.h"
 #include "dsp/Controls.h"
 #include "dsp/NoiseSeeds.h"
@@ -20,41 +21,12 @@ using hesko::dsp::control_defaults::Controls;
 const juce::Identifier stateVersionKey("stateVersion");
 const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
 const juce::Identifier rightNoiseSeedKey("rightNoiseSeed");
-const juce::Identifier idKey("id"), valueKey("value"), paramType("PARAM");
 
 // The controls a factory program sets; Input, Quality and Analog Noise stay as they are.
 bool isEqControl(const char* id)
 {
     return juce::String(id) != ids::quality && juce::String(id) != ids::inputGain &&
            juce::String(id) != ids::analogNoise;
-}
-
-// PARAM entries for `values` into `node`, ordered by ID as the parameters' own tree is saved.
-void writeSetting(juce::ValueTree& node, const hesko::PlainParameterValues& values)
-{
-    std::array<std::size_t, ids::all.size()> order{};
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [](std::size_t a, std::size_t b)
-              { return juce::String(ids::all[a]) < juce::String(ids::all[b]); });
-    for (const auto i : order)
-    {
-        juce::ValueTree parameter(paramType);
-        parameter.setProperty(idKey, juce::String(ids::all[i]), nullptr);
-        parameter.setProperty(valueKey, values[i], nullptr);
-        node.appendChild(parameter, nullptr);
-    }
-}
-
-// The PARAM values of a checked tree, in host order.
-hesko::PlainParameterValues readSetting(const juce::ValueTree& node)
-{
-    hesko::PlainParameterValues values{};
-    for (std::size_t i = 0; i < ids::all.size(); ++i)
-        values[i] = static_cast<float>(
-            node.getChildWithProperty(idKey, juce::String(ids::all[i])).getProperty(valueKey));
-    return values;
 }
 
 bool sameEqControls(const hesko::PlainParameterValues& a, const hesko::PlainParameterValues& b)
@@ -846,7 +818,7 @@ void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         juce::ValueTree setting(keys::setting);
         setting.setProperty(keys::presetName, otherSetting.presetName, nullptr);
         setting.setProperty(keys::presetEdited, otherSetting.presetEdited ? 1 : 0, nullptr);
-        writeSetting(setting, otherSetting.values);
+        hesko::presets::writeSetting(setting, otherSetting.values);
         compare.appendChild(setting, nullptr);
         copy.appendChild(compare, nullptr);
     }
@@ -874,7 +846,7 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
 
     // The version-3 additions live here, not in the parameters' tree. A project from before them
     // compares its setting with itself, under the default program's name.
-    const auto values = readSetting(restored);
+    const auto values = hesko::presets::readSetting(restored);
     const bool named = restored.hasProperty(keys::presetName);
     CompareSetting active{values, named ? restored.getProperty(keys::presetName).toString() : "Default",
                           named ? static_cast<int>(restored.getProperty(keys::presetEdited, 0)) == 1
@@ -884,7 +856,7 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     if (const auto compare = restored.getChildWithName(keys::compare); compare.isValid())
     {
         const auto setting = compare.getChild(0);
-        other = {readSetting(setting), setting.getProperty(keys::presetName, "").toString(),
+        other = {hesko::presets::readSetting(setting), setting.getProperty(keys::presetName, "").toString(),
                  static_cast<int>(setting.getProperty(keys::presetEdited, 0)) == 1};
         onB = compare.getProperty(keys::active).toString() == "B";
         restored.removeChild(compare, nullptr);

@@ -12,6 +12,34 @@
 namespace hesko::presets
 {
 
+void writeSetting(juce::ValueTree& node, const PlainParameterValues& values)
+{
+    namespace ids = parameter_ids;
+    std::array<std::size_t, ids::all.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [](std::size_t a, std::size_t b)
+              { return juce::String(ids::all[a]) < juce::String(ids::all[b]); });
+    for (const auto i : order)
+    {
+        juce::ValueTree parameter("PARAM");
+        parameter.setProperty("id", juce::String(ids::all[i]), nullptr);
+        parameter.setProperty("value", values[i], nullptr);
+        node.appendChild(parameter, nullptr);
+    }
+}
+
+PlainParameterValues readSetting(const juce::ValueTree& node)
+{
+    static const juce::Identifier idKey("id"), valueKey("value");
+    PlainParameterValues values{};
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+        values[i] = static_cast<float>(
+            node.getChildWithProperty(idKey, juce::String(parameter_ids::all[i])).getProperty(valueKey));
+    return values;
+}
+
 PresetLibrary::PresetLibrary(juce::File presetFolder, std::vector<state::ParameterRange> ranges)
     : folder(std::move(presetFolder)), parameters(std::move(ranges))
 {
@@ -124,13 +152,7 @@ PresetLibrary::Loaded PresetLibrary::load(const juce::File& file) const
                              : "not an Amberslope preset, or damaged";
         return loaded;
     }
-    PlainParameterValues values{};
-    static const juce::Identifier idKey("id"), valueKey("value");
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
-        values[i] =
-            static_cast<float>(reading.tree->getChildWithProperty(idKey, juce::String(parameter_ids::all[i]))
-                                   .getProperty(valueKey));
-    loaded.values = values;
+    loaded.values = readSetting(*reading.tree);
     return loaded;
 }
 
@@ -147,13 +169,7 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
 
     juce::ValueTree tree(state::rootType);
     tree.setProperty("stateVersion", state::currentStateVersion, nullptr);
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
-    {
-        juce::ValueTree parameter("PARAM");
-        parameter.setProperty("id", juce::String(parameter_ids::all[i]), nullptr);
-        parameter.setProperty("value", values[i], nullptr);
-        tree.appendChild(parameter, nullptr);
-    }
+    writeSetting(tree, values);
     const auto xml = tree.createXml();
     juce::XmlElement::TextFormat format;
     format.newLineChars = "\n";

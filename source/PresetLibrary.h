@@ -6,12 +6,19 @@
 #include "StateValidation.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
 #include <vector>
 
 namespace hesko::presets
 {
+
+// A whole setting as PARAM entries (id, plain value) under `node`, ordered by ID as the parameters'
+// own tree is saved: what a state's compare setting and a preset file hold.
+void writeSetting(juce::ValueTree& node, const PlainParameterValues& values);
+// The PARAM values under a checked `node`, in host order.
+PlainParameterValues readSetting(const juce::ValueTree& node);
 
 // The user's presets: one file per preset in a folder, each the same XML document a saved state is
 // (without noise seeds, compare setting or zoom), read under the same checks. Message thread.
