@@ -11,6 +11,8 @@
 #include "dsp/Controls.h"
 #include "dsp/NoiseSeeds.h"
 
+#include <limits>
+
 namespace
 {
 namespace ids = hesko::parameter_ids;
@@ -77,9 +79,18 @@ std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const cha
         hostTexts<juce::AudioParameterChoiceAttributes>(id, defaultIndex));
 }
 
+// A switch reads back as exactly off or on, whatever in-between value a host wrote: what the host
+// reads is what the plug-in does, and a saved and restored switch reads the same as before.
+class Switch final : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
 std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool>(
+    return std::make_unique<Switch>(
         juce::ParameterID{id}, name, defaultValue,
         hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
 }
@@ -134,16 +145,27 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
     otherSetting.values = readPlainValues();
     otherSetting.presetName = presetName;
 
-    // A host delivers a new Quality to the audio thread, which must not re-prepare: the message
-    // thread looks for it instead.
-    startTimer(20);
+    // A change of Quality switches paths on the audio thread; the host hears of the new latency from
+    // the message thread, which alone may tell it.
+    latencyReporter = std::make_unique<hesko::OwnedTimer>(
+        [this]
+        {
+            std::unique_lock lock(lifecycleLock, std::try_to_lock);
+            if (lock.owns_lock())
+                reportLatencyLocked();
+        });
+    latencyReporter->start(20);
 }
 
 AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
 {
-    stopTimer();
+    // Waits for a report under way; none starts after this.
+    latencyReporter->stop();
+    const std::lock_guard lock(lifecycleLock);
     for (const auto* id : ids::all)
         parameters.removeParameterListener(id, this);
+    for (auto& path : paths)
+        path.release();
 }
 
 const juce::String AmberslopeAudioProcessor::getName() const
@@ -153,60 +175,6 @@ const juce::String AmberslopeAudioProcessor::getName() const
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
-
-// 4x below 88.2 kHz, 2x below 176.4 kHz, none above: the DSP runs at 176.4 kHz or more.
-constexpr double highQualityProcessingRate = 700000.0;
-constexpr float highQualityFirstTransition = 0.045f;
-constexpr float highQualityStopbandDb = -120.0f;
-
-std::size_t oversamplingStagesFor(double hostRate) noexcept
-{
-    if (hostRate < 88200.0)
-        return 2;
-    if (hostRate < 176400.0)
-        return 1;
-    return 0;
-}
-
-// High quality: the valve stage's harmonics fold back far less at a higher rate, where its own
-// 85-150 kHz low-passes act on them, and linear-phase filters keep the top octave's phase a pure
-// delay. Stages until the DSP runs at 700 kHz or more (16x at 44.1/48 kHz).
-std::size_t highQualityStagesFor(double hostRate) noexcept
-{
-    std::size_t stages = 0;
-    for (double rate = hostRate; rate < highQualityProcessingRate && stages < 4; rate *= 2.0)
-        ++stages;
-    return stages;
-}
-
-template <typename Sample>
-std::unique_ptr<juce::dsp::Oversampling<Sample>>
-makeOversampler(int channels, hesko::control_profile::Quality quality, double hostRate)
-{
-    using Oversampling = juce::dsp::Oversampling<Sample>;
-    const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
-    if (quality == hesko::control_profile::Quality::standard)
-        return std::make_unique<Oversampling>(channelCount, oversamplingStagesFor(hostRate),
-                                              Oversampling::filterHalfBandPolyphaseIIR, true, true);
-    auto oversampler = std::make_unique<Oversampling>(channelCount);
-    const auto stages = highQualityStagesFor(hostRate);
-    for (std::size_t n = 0; n < stages; ++n)
-    {
-        // The first stage, next to the host rate, keeps the audio band to 20 kHz at 44.1 kHz; the
-        // later ones have octaves of room. Images and folded products are pushed far below the noise.
-        const float width = n == 0 ? highQualityFirstTransition : 0.2f;
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, width,
-                                          highQualityStopbandDb, width, highQualityStopbandDb);
-    }
-    if (stages == 0)
-        oversampler->addDummyOversamplingStage();
-    // Not the framework's fractional delay (an all-pass that bends the top octave's phase): the latency
-    // is made whole by a few samples of plain delay at the over-sampled rate instead.
-    oversampler->setUsingIntegerLatency(false);
-    return oversampler;
-}
-
 // 20 ms at the host rate; guarded so that an absurd rate cannot overflow the count.
 int trimRampLength(double hostRate) noexcept
 {
@@ -256,23 +224,37 @@ void AmberslopeAudioProcessor::setInputTrimTarget(double gain) noexcept
     inputGainSmoother.setTargetValue(gain);
 }
 
+AmberslopeAudioProcessor::WholeSettingWrite::WholeSettingWrite(AmberslopeAudioProcessor& processor) noexcept
+    : owner(processor)
+{
+    owner.settingWriters.fetch_add(1, std::memory_order_acq_rel);
+    owner.settingWriteGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+AmberslopeAudioProcessor::WholeSettingWrite::~WholeSettingWrite()
+{
+    owner.settingWriteGeneration.fetch_add(1, std::memory_order_release);
+    owner.settingWriters.fetch_sub(1, std::memory_order_release);
+}
+
 void AmberslopeAudioProcessor::updateDspParameters() noexcept
 {
-    const auto settings = hesko::mapParameters(readPlainValues());
-    passiveEq.requestParameters(settings.equalizer);
-
-    leftAmplifier.setAnalogNoiseEnabled(settings.analogNoise);
-    if (const auto seed = leftNoiseSeed.load(std::memory_order_relaxed); seed != appliedLeftNoiseSeed)
+    // The parameters as one whole: none is being written by a recall, and none was while reading.
+    const auto generation = settingWriteGeneration.load(std::memory_order_acquire);
+    if (settingWriters.load(std::memory_order_acquire) == 0)
     {
-        leftAmplifier.setNoiseSeed(seed);
-        appliedLeftNoiseSeed = seed;
+        const auto plain = readPlainValues();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (settingWriteGeneration.load(std::memory_order_relaxed) == generation)
+            playingSetting = hesko::mapParameters(plain);
     }
-    rightAmplifier.setAnalogNoiseEnabled(settings.analogNoise);
-    if (const auto seed = rightNoiseSeed.load(std::memory_order_relaxed); seed != appliedRightNoiseSeed)
-    {
-        rightAmplifier.setNoiseSeed(seed);
-        appliedRightNoiseSeed = seed;
-    }
+    const auto& settings = playingSetting;
+    const auto leftSeed = leftNoiseSeed.load(std::memory_order_relaxed);
+    const auto rightSeed = rightNoiseSeed.load(std::memory_order_relaxed);
+    // Both paths compile the setting, so that a change of Quality finds it ready.
+    for (auto& path : paths)
+        if (path.isPrepared())
+            path.requestParameters(settings.equalizer, settings.analogNoise, leftSeed, rightSeed);
 
     setTrimTarget(settings.outputGain);
     setInputTrimTarget(settings.inputGain);
@@ -280,6 +262,7 @@ void AmberslopeAudioProcessor::updateDspParameters() noexcept
 
 void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const std::lock_guard lock(lifecycleLock);
     try
     {
         prepareDsp(sampleRate, maximumExpectedSamplesPerBlock);
@@ -289,126 +272,112 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
     {
         // No circuit, no worker or no memory: pass audio through untouched and say so on the editor's
         // status line. Nothing here may throw again (release never starts the worker).
-        passiveEq.release();
+        for (auto& path : paths)
+            path.release();
+        prepared = false;
         dspBypassed.store(true, std::memory_order_relaxed);
-        setLatencySamples(0);
+        playingLatency.store(0, std::memory_order_relaxed);
     }
+    // Only now, with the DSP complete, may the host hear of its latency.
+    setLatencySamples(playingLatency.load(std::memory_order_relaxed));
+    announceParametersToLv2Host();
 }
 
 void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto settings = hesko::mapParameters(readPlainValues());
-    preparedQuality.store(settings.quality, std::memory_order_relaxed);
+    prepared = false;
+    playingSetting = hesko::mapParameters(readPlainValues());
+    const auto& settings = playingSetting;
     preparedSampleRate = sampleRate;
     const int channels = getTotalNumInputChannels();
-    floatOversampler = makeOversampler<float>(channels, settings.quality, sampleRate);
-    doubleOversampler = makeOversampler<double>(channels, settings.quality, sampleRate);
     announcedBlockSize = std::max(maximumExpectedSamplesPerBlock, 1);
-    floatOversampler->initProcessing(static_cast<std::size_t>(announcedBlockSize));
-    doubleOversampler->initProcessing(static_cast<std::size_t>(announcedBlockSize));
-    floatOversampler->reset();
-    doubleOversampler->reset();
-    oversamplingFactor = floatOversampler->getOversamplingFactor();
-    // Linear-phase stages have whole latencies at their own rates, so the total is a whole number of
-    // over-sampled samples; a plain delay of the rest makes it whole at the host rate.
-    const double filterLatency = floatOversampler->getLatencyInSamples();
-    const int latency = static_cast<int>(std::ceil(filterLatency - 1e-9));
-    alignDelayLength = static_cast<std::size_t>(std::lround((static_cast<double>(latency) - filterLatency) *
-                                                            static_cast<double>(oversamplingFactor)));
-    alignDelayLength = std::min(alignDelayLength, alignDelay[0].size());
-    for (auto& line : alignDelay)
-        line.fill(0.0);
-    alignDelayPosition = 0;
-    setLatencySamples(latency);
+    const auto leftSeed = leftNoiseSeed.load(std::memory_order_relaxed);
+    const auto rightSeed = rightNoiseSeed.load(std::memory_order_relaxed);
+    for (std::size_t n = 0; n < paths.size(); ++n)
+        paths[n].prepare(hesko::control_profile::qualities[n].value, sampleRate, channels, announcedBlockSize,
+                         settings.equalizer, leftSeed, rightSeed);
+    playingPath = settings.quality == hesko::control_profile::Quality::high ? 1 : 0;
+    playingQuality.store(paths[playingPath].getQuality(), std::memory_order_relaxed);
+    const int latency = paths[playingPath].getLatency();
+    playingLatency.store(latency, std::memory_order_relaxed);
 
+    std::size_t longest = 0;
+    for (const auto& path : paths)
+        longest = std::max(longest, static_cast<std::size_t>(path.getLatency()));
     for (auto& line : dryDelay)
-        line.assign(static_cast<std::size_t>(latency), 0.0);
+        line.assign(longest + 1, 0.0);
     dryDelayPosition = 0;
+    dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
+    dryGlide = 1.0;
     dryPiece.setSize(2, announcedBlockSize);
-    bypassMixStep = 1.0 / std::max(1.0, std::round(0.005 * sampleRate));
+    const double fiveMilliseconds = std::max(1.0, std::round(0.005 * sampleRate));
+    bypassMixStep = 1.0 / fiveMilliseconds;
+    dryGlideStep = 1.0 / fiveMilliseconds;
     bypassMix = lastHostBypass ? 1.0 : 0.0;
-
-    const double processingRate = sampleRate * static_cast<double>(oversamplingFactor);
-    passiveEq.prepare(processingRate, settings.equalizer);
-
-    const double noiseGain = std::sqrt(static_cast<double>(oversamplingFactor));
-    leftAmplifier.prepare(processingRate);
-    leftAmplifier.setNoiseCalibrationGain(noiseGain);
-    leftAmplifier.setNoiseSeed(leftNoiseSeed.load(std::memory_order_relaxed));
-    appliedLeftNoiseSeed = leftNoiseSeed.load(std::memory_order_relaxed);
-    rightAmplifier.prepare(processingRate);
-    rightAmplifier.setNoiseCalibrationGain(noiseGain);
-    rightAmplifier.setNoiseSeed(rightNoiseSeed.load(std::memory_order_relaxed));
-    appliedRightNoiseSeed = rightNoiseSeed.load(std::memory_order_relaxed);
 
     outputGainSmoother.reset(trimRampLength(sampleRate));
     outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
     inputGainSmoother.reset(trimRampLength(sampleRate));
     inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
-    // After a change of Quality the new DSP fades in; a host's own prepare starts at once.
-    qualityFadeStep = 1.0 / std::max(1.0, std::round(0.005 * sampleRate));
-    qualityFadeGain = qualityMuteRequested.exchange(false, std::memory_order_relaxed) ? 0.0 : 1.0;
+    qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
+    qualityFadePosition = qualityFadeLength;
+    prepared = true;
 }
 
-bool AmberslopeAudioProcessor::applyQualityChange()
+bool AmberslopeAudioProcessor::reportPlayingLatency()
 {
-    const auto wanted = hesko::mapParameters(readPlainValues()).quality;
-    if (floatOversampler == nullptr || wanted == preparedQuality.load(std::memory_order_relaxed))
+    const std::lock_guard lock(lifecycleLock);
+    return reportLatencyLocked();
+}
+
+bool AmberslopeAudioProcessor::reportLatencyLocked()
+{
+    const int latency = playingLatency.load(std::memory_order_acquire);
+    if (!prepared || latency == getLatencySamples())
         return false;
-    // The wrappers play silence while suspended, so the audio thread never sees a half-prepared DSP.
-    qualityMuteRequested.store(true, std::memory_order_relaxed);
-    suspendProcessing(true);
-    prepareToPlay(preparedSampleRate, announcedBlockSize);
-    suspendProcessing(false);
+    setLatencySamples(latency);
     return true;
 }
 
-void AmberslopeAudioProcessor::timerCallback()
+std::size_t AmberslopeAudioProcessor::getOversamplingFactor() const noexcept
 {
-    const auto wanted = hesko::mapParameters(readPlainValues()).quality;
-    if (floatOversampler == nullptr || wanted == preparedQuality.load(std::memory_order_relaxed))
-    {
-        qualityMuteRequested.store(false, std::memory_order_relaxed);
-        return;
-    }
-    // First the audio thread fades the processed signal out (5 ms, well within one tick); at the next
-    // tick the DSP is prepared again and fades back in.
-    if (!qualityMuteRequested.exchange(true, std::memory_order_relaxed))
-        return;
-    applyQualityChange();
+    const auto quality = playingQuality.load(std::memory_order_relaxed);
+    for (const auto& path : paths)
+        if (path.isPrepared() && path.getQuality() == quality)
+            return path.getOversamplingFactor();
+    return 1;
 }
 
 void AmberslopeAudioProcessor::releaseResources()
 {
-    passiveEq.release();
-    floatOversampler.reset();
-    doubleOversampler.reset();
-    oversamplingFactor = 1;
+    const std::lock_guard lock(lifecycleLock);
+    prepared = false;
+    for (auto& path : paths)
+        path.release();
 }
 
 void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, floatOversampler.get(), false);
+    processAudio(buffer, midi, false);
 }
 
 void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, doubleOversampler.get(), false);
+    processAudio(buffer, midi, false);
 }
 
 void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, floatOversampler.get(), true);
+    processAudio(buffer, midi, true);
 }
 
 void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    processAudio(buffer, midi, doubleOversampler.get(), true);
+    processAudio(buffer, midi, true);
 }
 
 template <typename Sample>
 void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
-                                            juce::dsp::Oversampling<Sample>* oversampler,
                                             bool hostBypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
@@ -417,10 +386,10 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     lastHostBypass = hostBypassed;
     // Not prepared yet (or released), or no circuit could be prepared: the input passes through,
     // untouched and untrimmed, and nothing is compiled or started from the audio thread.
-    if (oversampler == nullptr || dspBypassed.load(std::memory_order_relaxed))
+    if (!prepared || dspBypassed.load(std::memory_order_relaxed))
         return;
 
-    passiveEq.beginBlock(isNonRealtime());
+    paths[playingPath].beginBlock(isNonRealtime());
 
     const int inputs = getTotalNumInputChannels();
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
@@ -432,47 +401,61 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
         juce::dsp::AudioBlock<Sample>(buffer).getSubsetChannelBlock(0, static_cast<std::size_t>(processed));
     const auto total = whole.getNumSamples();
     const auto piece = static_cast<std::size_t>(announcedBlockSize);
-    for (std::size_t start = 0; start < total; start += piece)
-        processChunk(whole.getSubBlock(start, std::min(piece, total - start)), *oversampler, hostBypassed);
+    // A change of Quality switches paths at the very sample its fade-out ends, wherever the block
+    // boundaries fall: the same input and automation give the same output, in any block size.
+    for (std::size_t start = 0; start < total;)
+    {
+        switchQualityIfFadedOut();
+        const auto length = std::min({piece, total - start, samplesUntilQualitySwitch()});
+        processChunk(whole.getSubBlock(start, length), hostBypassed);
+        start += length;
+    }
+    switchQualityIfFadedOut();
 }
 
-template <typename Sample>
-void AmberslopeAudioProcessor::delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept
+std::size_t AmberslopeAudioProcessor::samplesUntilQualitySwitch() const noexcept
 {
-    if (alignDelayLength == 0)
+    // The fade-out's remaining steps, then the switch.
+    if (playingSetting.quality == paths[playingPath].getQuality() || qualityFadePosition == 0)
+        return std::numeric_limits<std::size_t>::max();
+    return qualityFadePosition;
+}
+
+void AmberslopeAudioProcessor::switchQualityIfFadedOut() noexcept
+{
+    if (qualityFadePosition > 0 || playingSetting.quality == paths[playingPath].getQuality())
         return;
-    const auto channels = std::min<std::size_t>(up.getNumChannels(), alignDelay.size());
-    std::size_t position = alignDelayPosition;
-    for (std::size_t ch = 0; ch < channels; ++ch)
-    {
-        auto& line = alignDelay[ch];
-        Sample* samples = up.getChannelPointer(ch);
-        position = alignDelayPosition;
-        for (std::size_t i = 0; i < up.getNumSamples(); ++i)
-        {
-            const double delayed = line[position];
-            line[position] = static_cast<double>(samples[i]);
-            samples[i] = static_cast<Sample>(delayed);
-            if (++position == alignDelayLength)
-                position = 0;
-        }
-    }
-    alignDelayPosition = position;
+    const auto next = 1 - playingPath;
+    if (!paths[next].isPrepared())
+        return;
+    // The new path starts from rest on the current setting: what a path prepared now would play.
+    paths[next].resumeFromRest(isNonRealtime());
+    playingPath = next;
+    playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
+    playingLatency.store(paths[next].getLatency(), std::memory_order_release);
+    // The delayed input follows: from the old latency to the new one over the 5 ms of the fade-in.
+    dryPreviousLatency = dryLatency;
+    dryLatency = static_cast<std::size_t>(paths[next].getLatency());
+    dryGlide = dryPreviousLatency == dryLatency ? 1.0 : 0.0;
 }
 
 template <typename Sample>
 void AmberslopeAudioProcessor::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
 {
-    const bool muting = qualityMuteRequested.load(std::memory_order_relaxed);
-    if (!muting && qualityFadeGain == 1.0)
+    const bool muting = playingSetting.quality != paths[playingPath].getQuality();
+    if (!muting && qualityFadePosition == qualityFadeLength)
         return;
+    const double length = static_cast<double>(qualityFadeLength);
     for (std::size_t j = 0; j < block.getNumSamples(); ++j)
     {
-        qualityFadeGain = muting ? std::max(0.0, qualityFadeGain - qualityFadeStep)
-                                 : std::min(1.0, qualityFadeGain + qualityFadeStep);
+        if (muting)
+            qualityFadePosition -= qualityFadePosition > 0 ? 1 : 0;
+        else
+            qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
+        const double gain = static_cast<double>(qualityFadePosition) / length;
         for (std::size_t ch = 0; ch < block.getNumChannels(); ++ch)
             block.getChannelPointer(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * qualityFadeGain);
+                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
     }
 }
 
@@ -497,28 +480,36 @@ void AmberslopeAudioProcessor::delayDryInput(const juce::dsp::AudioBlock<Sample>
 {
     const auto length = block.getNumSamples();
     const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
-    const auto delay = dryDelay[0].size();
+    const auto size = dryDelay[0].size();
     std::size_t position = dryDelayPosition;
+    double glide = dryGlide;
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
         const Sample* in = block.getChannelPointer(ch);
         double* out = dryPiece.getWritePointer(static_cast<int>(ch));
         auto& line = dryDelay[ch];
         position = dryDelayPosition;
+        glide = dryGlide;
         for (std::size_t i = 0; i < length; ++i)
         {
-            if (delay == 0)
-            {
-                out[i] = static_cast<double>(in[i]);
-                continue;
-            }
-            out[i] = line[position];
             line[position] = static_cast<double>(in[i]);
-            if (++position == delay)
+            const double now = line[(position + size - dryLatency) % size];
+            if (glide < 1.0)
+            {
+                glide = std::min(1.0, glide + dryGlideStep);
+                const double before = line[(position + size - dryPreviousLatency) % size];
+                out[i] = before + (now - before) * glide;
+            }
+            else
+            {
+                out[i] = now;
+            }
+            if (++position == size)
                 position = 0;
         }
     }
     dryDelayPosition = position;
+    dryGlide = glide;
 }
 
 template <typename Sample>
@@ -546,54 +537,12 @@ void AmberslopeAudioProcessor::mixBypass(juce::dsp::AudioBlock<Sample>& block, b
 }
 
 template <typename Sample>
-void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block,
-                                            juce::dsp::Oversampling<Sample>& oversampler,
-                                            bool hostBypassed) noexcept
+void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept
 {
-    using Amplifier = hesko::dsp::RealtimeMakeupAmplifier;
     const auto channels = block.getNumChannels();
     delayDryInput(block);
     applyInputTrim(block);
-    auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
-    const auto length = up.getNumSamples();
-    delayToWholeLatency(up);
-
-    if (channels >= 2)
-    {
-        Sample* left = up.getChannelPointer(0);
-        Sample* right = up.getChannelPointer(1);
-        // The EQ's double results go to the amplifiers unnarrowed, a few dozen frames at a time so
-        // that the amplifier pair keeps its state in registers.
-        constexpr std::size_t frames = 64;
-        double l[frames];
-        double r[frames];
-        for (std::size_t start = 0; start < length; start += frames)
-        {
-            const auto count = std::min(frames, length - start);
-            for (std::size_t i = 0; i < count; ++i)
-            {
-                const auto out = passiveEq.processStereoSample(static_cast<double>(left[start + i]),
-                                                               static_cast<double>(right[start + i]));
-                l[i] = out.first;
-                r[i] = out.second;
-            }
-            Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, r, count);
-            for (std::size_t i = 0; i < count; ++i)
-            {
-                left[start + i] = static_cast<Sample>(l[i]);
-                right[start + i] = static_cast<Sample>(r[i]);
-            }
-        }
-    }
-    else if (channels == 1)
-    {
-        Sample* mono = up.getChannelPointer(0);
-        for (std::size_t i = 0; i < length; ++i)
-            mono[i] = static_cast<Sample>(
-                leftAmplifier.processSample(passiveEq.processSample(static_cast<double>(mono[i]))));
-    }
-
-    oversampler.processSamplesDown(block);
+    paths[playingPath].process(block);
 
     // One trim value per host sample, shared by both channels.
     for (std::size_t j = 0; j < block.getNumSamples(); ++j)
@@ -634,17 +583,10 @@ bool AmberslopeAudioProcessor::isMidiEffect() const
 
 void AmberslopeAudioProcessor::reset()
 {
-    for (auto& line : alignDelay)
-        line.fill(0.0);
     for (auto& line : dryDelay)
         std::fill(line.begin(), line.end(), 0.0);
-    passiveEq.reset();
-    leftAmplifier.reset();
-    rightAmplifier.reset();
-    if (floatOversampler != nullptr)
-        floatOversampler->reset();
-    if (doubleOversampler != nullptr)
-        doubleOversampler->reset();
+    for (auto& path : paths)
+        path.reset();
     const auto settings = hesko::mapParameters(readPlainValues());
     outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
     inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
@@ -695,6 +637,7 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
     }
     applySetting(values);
     currentProgram.store(index, std::memory_order_relaxed);
+    announceParametersToLv2Host();
 }
 
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)
@@ -726,6 +669,7 @@ void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& 
 
 void AmberslopeAudioProcessor::applySetting(const hesko::PlainParameterValues& values)
 {
+    const WholeSettingWrite whole(*this);
     applyingSetting.store(true, std::memory_order_relaxed);
     for (std::size_t i = 0; i < ids::all.size(); ++i)
     {
@@ -874,13 +818,33 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
         comparingB = onB;
         presetName = active.presetName;
     }
-    applyingSetting.store(true, std::memory_order_relaxed);
-    parameters.replaceState(restored);
-    applyingSetting.store(false, std::memory_order_relaxed);
+    {
+        const WholeSettingWrite whole(*this);
+        applyingSetting.store(true, std::memory_order_relaxed);
+        parameters.replaceState(restored);
+        // Every parameter to exactly the restored value: the tree leaves alone a parameter whose plain
+        // value looks unchanged, and with it an in-between value a host set (a switch at 0.9 reads on).
+        const auto restoredValues = readPlainValues();
+        for (std::size_t i = 0; i < ids::all.size(); ++i)
+        {
+            auto* parameter = parameters.getParameter(ids::all[i]);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(restoredValues[i]));
+        }
+        applyingSetting.store(false, std::memory_order_relaxed);
+    }
     presetEdited.store(active.presetEdited, std::memory_order_relaxed);
     currentProgram.store(program, std::memory_order_relaxed);
     if (zoom != 0)
         editorZoom.store(zoom, std::memory_order_relaxed);
+    announceParametersToLv2Host();
+}
+
+void AmberslopeAudioProcessor::announceParametersToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }
 
 void AmberslopeAudioProcessor::restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree)
@@ -917,7 +881,9 @@ bool AmberslopeAudioProcessor::isDspBypassed() const noexcept
 
 hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() const noexcept
 {
-    return passiveEq.getCircuitHealth();
+    return paths[playingQuality.load(std::memory_order_relaxed) == hesko::control_profile::Quality::high ? 1 : 0]
+        .getEqualizer()
+        .getCircuitHealth();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,10 +2,10 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "OwnedTimer.h"
 #include "ParameterMapping.h"
+#include "QualityPath.h"
 #include "StateValidation.h"
-#include "dsp/RealtimeMakeupAmplifier.h"
-#include "dsp/circuit/AutomatedPassiveEq.h"
 #include "dsp/circuit/CircuitHealth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +21,6 @@
 // per-instance noise seeds and the audio path (over-sampling, the automated passive EQ, one make-up
 // amplifier per channel, down-sampling, output trim).
 class AmberslopeAudioProcessor : public juce::AudioProcessor,
-                                 private juce::Timer,
                                  private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -117,20 +116,23 @@ public:
     {
         return hesko::mapParameters(readPlainValues()).equalizer;
     }
+    // Audio thread: the setting the audio path plays, taken whole at the start of the last block.
+    const hesko::DspSettings& getPlayingSetting() const noexcept { return playingSetting; }
 
-    // Audio thread, once per block before anything else: polls the parameters into the DSP.
+    // Audio thread, once per block before anything else: polls the parameters into the DSP. While a
+    // whole setting (A/B, a program, a preset, a state) is being applied it keeps the one it has.
     void updateDspParameters() noexcept;
 
-    // Message thread: prepares again when the Quality parameter no longer matches the preparation
-    // (a new latency for the host; the wrappers play silence meanwhile). True if it did.
-    bool applyQualityChange();
+    // Message thread (a timer), or any thread the host does not prepare on: tells the host the latency
+    // of the path that plays, once a change of Quality has switched to it. True if it changed.
+    bool reportPlayingLatency();
     hesko::control_profile::Quality getPreparedQuality() const noexcept
     {
-        return preparedQuality.load(std::memory_order_relaxed);
+        return playingQuality.load(std::memory_order_relaxed);
     }
 
-    // Control thread; the over-sampling factor of the current preparation (1 when unprepared).
-    std::size_t getOversamplingFactor() const noexcept { return oversamplingFactor; }
+    // Control thread; the over-sampling factor of the path that plays (1 when unprepared).
+    std::size_t getOversamplingFactor() const noexcept;
 
     // The host parameters; the editor attaches to them and state restore replaces their tree.
     juce::AudioProcessorValueTreeState parameters;
@@ -138,16 +140,16 @@ public:
 private:
     // Control thread: seeds from `tree` when it holds valid ones, else the instance's own into `tree`.
     void restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree);
+    // Under the lifecycle lock.
+    bool reportLatencyLocked();
     // Control thread: everything prepareToPlay sets up; throws when anything cannot be.
     void prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock);
 
     template <typename Sample>
-    void processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
-                      juce::dsp::Oversampling<Sample>* oversampler, bool hostBypassed) noexcept;
+    void processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool hostBypassed) noexcept;
     template <typename Sample>
-    void processChunk(juce::dsp::AudioBlock<Sample> block, juce::dsp::Oversampling<Sample>& oversampler,
-                      bool hostBypassed) noexcept;
-    // Audio thread: the piece's input into `dryPiece`, delayed by the latency.
+    void processChunk(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept;
+    // Audio thread: the piece's input into `dryPiece`, delayed by the latency of the path that plays.
     template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
     // Audio thread: the processed piece cross-faded with the delayed input, towards the host's bypass.
     template <typename Sample>
@@ -156,13 +158,36 @@ private:
     void setTrimTarget(double gain) noexcept;
     void setInputTrimTarget(double gain) noexcept;
     template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
     template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    void timerCallback() override;
+    // Audio thread: how many samples of the next piece may play before a change of Quality switches.
+    std::size_t samplesUntilQualitySwitch() const noexcept;
+    // Audio thread, between pieces: switches to the other path once the old one has faded out.
+    void switchQualityIfFadedOut() noexcept;
     // Any thread that moves a parameter: marks the preset edited unless a recall is moving it.
     void parameterChanged(const juce::String& parameterId, float newValue) override;
     // Message thread: every control to `values`, each change a host gesture; the preset mark unedited.
     void applySetting(const hesko::PlainParameterValues& values);
+    // The LV2 host learns a control's value only from the plug-in's notifications: every control is
+    // announced after the plug-in's setting changed by other means than the host's own writes.
+    void announceParametersToLv2Host();
+
+    // Brackets the writing of a whole setting, so that the audio thread never takes a mixture of the
+    // old and the new one; writers on several threads may overlap.
+    class WholeSettingWrite
+    {
+    public:
+        explicit WholeSettingWrite(AmberslopeAudioProcessor& processor) noexcept;
+        ~WholeSettingWrite();
+        WholeSettingWrite(const WholeSettingWrite&) = delete;
+        WholeSettingWrite& operator=(const WholeSettingWrite&) = delete;
+
+    private:
+        AmberslopeAudioProcessor& owner;
+    };
+    std::atomic<int> settingWriters{0};
+    std::atomic<std::uint64_t> settingWriteGeneration{0};
+    // Audio thread: the setting taken whole at the start of the last block.
+    hesko::DspSettings playingSetting{};
 
     // The inactive compare setting with its preset mark, which slot is active, the preset mark of the
     // active one; guarded, since a save may come on another thread.
@@ -181,39 +206,31 @@ private:
     std::atomic<int> currentProgram{0};
     std::atomic<int> editorZoom{0};
 
-    // The circuit-level EQ for both channels, compiled off the audio thread.
-    hesko::dsp::circuit::AutomatedPassiveEq passiveEq;
-    // Audio thread (prepared on the control thread): one valve stage per channel.
-    hesko::dsp::RealtimeMakeupAmplifier leftAmplifier;
-    hesko::dsp::RealtimeMakeupAmplifier rightAmplifier;
-
     // Written by state restore, read by the audio thread at the start of every block.
     std::atomic<std::uint32_t> leftNoiseSeed{1};
     std::atomic<std::uint32_t> rightNoiseSeed{1};
-    // Audio thread: the seeds last handed to the amplifiers; 0 so that the first block re-seeds.
-    std::uint32_t appliedLeftNoiseSeed = 0;
-    std::uint32_t appliedRightNoiseSeed = 0;
 
-    // Created in prepareToPlay for the announced block size, destroyed in releaseResources.
-    std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
+    // One path prepared per Quality; the audio thread plays one of them and switches at a change.
+    std::array<hesko::QualityPath, 2> paths;
+    std::size_t playingPath = 0; // audio thread (set when prepared)
+    std::atomic<hesko::control_profile::Quality> playingQuality{hesko::control_profile::Quality::standard};
+    std::atomic<int> playingLatency{0};
+    bool prepared = false; // control thread; the audio thread reads it between preparations
+    // Audio thread: the processed signal's gain around a change of Quality, position / length, faded
+    // out over 5 ms to the switch and back in over 5 ms after it.
+    std::size_t qualityFadeLength = 1;
+    std::size_t qualityFadePosition = 1;
+
+    // The host's prepare, release and destruction, and the latency report from the message thread,
+    // happen one at a time.
+    std::mutex lifecycleLock;
+    // Message thread: looks for a new latency to report; stopped for good before destruction.
+    std::unique_ptr<hesko::OwnedTimer> latencyReporter;
+    double preparedSampleRate = 48000.0;
+
     // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoother;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoother;
-    // The Quality and host rate of the current preparation.
-    std::atomic<hesko::control_profile::Quality> preparedQuality{hesko::control_profile::Quality::standard};
-    double preparedSampleRate = 48000.0;
-    // Audio thread (cleared on the control thread): High's plain delay at the over-sampled rate that
-    // makes its latency a whole number of host samples.
-    // A change of Quality: set on the message thread to fade the processed signal out before the DSP
-    // is prepared again; the audio thread's fade gain and step, back to 1 after the new preparation.
-    std::atomic<bool> qualityMuteRequested{false};
-    double qualityFadeGain = 1.0;
-    double qualityFadeStep = 1.0;
-    std::array<std::array<double, 16>, 2> alignDelay{};
-    std::size_t alignDelayLength = 0;
-    std::size_t alignDelayPosition = 0;
-    std::size_t oversamplingFactor = 1;
 
     std::atomic<hesko::state::Refusal> lastStateRefusal{hesko::state::Refusal::none};
     std::atomic<std::int64_t> lastRefusedStateVersion{0};
@@ -225,10 +242,16 @@ private:
     // Plain parameter values, polled once per block; they point into `parameters`.
     std::array<std::atomic<float>*, 13> rawParameterValues{};
 
-    // Audio thread (sized on the control thread): the input delayed by the reported latency, per
-    // channel, and one piece of it; the bypass mix (0 processed, 1 the delayed input) and its 5 ms step.
+    // Audio thread (sized on the control thread): the input of the last moments per channel, long
+    // enough for either path's latency, read at the latency of the path that plays; at a change of
+    // Quality the reading glides from the old latency to the new one over 5 ms. One piece of it, and
+    // the bypass mix (0 processed, 1 the delayed input) with its 5 ms step.
     std::array<std::vector<double>, 2> dryDelay;
     std::size_t dryDelayPosition = 0;
+    std::size_t dryLatency = 0;
+    std::size_t dryPreviousLatency = 0;
+    double dryGlide = 1.0; // 1: read at dryLatency only
+    double dryGlideStep = 1.0;
     juce::AudioBuffer<double> dryPiece;
     double bypassMix = 0.0;
     double bypassMixStep = 1.0;

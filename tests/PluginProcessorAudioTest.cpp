@@ -397,36 +397,53 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
     processors.clear();
     EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
 }
-// A new Quality waits for the message thread: the audio thread goes on as prepared; the change
-// prepares again with the new latency and fades the processed signal back in.
-TEST(AudioPath, AQualityChangeIsAppliedOffTheAudioThreadAndFadesIn)
+// A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
+// other one (prepared beside it) starts from rest at that very sample and fades in. The host hears of
+// the new latency only from the message thread, once the new path plays.
+TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
 {
-    AmberslopeAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 256);
-    EXPECT_FALSE(processor.applyQualityChange()) << "nothing to change";
-    setPlain(processor, "quality", 1.0f);
-    const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 2048);
-    hesko::test::render<float>(processor, input, 2, 256);
-    EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::standard);
-    EXPECT_EQ(processor.getLatencySamples(), 6);
-
-    EXPECT_TRUE(processor.applyQualityChange());
-    EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
-    EXPECT_EQ(processor.getOversamplingFactor(), 16u);
-    EXPECT_EQ(processor.getLatencySamples(), 104);
-    EXPECT_FALSE(processor.isSuspended()) << "processing resumes";
-
-    // From there it plays what an instance prepared for High from the start plays, faded in over 5 ms.
-    AmberslopeAudioProcessor reference;
-    setPlain(reference, "quality", 1.0f);
-    reference.prepareToPlay(48000.0, 256);
-    const auto expected = hesko::test::render<float>(reference, input, 2, 256)[0];
-    const auto out = hesko::test::render<float>(processor, input, 2, 256)[0];
-    for (std::size_t n = 0; n < out.size(); ++n)
+    const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 4096);
+    constexpr std::size_t fade = 240; // 5 ms at 48 kHz
+    const auto renderFrom = [&](float quality, std::size_t from, int block)
     {
-        const double gain = std::min(1.0, static_cast<double>(n + 1) / 240.0);
-        ASSERT_NEAR(out[n], expected[n] * gain, 1e-6) << "sample " << n;
+        AmberslopeAudioProcessor reference;
+        setPlain(reference, "quality", quality);
+        reference.setNonRealtime(true);
+        reference.prepareToPlay(48000.0, 256);
+        return hesko::test::render<float>(
+            reference, std::vector<float>(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()), 2,
+            block)[0];
+    };
+    const auto standard = renderFrom(0.0f, 0, 256);
+    const auto high = renderFrom(1.0f, fade, 256);
+
+    for (const int block : {256, 100, 7})
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        AmberslopeAudioProcessor processor;
+        processor.setNonRealtime(true);
+        processor.prepareToPlay(48000.0, 256);
+        EXPECT_FALSE(processor.reportPlayingLatency()) << "nothing to change";
+        EXPECT_EQ(processor.getLatencySamples(), 6);
+        setPlain(processor, "quality", 1.0f);
+        const auto out = hesko::test::render<float>(processor, input, 2, block)[0];
+        EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
+        EXPECT_EQ(processor.getOversamplingFactor(), 16u);
+        EXPECT_EQ(processor.getLatencySamples(), 6) << "the audio thread does not tell the host";
+        EXPECT_TRUE(processor.reportPlayingLatency());
+        EXPECT_EQ(processor.getLatencySamples(), 104);
+
+        for (std::size_t n = 0; n < fade; ++n)
+        {
+            const double gain = 1.0 - static_cast<double>(n + 1) / static_cast<double>(fade);
+            ASSERT_NEAR(out[n], standard[n] * gain, 1e-6) << "sample " << n;
+        }
+        for (std::size_t n = fade; n < out.size(); ++n)
+        {
+            const double gain = std::min(1.0, static_cast<double>(n - fade + 1) / static_cast<double>(fade));
+            ASSERT_NEAR(out[n], high[n - fade] * gain, 1e-6) << "sample " << n;
+        }
     }
-    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.4);
+    EXPECT_GT(*std::max_element(high.begin(), high.end()), 0.4);
 }
 } // namespace

@@ -244,6 +244,181 @@ TEST(Vst3Quality, AChangeWhilePlayingReachesTheHostAsANewLatency)
         << "playing again after the change";
 }
 
+// Renders `input` offline through a fresh instance; Quality goes to High before block `changeBlock`,
+// bypassed throughout when `bypassed`. Returns the left channel and the latency the host then reads.
+struct QualityChangeRender
+{
+    std::vector<double> out;
+    int latencyBefore = 0, latencyAfter = 0;
+};
+
+QualityChangeRender renderQualityChange(const std::vector<float>& input, double rate, int block,
+                                        std::size_t changeBlock, bool bypassed)
+{
+    auto plugin = loadPrepared(rate, block, {{"lowBoost", 6.0f}, {"highBoost", 4.0f}});
+    QualityChangeRender result;
+    auto& instance = *plugin.instance;
+    result.latencyBefore = hesko::hosting::reportedLatency(instance);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (std::size_t start = 0, index = 0; start < input.size(); start += static_cast<std::size_t>(block), ++index)
+    {
+        if (index == changeBlock)
+            hesko::test::setPlain(instance, "quality", 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(ch, i, input[start + static_cast<std::size_t>(i)]);
+        if (bypassed)
+            instance.processBlockBypassed(buffer, midi);
+        else
+            instance.processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+            result.out.push_back(buffer.getSample(0, i));
+    }
+    for (int tick = 0; tick < 10 && hesko::hosting::reportedLatency(instance) == result.latencyBefore; ++tick)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    result.latencyAfter = hesko::hosting::reportedLatency(instance);
+    return result;
+}
+
+std::vector<float> whiteNoise(std::size_t length, double amplitude)
+{
+    juce::Random random(20261213);
+    std::vector<float> x(length);
+    for (auto& v : x)
+        v = static_cast<float>(amplitude * (2.0 * random.nextDouble() - 1.0));
+    return x;
+}
+
+std::size_t longestRunOfZeros(const std::vector<double>& x)
+{
+    std::size_t longest = 0, run = 0;
+    for (double v : x)
+    {
+        run = v == 0.0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A bounce is a bounce: a change of Quality offline lands at the same sample every time, so two renders
+// of one project are identical, and the processed signal is silent for no longer than its fade.
+TEST(Vst3Quality, AnOfflineChangeBouncesTheSameEveryTimeWithoutALongGap)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        const int block = 512;
+        const auto input = whiteNoise(static_cast<std::size_t>(2.5 * rate) / block * block, 0.25);
+        const auto changeBlock = static_cast<std::size_t>(rate) / block; // about a second in
+        const auto first = renderQualityChange(input, rate, block, changeBlock, false);
+        const auto second = renderQualityChange(input, rate, block, changeBlock, false);
+        ASSERT_EQ(first.out.size(), second.out.size());
+        double difference = 0.0;
+        for (std::size_t n = 0; n < first.out.size(); ++n)
+            difference = std::max(difference, std::abs(first.out[n] - second.out[n]));
+        EXPECT_EQ(difference, 0.0) << "two bounces of one project";
+        const double silentMs = 1000.0 * static_cast<double>(longestRunOfZeros(first.out)) / rate;
+        EXPECT_LE(silentMs, 30.0);
+        EXPECT_GT(first.latencyAfter, first.latencyBefore) << "the host hears of High's latency";
+        std::cout << rate << " Hz: bounces differ by " << difference << ", longest silence " << silentMs
+                  << " ms, latency " << first.latencyBefore << " -> " << first.latencyAfter << "\n";
+    }
+}
+
+// Bypassed, the output stays the delayed input across a change of Quality: the old latency up to the
+// switch, the new one 5 ms after it, a cross-fade of the two between; never a gap.
+TEST(Vst3Quality, BypassStaysTheDelayedInputAcrossAChange)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    const auto input = hesko::test::tone(rate, {97.0, 1009.0, 6007.0}, 0.2, static_cast<std::size_t>(block) * 60);
+    const std::size_t changeBlock = 20;
+    const auto r = renderQualityChange(input, rate, block, changeBlock, true);
+    ASSERT_GT(r.latencyAfter, r.latencyBefore);
+    const auto delayed = [&](std::size_t n, int latency)
+    {
+        const auto l = static_cast<std::size_t>(latency);
+        return n >= l ? static_cast<double>(input[n - l]) : 0.0;
+    };
+    const auto fade = static_cast<std::size_t>(std::round(0.005 * rate));
+    const std::size_t switchAt = changeBlock * static_cast<std::size_t>(block) + fade;
+    // From when the host's bypass has faded in (5 ms from the start).
+    for (std::size_t n = 4 * fade; n < r.out.size(); ++n)
+    {
+        const double before = delayed(n, r.latencyBefore), after = delayed(n, r.latencyAfter);
+        if (n < switchAt)
+            ASSERT_EQ(r.out[n], before) << "sample " << n;
+        else if (n >= switchAt + fade)
+            ASSERT_EQ(r.out[n], after) << "sample " << n;
+        else
+            ASSERT_LE(std::abs(r.out[n] - before) + std::abs(r.out[n] - after),
+                      std::abs(after - before) + 1e-6)
+                << "between the two latencies at sample " << n;
+    }
+    EXPECT_LE(longestRunOfZeros(std::vector<double>(r.out.begin() + 4 * static_cast<std::ptrdiff_t>(fade), r.out.end())),
+              1u);
+}
+
+// A host reads back what a restore set, whatever raw values it wrote in between: a switch written as
+// 0.71 saves as on, and after the host writes 0.9 (or 0.2) a restore reads exactly on again; and for
+// random raw values on every parameter, each reads the same after a restore as when it was saved.
+TEST(Vst3State, ARestoreSetsEveryParameterExactly)
+{
+    const double rate = 48000.0;
+    const int block = 64;
+    auto plugin = loadPrepared(rate, block, {});
+    auto& instance = *plugin.instance;
+    auto& params = instance.getParameters();
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const auto deliver = [&]
+    {
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+    };
+    for (const char* id : {"eqIn", "analogNoise"})
+        for (const float between : {0.9f, 0.2f})
+        {
+            SCOPED_TRACE(std::string(id) + " then " + std::to_string(between));
+            auto* p = params[hesko::test::parameterIndex(id)];
+            p->setValueNotifyingHost(0.71f);
+            deliver();
+            juce::MemoryBlock saved;
+            instance.getStateInformation(saved);
+            p->setValueNotifyingHost(between);
+            deliver();
+            instance.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+            deliver();
+            EXPECT_EQ(p->getValue(), 1.0f);
+        }
+
+    // Random raw values on every control, saved; other random values; restored: each control reads
+    // exactly what the saved state gives an instance no host ever wrote to.
+    juce::Random random(7);
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const auto* id : hesko::parameter_ids::all)
+            params[hesko::test::parameterIndex(id)]->setValueNotifyingHost(random.nextFloat());
+        deliver();
+        juce::MemoryBlock saved;
+        instance.getStateInformation(saved);
+        for (const auto* id : hesko::parameter_ids::all)
+            params[hesko::test::parameterIndex(id)]->setValueNotifyingHost(random.nextFloat());
+        deliver();
+        instance.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        deliver();
+        auto untouched = loadPrepared(rate, block, {});
+        untouched.instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        for (const auto* id : hesko::parameter_ids::all)
+        {
+            const auto index = hesko::test::parameterIndex(id);
+            EXPECT_EQ(params[index]->getValue(), untouched.instance->getParameters()[index]->getValue()) << id;
+        }
+    }
+}
+
 // Input at 0 dB leaves the output exactly as it was; other settings move the level by exactly their
 // decibels (a small signal at 1 kHz, where network and valve stage are linear).
 TEST(Vst3Input, ZeroChangesNothingAndEveryDecibelCounts)

@@ -136,8 +136,9 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     sampleRate = rate >= 8000.0 ? rate : 8000.0;
     transitionLength =
         std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(0.005 * sampleRate)));
-    replayLength = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(std::llround(replaySeconds * sampleRate)), historyCapacity - 1);
+    replayLength = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(replaySeconds * sampleRate)));
+    // One slot more than the replay: the frame being recorded never overwrites the oldest one replayed.
+    history.assign(static_cast<std::size_t>(replayLength) + 1, {0.0, 0.0});
     checkpointInterval = std::max<std::uint64_t>(1, replayLength / (checkpointCount - 1));
 
     activeIndex = 0;
@@ -223,6 +224,26 @@ void AutomatedPassiveEq::reset() noexcept
     transitionPosition = 0;
     transitioning = false;
     forgetInput();
+}
+
+void AutomatedPassiveEq::resumeFromRest(bool nonRealtime)
+{
+    if (!prepared)
+        return;
+    if (nonRealtime)
+        PassiveCompilationWorker::instance().runExclusive([this] { serviceLatestSynchronously(); });
+    CompiledCircuit newest;
+    bool received = false;
+    while (compiledQueue.tryPop(newest))
+        received = true;
+    if (received)
+    {
+        transitioning = false;
+        circuits[activeIndex] = newest.equalizer;
+        receivedSequence = incomingSequence = newest.sequence;
+        appliedSequence.store(newest.sequence, std::memory_order_relaxed);
+    }
+    reset();
 }
 
 // --- requests and compilation -----------------------------------------------------------------------
@@ -362,7 +383,7 @@ void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
     if (start != nullptr)
         incoming.setLaneStates(start->states);
     const auto frames = start != nullptr ? historyWritten - start->frame : reach;
-    replayIndex = (historyIndex + historyCapacity - static_cast<std::size_t>(frames)) % historyCapacity;
+    replayIndex = (historyIndex + history.size() - static_cast<std::size_t>(frames)) % history.size();
     replayBehind = frames;
     catchingUp = true;
 }
@@ -377,7 +398,7 @@ void AutomatedPassiveEq::catchUp(bool stereo) noexcept HESKO_NONBLOCKING
             incoming.processStereoSample(frame[0], frame[1]);
         else
             incoming.processSample(frame[0]);
-        if (++replayIndex == historyCapacity)
+        if (++replayIndex == history.size())
             replayIndex = 0;
     }
     // Caught up with the frame just played: the fade starts with the next one.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace hesko::dsp::circuit
 {
@@ -99,6 +100,10 @@ public:
     // Preparing thread, audio stopped: ends a fade at once and clears both circuits' signal state.
     void reset() noexcept;
 
+    // Audio thread, after a pause in which this EQ played nothing: from rest on the newest circuit
+    // compiled for it (offline, the newest request compiled now), with no fade, as if just prepared.
+    void resumeFromRest(bool nonRealtime);
+
     // Audio thread: publishes the record when prepared and different from the last request.
     void requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block before any sample. Offline it compiles the newest request first
@@ -136,8 +141,6 @@ public:
     // replaySeconds / (replaySpeed - 1), 30 ms, before the 5 ms fade.
     static constexpr double replaySeconds = 0.06;
     static constexpr std::uint64_t replaySpeed = 3;
-    // 60 ms of stereo input at up to 409.6 kHz; above that the replay is shorter.
-    static constexpr std::size_t historyCapacity = 24576;
     // Audio thread: the incoming circuit of a switch change is still catching up, unheard.
     bool isCatchingUp() const noexcept { return catchingUp; }
     std::uint64_t getReplayLength() const noexcept { return replayLength; }
@@ -216,7 +219,8 @@ private:
     // frames: it takes the running circuit's state checkpointed there (the parts of the network the
     // switch left alone are then already right) and replays the input recorded since, `replaySpeed`
     // frames per frame played, unheard, until it has caught up with the live input; then it fades in.
-    std::array<std::array<double, 2>, historyCapacity> history{};
+    // Sized when prepared: the whole replay at the prepared rate, whatever it is.
+    std::vector<std::array<double, 2>> history = std::vector<std::array<double, 2>>(1);
     std::size_t historyIndex = 0;     // the slot the next frame goes to
     std::uint64_t historyWritten = 0; // frames recorded since prepare or reset
     std::uint64_t replayLength = 0;   // frames, from the rate
@@ -242,7 +246,7 @@ inline void AutomatedPassiveEq::recordInput(double left, double right) noexcept 
     if (framesToCheckpoint-- == 0)
         takeCheckpoint();
     history[historyIndex] = {left, right};
-    if (++historyIndex == historyCapacity)
+    if (++historyIndex == history.size())
         historyIndex = 0;
     ++historyWritten;
     replayBehind += catchingUp ? 1 : 0;

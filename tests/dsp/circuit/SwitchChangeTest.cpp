@@ -20,7 +20,11 @@ using LF = LowFrequency;
 using HBF = HighBoostFrequency;
 using HAF = HighAttenFrequency;
 
-constexpr double rate = 192000.0; // 48 kHz over-sampled four times
+constexpr double standardRate = 192000.0; // 48 kHz over-sampled four times
+
+// Every rate the EQ runs at: Standard's (44.1 to 192 kHz hosts over-sampled to 176.4 or 192 kHz) and
+// High's (to 705.6 or 768 kHz).
+constexpr double internalRates[] = {176400.0, 192000.0, 705600.0, 768000.0};
 
 struct Tone
 {
@@ -28,7 +32,8 @@ struct Tone
 };
 
 // A steady stereo signal; the right channel is the left delayed by a quarter period of its lowest tone.
-std::vector<std::pair<double, double>> steady(const std::vector<Tone>& tones, std::size_t length)
+std::vector<std::pair<double, double>> steady(const std::vector<Tone>& tones, std::size_t length,
+                                              double rate)
 {
     std::vector<std::pair<double, double>> x(length);
     for (std::size_t n = 0; n < length; ++n)
@@ -49,7 +54,7 @@ std::vector<std::pair<double, double>> steady(const std::vector<Tone>& tones, st
 // the transition starts at that very sample). Blocks of 64 over-sampled samples, as a host's would be.
 std::vector<std::pair<double, double>> play(const ProgramEqParameters& from, const ProgramEqParameters& to,
                                             const std::vector<std::pair<double, double>>& input,
-                                            std::size_t changeAt)
+                                            std::size_t changeAt, double rate)
 {
     AutomatedPassiveEq eq;
     eq.prepare(rate, from);
@@ -73,13 +78,14 @@ struct SwitchMeasurement
 };
 
 SwitchMeasurement measure(const ProgramEqParameters& from, const ProgramEqParameters& to,
-                          const std::vector<Tone>& tones, std::size_t fadeEndsAt)
+                          const std::vector<Tone>& tones, std::size_t fadeEndsAt, double rate)
 {
-    const std::size_t changeAt = 64 * 3000; // 1 s: both settings have long settled
-    const auto input = steady(tones, changeAt + static_cast<std::size_t>(0.3 * rate));
-    const auto switched = play(from, to, input, changeAt);
-    const auto settledNew = play(to, to, input, input.size());
-    const auto settledOld = play(from, from, input, input.size());
+    // Half a second, on a block boundary: both settings have long settled.
+    const std::size_t changeAt = static_cast<std::size_t>(0.5 * rate) / 64 * 64;
+    const auto input = steady(tones, changeAt + static_cast<std::size_t>(0.15 * rate), rate);
+    const auto switched = play(from, to, input, changeAt, rate);
+    const auto settledNew = play(to, to, input, input.size(), rate);
+    const auto settledOld = play(from, from, input, input.size(), rate);
 
     double peak = 0.0, error = 0.0, change = 0.0;
     for (std::size_t n = changeAt; n < input.size(); ++n)
@@ -98,8 +104,8 @@ SwitchMeasurement measure(const ProgramEqParameters& from, const ProgramEqParame
 }
 
 // A change of switch swaps capacitors and inductors. Measured against a second EQ that ran the new
-// setting from the start, the output after the change's fade must be within -50 dB of the signal's peak,
-// and the change must be heard within 40 ms.
+// setting from the start, the output after the change's fade must be within -100 dB of the signal's
+// peak, and the change must be heard within 40 ms, at every rate the EQ runs at.
 TEST(SwitchChange, SettlesOntoTheNewSettingBeforeItIsHeard)
 {
     const ProgramEqParameters full = record(LF::hz60, 10, 10, HBF::khz8, 10, 5, HAF::khz10, 10);
@@ -134,23 +140,26 @@ TEST(SwitchChange, SettlesOntoTheNewSettingBeforeItIsHeard)
         {"low and high", {{47.0, 0.3}, {211.0, 0.2}, {3100.0, 0.1}, {9700.0, 0.1}}},
         {"high", {{2900.0, 0.2}, {7300.0, 0.2}, {15100.0, 0.1}}},
     };
-    AutomatedPassiveEq prepared;
-    prepared.prepare(rate, full);
-    const auto fade = prepared.getTransitionLength();
-    const auto catchUp = (prepared.getReplayLength() + AutomatedPassiveEq::replaySpeed - 2) /
-                         (AutomatedPassiveEq::replaySpeed - 1);
-    for (const auto& c : changes)
-        for (const auto& s : signals)
-        {
-            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
-            const auto fadeEndsAt = catchUp + fade;
-            const auto m = measure(c.from, c.to, s.tones, fadeEndsAt);
-            const double heardMs = 1000.0 * static_cast<double>(m.heardAt) / rate;
-            EXPECT_LE(m.errorAfterFadeDb, -50.0);
-            EXPECT_LE(heardMs, 40.0);
-            std::cout << c.name << ", " << s.name << ": " << m.errorAfterFadeDb
-                      << " dB after the fade, heard after " << heardMs << " ms\n";
-        }
+    for (const double rate : internalRates)
+    {
+        AutomatedPassiveEq prepared;
+        prepared.prepare(rate, full);
+        const auto fade = prepared.getTransitionLength();
+        const auto catchUp = (prepared.getReplayLength() + AutomatedPassiveEq::replaySpeed - 2) /
+                             (AutomatedPassiveEq::replaySpeed - 1);
+        for (const auto& c : changes)
+            for (const auto& s : signals)
+            {
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + c.name + ", " + s.name);
+                const auto fadeEndsAt = catchUp + fade;
+                const auto m = measure(c.from, c.to, s.tones, fadeEndsAt, rate);
+                const double heardMs = 1000.0 * static_cast<double>(m.heardAt) / rate;
+                EXPECT_LE(m.errorAfterFadeDb, -100.0);
+                EXPECT_LE(heardMs, 40.0);
+                std::cout << rate / 1000.0 << " kHz, " << c.name << ", " << s.name << ": " << m.errorAfterFadeDb
+                          << " dB after the fade, heard after " << heardMs << " ms\n";
+            }
+    }
 }
 
 // The incoming circuit of a switch change runs unheard until it has caught up; a pot's fades at once.
@@ -173,7 +182,7 @@ TEST(SwitchChange, OnlyASwitchChangeCatchesUpBeforeItsFade)
     {
         SCOPED_TRACE(c.name);
         AutomatedPassiveEq eq;
-        eq.prepare(rate, from);
+        eq.prepare(standardRate, from);
         for (int n = 0; n < 1000; ++n)
             eq.processStereoSample(0.1, -0.1);
         eq.requestParameters(c.to);
@@ -195,7 +204,7 @@ TEST(SwitchChange, OnlyASwitchChangeCatchesUpBeforeItsFade)
 TEST(SwitchChange, AResetForgetsTheRecordedInput)
 {
     AutomatedPassiveEq eq;
-    eq.prepare(rate, ProgramEqParameters{});
+    eq.prepare(standardRate, ProgramEqParameters{});
     for (int n = 0; n < 1000; ++n)
         eq.processSample(0.25);
     eq.reset();

@@ -1,0 +1,78 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "dsp/ControlProfile.h"
+#include "dsp/ProgramEqParameters.h"
+#include "dsp/RealtimeMakeupAmplifier.h"
+#include "dsp/circuit/AutomatedPassiveEq.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace hesko
+{
+// Everything that runs at the over-sampled rate for one Quality: the up- and down-samplers for
+// single and double precision, the automated passive EQ, one valve stage per channel and the plain
+// delay that makes the latency a whole number of host samples. The processor prepares one for each
+// Quality, so that a change of Quality is a switch on the audio thread between two prepared paths.
+class QualityPath
+{
+public:
+    // Preparing thread, audio stopped. Throws when the circuit, the worker or memory cannot be had.
+    void prepare(control_profile::Quality quality, double hostRate, int channels, int maximumBlockSize,
+                 const dsp::ProgramEqParameters& equalizer, std::uint32_t leftSeed, std::uint32_t rightSeed);
+    // Preparing thread, audio stopped; never throws.
+    void release() noexcept;
+    bool isPrepared() const noexcept { return floatOversampler != nullptr; }
+
+    // Preparing thread, audio stopped: every signal state cleared.
+    void reset() noexcept;
+    // Audio thread: from rest, on the newest circuit compiled for the current setting, after the path
+    // has been silent; it then plays what a path prepared now would play.
+    void resumeFromRest(bool nonRealtime) noexcept;
+
+    // Audio thread, every block whether the path plays or not: the EQ record and the valve stages'
+    // noise (a seed that differs from the applied one re-seeds).
+    void requestParameters(const dsp::ProgramEqParameters& equalizer, bool analogNoise, std::uint32_t leftSeed,
+                           std::uint32_t rightSeed) noexcept;
+    // Audio thread, once per block that plays, before any sample.
+    void beginBlock(bool nonRealtime);
+
+    // Audio thread: a piece of at most the prepared block size, in place, at the host rate.
+    void process(juce::dsp::AudioBlock<float> block) noexcept;
+    void process(juce::dsp::AudioBlock<double> block) noexcept;
+
+    control_profile::Quality getQuality() const noexcept { return quality; }
+    // Whole host samples.
+    int getLatency() const noexcept { return latency; }
+    std::size_t getOversamplingFactor() const noexcept { return oversamplingFactor; }
+    const dsp::circuit::AutomatedPassiveEq& getEqualizer() const noexcept { return passiveEq; }
+
+private:
+    template <typename Sample>
+    void processAt(juce::dsp::AudioBlock<Sample> block, juce::dsp::Oversampling<Sample>& oversampler) noexcept;
+    template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
+
+    control_profile::Quality quality = control_profile::Quality::standard;
+    std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
+    dsp::circuit::AutomatedPassiveEq passiveEq;
+    dsp::RealtimeMakeupAmplifier leftAmplifier;
+    dsp::RealtimeMakeupAmplifier rightAmplifier;
+    // Audio thread: the seeds last handed to the valve stages.
+    std::uint32_t appliedLeftSeed = 0;
+    std::uint32_t appliedRightSeed = 0;
+
+    int latency = 0;
+    std::size_t oversamplingFactor = 1;
+    // High's linear-phase stages leave a fraction of a host sample; this plain delay at the
+    // over-sampled rate makes up the rest.
+    std::array<std::array<double, 16>, 2> alignDelay{};
+    std::size_t alignDelayLength = 0;
+    std::size_t alignDelayPosition = 0;
+};
+} // namespace hesko
