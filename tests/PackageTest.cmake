@@ -43,8 +43,21 @@ expect("${info}" "Package: amberslope\n" "package name")
 expect("${info}" "Version: ${VERSION}\n" "version")
 expect("${info}" "Section: sound\n" "section")
 expect("${info}" "Maintainer: Hesko <plugins@hesko.audio>\n" "maintainer")
-# Dependencies come from the libraries the binaries link.
-foreach(library libc6 libstdc\\+\\+6 libfreetype6 libasound2 libpng16-16 zlib1g)
+# Dependencies come from the libraries the binaries link. Debian's JUCE links the system's PNG and
+# zlib, upstream JUCE compiles its own copies in: each is a dependency exactly when it is linked.
+file(GLOB vst3Binary "${BUILD_DIR}/Amberslope_artefacts/*/VST3/Amberslope.vst3/Contents/*/Amberslope.so")
+list(GET vst3Binary 0 vst3Binary)
+run(COMMAND objdump -p "${vst3Binary}" OUTPUT linked)
+set(libraries libc6 libstdc\\+\\+6 libfreetype6 libasound2)
+foreach(pair "libpng16.so.16=libpng16-16" "libz.so.1=zlib1g")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 soname)
+    list(GET pair 1 package)
+    if(linked MATCHES "NEEDED +${soname}")
+        list(APPEND libraries ${package})
+    endif()
+endforeach()
+foreach(library ${libraries})
     expect("${info}" "Depends: [^\n]*${library} \\(>=" "dependency on ${library}")
 endforeach()
 

@@ -57,7 +57,8 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
     ASSERT_NE(scanned.instance, nullptr) << error;
     const auto description = scanned.description;
     scanned.instance.reset();
-    ASSERT_TRUE(moduleIsLoaded());
+    // Whether the host keeps the module open between instances is the host's affair (JUCE 7's does,
+    // JUCE 8's may not); what this test holds the plug-in to comes below.
     ASSERT_TRUE(countOnlyThePluginsOwnProcessing());
 
     constexpr int threads = 4;

@@ -67,6 +67,22 @@ TEST(Lv2TurtleFixup, ParametersLosePortPropertiesAndTheirScalePointsBecomePlain)
     EXPECT_EQ(fixDsp(fixed), fixed) << "amending twice changes nothing more";
 }
 
+// JUCE 8 writes a switch's scale points as plain values already: they stay as they are.
+TEST(Lv2TurtleFixup, PlainScalePointsAreNotScaledAgain)
+{
+    auto juce8 = dsp;
+    for (const auto& [from, to] : {std::pair{"rdf:value 0.333333 ;", "rdf:value 1 ;"},
+                                   std::pair{"rdf:value 0.666667 ;", "rdf:value 2 ;"},
+                                   std::pair{"\"100 Hz\" ;\n\t\trdf:value 1 ;", "\"100 Hz\" ;\n\t\trdf:value 3 ;"}})
+        juce8.replace(juce8.find(from), std::string(from).size(), to);
+    const auto fixed = fixDsp(juce8);
+    for (const auto* point : {"\"20 Hz\" ;\n\t\trdf:value 0 ;", "\"30 Hz\" ;\n\t\trdf:value 1 ;",
+                              "\"60 Hz\" ;\n\t\trdf:value 2 ;", "\"100 Hz\" ;\n\t\trdf:value 3 ;",
+                              "\"On\" ;\n\t\trdf:value 1 ;"})
+        EXPECT_NE(fixed.find(point), std::string::npos) << point;
+    EXPECT_EQ(fixed.find("rdf:value 9 ;"), std::string::npos);
+}
+
 TEST(Lv2TurtleFixup, TheManifestNamesAnEqualizerAndDescribesTheProgramProperty)
 {
     const std::string manifest = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n\n<" + uri +

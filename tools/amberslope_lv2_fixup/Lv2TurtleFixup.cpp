@@ -51,6 +51,12 @@ std::string fixParameterBlock(std::string block)
         return block;
     const double start = std::strtod(low[1].str().c_str(), nullptr);
     const double end = std::strtod(high[1].str().c_str(), nullptr);
+    // JUCE 7 writes the points as normalised values (the last is 1), JUCE 8 as plain ones (the last
+    // is the maximum): only the first form needs scaling. Over 0..1 the two are the same.
+    double lastPoint = 0.0;
+    for (std::sregex_iterator it(block.begin(), block.end(), value), last; it != last; ++it)
+        lastPoint = std::strtod((*it)[1].str().c_str(), nullptr);
+    const bool plainAlready = std::abs(lastPoint - end) < 1e-4;
     std::string result;
     auto from = block.cbegin();
     for (std::sregex_iterator it(block.begin(), block.end(), value), last; it != last; ++it)
@@ -58,7 +64,8 @@ std::string fixParameterBlock(std::string block)
         const double normalised = std::strtod((*it)[1].str().c_str(), nullptr);
         result.append(from, (*it)[0].first);
         // JUCE prints six digits of the normalised value: snap back to a ten-thousandth.
-        const double plain = std::round((start + normalised * (end - start)) * 1e4) / 1e4;
+        const double plain = plainAlready ? normalised
+                                          : std::round((start + normalised * (end - start)) * 1e4) / 1e4;
         result += "rdf:value " + number(plain) + " ;";
         from = (*it)[0].second;
     }

@@ -136,7 +136,10 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     sampleRate = rate >= 8000.0 ? rate : 8000.0;
     transitionLength =
         std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(0.005 * sampleRate)));
-    replayLength = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(replaySeconds * sampleRate)));
+    // 60 ms at any rate a host can run (and a bounded history at absurd ones).
+    constexpr double longestReplay = 262144.0;
+    const double replayFrames = std::min(replaySeconds * sampleRate, longestReplay);
+    replayLength = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(replayFrames)));
     // One slot more than the replay: the frame being recorded never overwrites the oldest one replayed.
     history.assign(static_cast<std::size_t>(replayLength) + 1, {0.0, 0.0});
     checkpointInterval = std::max<std::uint64_t>(1, replayLength / (checkpointCount - 1));
