@@ -76,7 +76,7 @@ demo: build
 	    --set lowFrequency=60 --set lowBoost=6 --set lowAtten=4 \
 	    --set highBoostFrequency=12 --set highBoost=4 --set highBandwidth=6 --set outputGain=-6
 	$(HOST) response --family all --out $(DEMO_DIR)/curves
-	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: punch without boom" --set quality=High \
+	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: lows up, box down" --set quality=High \
 	    --set inputGain=-3
 	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150
 	@echo

@@ -27,6 +27,12 @@ struct FactoryPreset
 
 // The host's program list: program 0 is "Default" (every control at its default), then these.
 const std::array<FactoryPreset, 16>& factoryPresets();
+// "Default" or a factory preset's name, exactly as the program list has it.
+bool isFactoryName(const char* name) noexcept;
+template <typename Text> bool isFactoryName(const Text& name) noexcept
+{
+    return isFactoryName(name.toRawUTF8());
+}
 
 // The host-ordered plain values of `current` with the preset's controls set (EQ In on).
 PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues current) noexcept;

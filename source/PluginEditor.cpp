@@ -439,7 +439,12 @@ void AmberslopeAudioProcessorEditor::showNotice(const juce::Result& result, cons
     const auto text = result.failed() ? result.getErrorMessage() : success;
     if (text.isEmpty())
         return;
+    // The strip may have to shorten a long message: all of it is in the tooltip and, for a problem,
+    // on the error stream.
+    if (result.failed())
+        std::cerr << "Amberslope: " << text << std::endl;
     noticeLabel.setText(text, juce::dontSendNotification);
+    noticeLabel.setTooltip(text);
     noticeLabel.setVisible(true);
     noticeTicks = result.failed() ? 40 : 15; // 8 s for a problem, 3 s for a confirmation
     refreshPresetControls();
@@ -453,7 +458,7 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::presetMenu()
     menu.addSectionHeader("Factory");
     for (int program = 0; program < processorRef.getNumPrograms(); ++program)
         menu.addItem(processorRef.getProgramName(program), true,
-                     program == processorRef.getCurrentProgram() &&
+                     !mark.user && program == processorRef.getCurrentProgram() &&
                          mark.name == processorRef.getProgramName(program),
                      [safe, program]
                      {
@@ -473,8 +478,9 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::presetMenu()
             menu.addItem(entry.name + " (unreadable: " + entry.problem + ")", false, false, [] {});
             continue;
         }
-        currentIsUserPreset = currentIsUserPreset || entry.name == mark.name;
-        menu.addItem(entry.name, true, entry.name == mark.name,
+        const bool current = mark.user && entry.name == mark.name;
+        currentIsUserPreset = currentIsUserPreset || current;
+        menu.addItem(entry.name, true, current,
                      [safe, name = entry.name]
                      {
                          if (safe != nullptr)
@@ -485,50 +491,93 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::presetMenu()
         menu.addItem("(none saved yet)", false, false, [] {});
     menu.addSeparator();
     menu.addItem("Save as...",
-                 [safe, name = mark.name]
+                 [safe]
                  {
                      if (safe != nullptr)
-                         safe->askForName("Save preset", name,
-                                          [safe](const juce::String& newName) {
-                                              return safe != nullptr ? safe->saveUserPreset(newName)
-                                                                     : juce::Result::ok();
-                                          });
+                         safe->saveAs();
                  });
     menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset, false,
-                 [safe, name = mark.name]
+                 [safe]
                  {
                      if (safe != nullptr)
-                         safe->askForName("Rename preset", name,
-                                          [safe, name](const juce::String& newName) {
-                                              return safe != nullptr ? safe->renameUserPreset(name, newName)
-                                                                     : juce::Result::ok();
-                                          });
+                         safe->renameCurrent();
                  });
-    menu.addItem("Delete \"" + mark.name + "\"", currentIsUserPreset, false,
-                 [safe, name = mark.name]
+    menu.addItem("Delete \"" + mark.name + "\"...", currentIsUserPreset, false,
+                 [safe]
                  {
                      if (safe != nullptr)
-                         safe->showNotice(safe->deleteUserPreset(name), "Deleted \"" + name + "\"");
+                         safe->deleteCurrent();
                  });
     return menu;
 }
 
-// A small window asking for a name, without a modal loop: the action runs when it closes with Save.
-void AmberslopeAudioProcessorEditor::askForName(const juce::String& title, const juce::String& initial,
-                                                std::function<juce::Result(const juce::String&)> action)
+void AmberslopeAudioProcessorEditor::saveAs()
 {
-    auto* window = new juce::AlertWindow(title, "Name:", juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor("name", initial);
-    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    window->enterModalState(true,
-                            juce::ModalCallbackFunction::create(
-                                [safe = juce::Component::SafePointer(this), window, action](int chosen)
-                                {
-                                    if (chosen == 1 && safe != nullptr)
-                                        safe->showNotice(action(window->getTextEditorContents("name")), {});
-                                }),
-                            true);
+    // A user preset's own name is offered (saving over it asks first); a factory name is not a choice.
+    const auto mark = processorRef.getPresetMark();
+    dialogs->askForName(
+        *this, "Save preset", mark.user ? mark.name : juce::String(),
+        [safe = juce::Component::SafePointer(this)](const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
+                return safe->showNotice(valid, {});
+            const auto existing = safe->presetLibrary.find(name);
+            if (!existing)
+                return (void)safe->saveUserPreset(name);
+            safe->dialogs->confirm(*safe, "Replace preset",
+                                   "A preset called \"" + existing->name +
+                                       "\" exists already. Replace it with the current setting?",
+                                   "Replace",
+                                   [safe, name]
+                                   {
+                                       if (safe != nullptr)
+                                           safe->saveUserPreset(name, Existing::replace);
+                                   });
+        });
+}
+
+void AmberslopeAudioProcessorEditor::renameCurrent()
+{
+    const auto mark = processorRef.getPresetMark();
+    if (!mark.user)
+        return;
+    dialogs->askForName(
+        *this, "Rename preset", mark.name,
+        [safe = juce::Component::SafePointer(this), from = mark.name](const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
+                return safe->showNotice(valid, {});
+            const auto existing = safe->presetLibrary.find(name);
+            if (!existing || existing->name == from)
+                return (void)safe->renameUserPreset(from, name);
+            safe->dialogs->confirm(*safe, "Replace preset",
+                                   "A preset called \"" + existing->name +
+                                       "\" exists already. Replace it with \"" + from + "\"?",
+                                   "Replace",
+                                   [safe, from, name]
+                                   {
+                                       if (safe != nullptr)
+                                           safe->renameUserPreset(from, name, Existing::replace);
+                                   });
+        });
+}
+
+void AmberslopeAudioProcessorEditor::deleteCurrent()
+{
+    const auto mark = processorRef.getPresetMark();
+    if (!mark.user)
+        return;
+    dialogs->confirm(*this, "Delete preset",
+                     "Delete the preset \"" + mark.name + "\"? This cannot be undone.", "Delete",
+                     [safe = juce::Component::SafePointer(this), name = mark.name]
+                     {
+                         if (safe != nullptr)
+                             safe->deleteUserPreset(name);
+                     });
 }
 
 void AmberslopeAudioProcessorEditor::stepPreset(int direction)
@@ -541,8 +590,8 @@ void AmberslopeAudioProcessorEditor::stepPreset(int direction)
             userNames.add(entry.name);
     const int programs = processorRef.getNumPrograms();
     const int count = programs + userNames.size();
-    int at = userNames.indexOf(mark.name);
-    at = at >= 0 ? programs + at : processorRef.getCurrentProgram();
+    const int user = mark.user ? userNames.indexOf(mark.name) : -1;
+    const int at = user >= 0 ? programs + user : processorRef.getCurrentProgram();
     const int next = ((at + direction) % count + count) % count;
     if (next < programs)
         processorRef.selectProgram(next);
@@ -566,37 +615,36 @@ juce::Result AmberslopeAudioProcessorEditor::recallUserPreset(const juce::String
     return juce::Result::fail("There is no preset called \"" + name + "\".");
 }
 
-juce::Result AmberslopeAudioProcessorEditor::saveUserPreset(const juce::String& name)
+juce::Result AmberslopeAudioProcessorEditor::saveUserPreset(const juce::String& name, Existing existing)
 {
-    const auto saved = presetLibrary.save(name, processorRef.getCurrentSetting());
+    const auto saved = presetLibrary.save(name, processorRef.getCurrentSetting(), existing);
     if (saved.wasOk())
-    {
         // The setting now is that preset, unedited.
         processorRef.recallSetting(processorRef.getCurrentSetting(), name.trim());
-        showNotice(saved, "Saved \"" + name.trim() + "\"");
-    }
+    showNotice(saved, "Saved \"" + name.trim() + "\"");
     return saved;
 }
 
 juce::Result AmberslopeAudioProcessorEditor::renameUserPreset(const juce::String& name,
-                                                              const juce::String& newName)
+                                                              const juce::String& newName, Existing existing)
 {
     for (const auto& entry : presetLibrary.list())
         if (entry.name == name)
         {
-            const auto renamed = presetLibrary.rename(entry, newName);
-            if (renamed.wasOk() && processorRef.getPresetMark().name == name)
+            const auto renamed = presetLibrary.rename(entry, newName, existing);
+            const auto mark = processorRef.getPresetMark();
+            if (renamed.wasOk() && mark.user && mark.name == name)
             {
-                const auto mark = processorRef.getPresetMark();
-                const bool edited = mark.edited;
                 processorRef.recallSetting(processorRef.getCurrentSetting(), newName.trim());
-                if (edited)
+                if (mark.edited)
                     processorRef.markPresetEdited();
             }
-            refreshPresetControls();
+            showNotice(renamed, "Renamed \"" + name + "\" to \"" + newName.trim() + "\"");
             return renamed;
         }
-    return juce::Result::fail("There is no preset called \"" + name + "\".");
+    const auto missing = juce::Result::fail("There is no preset called \"" + name + "\".");
+    showNotice(missing, {});
+    return missing;
 }
 
 juce::Result AmberslopeAudioProcessorEditor::deleteUserPreset(const juce::String& name)
@@ -605,10 +653,12 @@ juce::Result AmberslopeAudioProcessorEditor::deleteUserPreset(const juce::String
         if (entry.name == name)
         {
             const auto removed = presetLibrary.remove(entry);
-            refreshPresetControls();
+            showNotice(removed, "Deleted \"" + name + "\"");
             return removed;
         }
-    return juce::Result::fail("There is no preset called \"" + name + "\".");
+    const auto missing = juce::Result::fail("There is no preset called \"" + name + "\".");
+    showNotice(missing, {});
+    return missing;
 }
 
 const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* control) const

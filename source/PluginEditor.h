@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "PresetDialogs.h"
 #include "PresetLibrary.h"
 #include "ResponseCurve.h"
 #include "StatusDisplay.h"
@@ -74,9 +75,19 @@ public:
     // Previous/next through the factory programs, then the user's readable presets, round.
     void stepPreset(int direction);
     juce::Result recallUserPreset(const juce::String& name);
-    juce::Result saveUserPreset(const juce::String& name);
-    juce::Result renameUserPreset(const juce::String& name, const juce::String& newName);
+    // The menu's commands: each asks what it needs (a name; whether to replace a preset of that name
+    // in any case; whether to delete) before it touches a file.
+    void saveAs();
+    void renameCurrent();
+    void deleteCurrent();
+    // What they do once answered.
+    using Existing = hesko::presets::PresetLibrary::Existing;
+    juce::Result saveUserPreset(const juce::String& name, Existing existing = Existing::keep);
+    juce::Result renameUserPreset(const juce::String& name, const juce::String& newName,
+                                  Existing existing = Existing::keep);
     juce::Result deleteUserPreset(const juce::String& name);
+    // Who asks the user: windows over the panel unless replaced.
+    void setDialogs(std::unique_ptr<PresetDialogs> replacement) { dialogs = std::move(replacement); }
     // What the preset button shows, "edited" mark included.
     juce::String presetDisplayText() const;
     // The last message of a preset command (shown in the strip for a few seconds).
@@ -101,12 +112,12 @@ private:
 
     void showNotice(const juce::Result& result, const juce::String& success);
     void refreshPresetControls();
-    void askForName(const juce::String& title, const juce::String& initial,
-                    std::function<juce::Result(const juce::String&)> action);
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;
-    VintageLookAndFeel lookAndFeel; // outlives every child below
+    std::unique_ptr<PresetDialogs> dialogs = PresetDialogs::windows();
+    VintageLookAndFeel lookAndFeel;     // outlives every child below
+    juce::TooltipWindow tooltips{this}; // the notice's whole text on hovering it
 
     juce::File dataFolder;
     hesko::presets::PresetLibrary presetLibrary;

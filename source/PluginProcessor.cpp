@@ -90,9 +90,8 @@ public:
 
 std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<Switch>(
-        juce::ParameterID{id}, name, defaultValue,
-        hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
+    return std::make_unique<Switch>(juce::ParameterID{id}, name, defaultValue,
+                                    hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
 }
 } // namespace
 
@@ -634,6 +633,7 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
     {
         const std::lock_guard lock(compareLock);
         presetName = getProgramName(index);
+        presetFromUser = false;
     }
     applySetting(values);
     currentProgram.store(index, std::memory_order_relaxed);
@@ -663,6 +663,7 @@ void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& 
     {
         const std::lock_guard lock(compareLock);
         presetName = name;
+        presetFromUser = true;
     }
     applySetting(values);
 }
@@ -694,7 +695,7 @@ void AmberslopeAudioProcessor::parameterChanged(const juce::String&, float)
 AmberslopeAudioProcessor::PresetMark AmberslopeAudioProcessor::getPresetMark() const
 {
     const std::lock_guard lock(compareLock);
-    return {presetName, presetEdited.load(std::memory_order_relaxed)};
+    return {presetName, presetEdited.load(std::memory_order_relaxed), presetFromUser};
 }
 
 bool AmberslopeAudioProcessor::isComparingB() const
@@ -716,9 +717,11 @@ void AmberslopeAudioProcessor::switchCompare()
     {
         const std::lock_guard lock(compareLock);
         target = otherSetting;
-        otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed)};
+        otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed),
+                        presetFromUser};
         comparingB = !comparingB;
         presetName = target.presetName;
+        presetFromUser = target.presetFromUser;
     }
     applySetting(target.values);
     presetEdited.store(target.presetEdited, std::memory_order_relaxed);
@@ -727,7 +730,8 @@ void AmberslopeAudioProcessor::switchCompare()
 void AmberslopeAudioProcessor::copyToOtherCompareSetting()
 {
     const std::lock_guard lock(compareLock);
-    otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed)};
+    otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed),
+                    presetFromUser};
 }
 
 std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParameterRanges() const
@@ -795,6 +799,8 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     CompareSetting active{values, named ? restored.getProperty(keys::presetName).toString() : "Default",
                           named ? static_cast<int>(restored.getProperty(keys::presetEdited, 0)) == 1
                                 : !sameEqControls(values, hesko::presets::defaultValues())};
+    // A project names its preset only: a factory program's name is taken as the program's.
+    active.presetFromUser = !hesko::presets::isFactoryName(active.presetName);
     CompareSetting other = active;
     bool onB = false;
     if (const auto compare = restored.getChildWithName(keys::compare); compare.isValid())
@@ -802,6 +808,7 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
         const auto setting = compare.getChild(0);
         other = {hesko::presets::readSetting(setting), setting.getProperty(keys::presetName, "").toString(),
                  static_cast<int>(setting.getProperty(keys::presetEdited, 0)) == 1};
+        other.presetFromUser = !hesko::presets::isFactoryName(other.presetName);
         onB = compare.getProperty(keys::active).toString() == "B";
         restored.removeChild(compare, nullptr);
     }
@@ -817,6 +824,7 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
         otherSetting = other;
         comparingB = onB;
         presetName = active.presetName;
+        presetFromUser = active.presetFromUser;
     }
     {
         const WholeSettingWrite whole(*this);
@@ -881,7 +889,8 @@ bool AmberslopeAudioProcessor::isDspBypassed() const noexcept
 
 hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() const noexcept
 {
-    return paths[playingQuality.load(std::memory_order_relaxed) == hesko::control_profile::Quality::high ? 1 : 0]
+    return paths[playingQuality.load(std::memory_order_relaxed) == hesko::control_profile::Quality::high ? 1
+                                                                                                         : 0]
         .getEqualizer()
         .getCircuitHealth();
 }

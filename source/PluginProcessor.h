@@ -94,6 +94,7 @@ public:
     {
         juce::String name;
         bool edited = false;
+        bool user = false; // one of the user's presets, not a factory program of that name
     };
     PresetMark getPresetMark() const;
     // A factory program, as the host's program list would select it, and tells the host so.
@@ -196,11 +197,13 @@ private:
         hesko::PlainParameterValues values{};
         juce::String presetName;
         bool presetEdited = false;
+        bool presetFromUser = false;
     };
     mutable std::mutex compareLock;
     CompareSetting otherSetting;
     bool comparingB = false;
     juce::String presetName{"Default"};
+    bool presetFromUser = false;
     std::atomic<bool> presetEdited{false};
     std::atomic<bool> applyingSetting{false};
     std::atomic<int> currentProgram{0};

@@ -2,12 +2,21 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "PresetLibrary.h"
 
+#include "FactoryPresets.h"
 #include "ParameterIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace hesko::presets
 {
@@ -60,22 +69,6 @@ juce::File PresetLibrary::presetFolder(const juce::File& dataFolder)
     return dataFolder.getChildFile("Presets");
 }
 
-juce::Result PresetLibrary::checkName(const juce::String& name)
-{
-    const auto trimmed = name.trim();
-    if (trimmed.isEmpty())
-        return juce::Result::fail("A preset needs a name.");
-    if (static_cast<std::size_t>(trimmed.length()) > state::maximumPresetNameLength)
-        return juce::Result::fail("A preset name has at most " +
-                                  juce::String(state::maximumPresetNameLength) + " characters.");
-    bool control = false;
-    for (auto c = trimmed.getCharPointer(); !c.isEmpty(); ++c)
-        control = control || *c < 0x20 || *c == 0x7f;
-    if (control || trimmed.startsWithChar('.'))
-        return juce::Result::fail("A preset name cannot start with a dot or hold control characters.");
-    return juce::Result::ok();
-}
-
 namespace
 {
 // Characters some file systems refuse in a file name, and the escape itself, as %XX.
@@ -89,6 +82,57 @@ juce::String fileNameOf(const juce::String& name)
                        ? "%" + juce::String::toHexString(static_cast<int>(*c)).toUpperCase()
                        : juce::String::charToString(*c));
     return result;
+}
+
+// Reads `file` only if it is a regular file no larger than `largest` bytes; opened without blocking, so
+// a pipe or a device in the folder cannot hold the message thread. Empty when read, else why not.
+juce::String readRegularFile(const juce::File& file, std::size_t largest, juce::MemoryBlock& bytes)
+{
+#if JUCE_WINDOWS
+    if (!file.existsAsFile())
+        return "cannot be read";
+    if (file.getSize() > static_cast<juce::int64>(largest))
+        return "larger than " + juce::String(static_cast<juce::int64>(largest >> 20)) + " MB";
+    return file.loadFileAsData(bytes) ? juce::String() : juce::String("cannot be read");
+#else
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return "cannot be read";
+    struct stat status
+    {
+    };
+    juce::String problem;
+    if (::fstat(descriptor, &status) != 0)
+        problem = "cannot be read";
+    else if (!S_ISREG(status.st_mode))
+        problem = "not a regular file";
+    else if (static_cast<std::uint64_t>(status.st_size) > largest)
+        problem = "larger than " + juce::String(static_cast<juce::int64>(largest >> 20)) + " MB";
+    else
+    {
+        bytes.setSize(static_cast<std::size_t>(status.st_size));
+        std::size_t got = 0;
+        while (got < bytes.getSize())
+        {
+            const auto n =
+                ::read(descriptor, static_cast<char*>(bytes.getData()) + got, bytes.getSize() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != bytes.getSize())
+            problem = "cannot be read";
+    }
+    ::close(descriptor);
+    return problem;
+#endif
+}
+
+// One file under two names: the same path, or (on a disk that ignores case) the same file on disk.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName() == b.getFullPathName() ||
+           (a.existsAsFile() && b.existsAsFile() && a.getFileIdentifier() == b.getFileIdentifier());
 }
 
 juce::String nameOf(const juce::String& fileName)
@@ -111,9 +155,45 @@ juce::String nameOf(const juce::String& fileName)
 }
 } // namespace
 
+juce::Result PresetLibrary::checkName(const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return juce::Result::fail("A preset needs a name.");
+    if (static_cast<std::size_t>(trimmed.length()) > state::maximumPresetNameLength)
+        return juce::Result::fail("A preset name has at most " +
+                                  juce::String(state::maximumPresetNameLength) + " characters.");
+    bool control = false;
+    for (auto c = trimmed.getCharPointer(); !c.isEmpty(); ++c)
+        control = control || *c < 0x20 || *c == 0x7f;
+    if (control || trimmed.startsWithChar('.'))
+        return juce::Result::fail("A preset name cannot start with a dot or hold control characters.");
+    const auto bytes = static_cast<int>(fileNameOf(trimmed).getNumBytesAsUTF8() + std::strlen(fileSuffix));
+    if (bytes > largestFileNameBytes)
+        return juce::Result::fail(
+            "\"" + trimmed + "\" is too long for a file name: it takes " + juce::String(bytes) +
+            " bytes and at most " + juce::String(largestFileNameBytes) +
+            " fit (characters such as / : * ? and accented letters take more than one).");
+    if (trimmed.equalsIgnoreCase("Default"))
+        return juce::Result::fail("\"Default\" is a factory preset's name; choose another.");
+    for (const auto& preset : factoryPresets())
+        if (trimmed.equalsIgnoreCase(preset.name))
+            return juce::Result::fail("\"" + juce::String(preset.name) +
+                                      "\" is a factory preset's name; choose another.");
+    return juce::Result::ok();
+}
+
 juce::File PresetLibrary::fileFor(const juce::String& name) const
 {
     return folder.getChildFile(fileNameOf(name.trim()) + fileSuffix);
+}
+
+std::optional<PresetLibrary::Entry> PresetLibrary::find(const juce::String& name) const
+{
+    for (auto& entry : list())
+        if (entry.name.equalsIgnoreCase(name.trim()))
+            return entry;
+    return std::nullopt;
 }
 
 std::vector<PresetLibrary::Entry> PresetLibrary::list() const
@@ -139,9 +219,9 @@ PresetLibrary::Loaded PresetLibrary::load(const juce::File& file) const
 {
     Loaded loaded;
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData(bytes))
+    if (const auto problem = readRegularFile(file, state::largestDocumentBytes, bytes); problem.isNotEmpty())
     {
-        loaded.problem = "cannot be read";
+        loaded.problem = problem;
         return loaded;
     }
     const auto reading = state::readDocument(bytes.getData(), bytes.getSize(), parameters);
@@ -156,13 +236,17 @@ PresetLibrary::Loaded PresetLibrary::load(const juce::File& file) const
     return loaded;
 }
 
-juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterValues& values) const
+juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterValues& values,
+                                 Existing existing) const
 {
     if (const auto valid = checkName(name); valid.failed())
         return valid;
     const auto target = fileFor(name);
     const auto failure = [&](const juce::String& why)
     { return juce::Result::fail("Could not save \"" + name.trim() + "\": " + why); };
+    const auto other = find(name);
+    if (other && existing == Existing::keep)
+        return juce::Result::fail("A preset called \"" + other->name + "\" exists already.");
     if (const auto created = folder.createDirectory(); created.failed())
         return failure("the folder " + folder.getFullPathName() + " cannot be created (" +
                        created.getErrorMessage() + ").");
@@ -188,22 +272,41 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
         return failure("writing to " + folder.getFullPathName() + " failed (is the disk full?).");
     if (!temporary.overwriteTargetFileWithTemporary())
         return failure("the file " + target.getFullPathName() + " cannot be replaced.");
+    // The same name in another case is the preset replaced (on a case-insensitive disk it is this file).
+    if (other && other->file.existsAsFile() && !sameFile(other->file, target))
+        other->file.deleteFile();
     return juce::Result::ok();
 }
 
-juce::Result PresetLibrary::rename(const Entry& entry, const juce::String& newName) const
+juce::Result PresetLibrary::rename(const Entry& entry, const juce::String& newName, Existing existing) const
 {
     if (const auto valid = checkName(newName); valid.failed())
         return valid;
     const auto target = fileFor(newName);
-    if (target == entry.file)
+    if (target.getFullPathName() == entry.file.getFullPathName())
         return juce::Result::ok();
-    // A change of case alone is the same file on case-insensitive systems.
-    if (target.exists() && !target.getFullPathName().equalsIgnoreCase(entry.file.getFullPathName()))
-        return juce::Result::fail("A preset called \"" + newName.trim() + "\" exists already.");
-    if (!entry.file.moveFileTo(target))
-        return juce::Result::fail("Could not rename \"" + entry.name + "\": the folder " +
-                                  folder.getFullPathName() + " cannot be written to.");
+    // Another preset of that name in any case (not this one under another case) is replaced only
+    // when the user said so.
+    std::optional<Entry> other;
+    for (auto& listed : list())
+        if (listed.name.equalsIgnoreCase(newName.trim()) && !sameFile(listed.file, entry.file))
+            other = listed;
+    const bool otherIsAnother = other.has_value();
+    if (otherIsAnother && existing == Existing::keep)
+        return juce::Result::fail("A preset called \"" + other->name + "\" exists already.");
+    const auto cannot = juce::Result::fail("Could not rename \"" + entry.name + "\": the folder " +
+                                           folder.getFullPathName() + " cannot be written to.");
+    if (!otherIsAnother)
+        return entry.file.moveFileTo(target) ? juce::Result::ok() : cannot;
+    // Out of the way first under a name of its own, so that a failure leaves both presets.
+    const auto aside = folder.getNonexistentChildFile(".rename", fileSuffix, false);
+    if (!entry.file.moveFileTo(aside))
+        return cannot;
+    if (!other->file.deleteFile() || !aside.moveFileTo(target))
+    {
+        aside.moveFileTo(entry.file);
+        return cannot;
+    }
     return juce::Result::ok();
 }
 

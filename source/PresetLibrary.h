@@ -41,8 +41,11 @@ public:
         bool readable = false;
         juce::String problem; // why it cannot be recalled, when it cannot
     };
-    // Every preset file in the folder, by name regardless of case; unreadable ones too.
+    // Every preset file in the folder, by name regardless of case; unreadable ones too. Reads no file
+    // that is not a regular one, nor more than a document's largest size of any.
     std::vector<Entry> list() const;
+    // The listed preset whose name is `name` in any case, if there is one.
+    std::optional<Entry> find(const juce::String& name) const;
 
     struct Loaded
     {
@@ -51,13 +54,26 @@ public:
     };
     Loaded load(const juce::File& file) const;
 
-    // All or nothing: on failure the folder holds what it held before, and the result says why.
-    juce::Result save(const juce::String& name, const PlainParameterValues& values) const;
-    juce::Result rename(const Entry& entry, const juce::String& newName) const;
+    // All or nothing: on failure the folder holds what it held before, and the result says why. A
+    // preset of the same name in any case is replaced only when asked to (the user said so).
+    enum class Existing
+    {
+        keep,
+        replace,
+    };
+    juce::Result save(const juce::String& name, const PlainParameterValues& values,
+                      Existing existing = Existing::keep) const;
+    juce::Result rename(const Entry& entry, const juce::String& newName,
+                        Existing existing = Existing::keep) const;
     juce::Result remove(const Entry& entry) const;
 
-    // The name as a preset may carry it (trimmed), or an error saying what is wrong with it.
+    // The name as a preset may carry it (trimmed), or an error saying what is wrong with it: empty,
+    // too long in characters or, once written as a file name, in bytes; control characters; a leading
+    // dot; a factory preset's name in any case.
     static juce::Result checkName(const juce::String& name);
+    // The longest file name, in bytes, a preset's may take: file systems take 255, and the temporary
+    // file a save writes first adds a dot, "_temp", eight hex digits and the suffix.
+    static constexpr int largestFileNameBytes = 255 - 18;
 
     const juce::File& getFolder() const noexcept { return folder; }
     static constexpr const char* fileSuffix = ".xml";

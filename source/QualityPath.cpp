@@ -37,7 +37,8 @@ std::size_t highQualityStagesFor(double hostRate) noexcept
 }
 
 template <typename Sample>
-std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler(int channels, Quality quality, double hostRate)
+std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler(int channels, Quality quality,
+                                                                 double hostRate)
 {
     using Oversampling = juce::dsp::Oversampling<Sample>;
     const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
@@ -174,8 +175,7 @@ void QualityPath::process(juce::dsp::AudioBlock<double> block) noexcept
     processAt(block, *doubleOversampler);
 }
 
-template <typename Sample>
-void QualityPath::delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept
+template <typename Sample> void QualityPath::delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept
 {
     if (alignDelayLength == 0)
         return;

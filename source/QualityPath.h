@@ -37,8 +37,8 @@ public:
 
     // Audio thread, every block whether the path plays or not: the EQ record and the valve stages'
     // noise (a seed that differs from the applied one re-seeds).
-    void requestParameters(const dsp::ProgramEqParameters& equalizer, bool analogNoise, std::uint32_t leftSeed,
-                           std::uint32_t rightSeed) noexcept;
+    void requestParameters(const dsp::ProgramEqParameters& equalizer, bool analogNoise,
+                           std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept;
     // Audio thread, once per block that plays, before any sample.
     void beginBlock(bool nonRealtime);
 
@@ -54,7 +54,8 @@ public:
 
 private:
     template <typename Sample>
-    void processAt(juce::dsp::AudioBlock<Sample> block, juce::dsp::Oversampling<Sample>& oversampler) noexcept;
+    void processAt(juce::dsp::AudioBlock<Sample> block,
+                   juce::dsp::Oversampling<Sample>& oversampler) noexcept;
     template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
 
     control_profile::Quality quality = control_profile::Quality::standard;

@@ -322,9 +322,7 @@ StateReading readState(const void* data, int sizeInBytes, const std::vector<Para
 StateReading readDocument(const void* data, std::size_t sizeInBytes,
                           const std::vector<ParameterRange>& parameters)
 {
-    // A preset is a few kilobytes; anything far larger is not one.
-    constexpr std::size_t largestDocument = 1 << 20;
-    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > largestDocument)
+    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > largestDocumentBytes)
         return readText(std::nullopt, parameters);
     const auto* text = static_cast<const char*>(data);
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, sizeInBytes));

@@ -43,6 +43,8 @@ inline const char* const setting = "SETTING";
 // The zoom levels the editor offers, in percent.
 inline constexpr int zoomLevels[] = {75, 100, 125, 150, 200};
 inline constexpr std::size_t maximumPresetNameLength = 128;
+// A preset or state document is a few kilobytes; anything far larger is not one.
+inline constexpr std::size_t largestDocumentBytes = 1 << 20;
 
 // Why a state was not restored.
 enum class Refusal

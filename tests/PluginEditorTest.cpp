@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -665,10 +667,61 @@ bool choose(const juce::PopupMenu& menu, const juce::String& text)
     return false;
 }
 
+// Stands in for the user at the preset commands' questions: types the queued names and gives the
+// queued answers, and keeps what it was asked.
+class ScriptedDialogs : public PresetDialogs
+{
+public:
+    struct Script
+    {
+        std::vector<juce::String> names;   // typed, in order; none left: Cancel
+        std::vector<bool> answers;         // to confirmations, in order; none left: Cancel
+        std::vector<juce::String> asked;   // every title and message, in order
+        std::vector<juce::String> offered; // the names filled in
+    };
+    explicit ScriptedDialogs(std::shared_ptr<Script> s) : script(std::move(s)) {}
+
+    void askForName(juce::Component&, const juce::String& title, const juce::String& initial,
+                    std::function<void(const juce::String&)> onOk) override
+    {
+        script->asked.push_back(title);
+        script->offered.push_back(initial);
+        if (script->names.empty())
+            return;
+        const auto name = script->names.front();
+        script->names.erase(script->names.begin());
+        onOk(name);
+    }
+    void confirm(juce::Component&, const juce::String& title, const juce::String& message,
+                 const juce::String&, std::function<void()> onYes) override
+    {
+        script->asked.push_back(title + ": " + message);
+        if (script->answers.empty())
+            return;
+        const bool yes = script->answers.front();
+        script->answers.erase(script->answers.begin());
+        if (yes)
+            onYes();
+    }
+
+private:
+    std::shared_ptr<Script> script;
+};
+
 class EditorPresets : public EditorFixture
 {
 protected:
+    EditorPresets() { editor->setDialogs(std::make_unique<ScriptedDialogs>(user)); }
     ~EditorPresets() override { presetFolder().deleteRecursively(); }
+    std::shared_ptr<ScriptedDialogs::Script> user = std::make_shared<ScriptedDialogs::Script>();
+    float valueIn(const juce::File& file, const char* id)
+    {
+        const auto xml = juce::XmlDocument::parse(file);
+        for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+            if (param->getStringAttribute("id") == id)
+                return static_cast<float>(param->getDoubleAttribute("value"));
+        return -1000.0f;
+    }
     static juce::File presetFolder()
     {
         return hesko::presets::PresetLibrary::presetFolder(hesko::presets::PresetLibrary::userDataFolder());
@@ -684,7 +737,7 @@ TEST_F(EditorPresets, TheMenuRecallsFactoryProgramsAndMarksAnEdit)
     ASSERT_NE(find(lines, "Vocal: air"), nullptr);
     EXPECT_TRUE(find(lines, "Default")->ticked);
     EXPECT_FALSE(find(lines, "Rename \"Default\"...")->enabled) << "factory programs stay as they are";
-    EXPECT_FALSE(find(lines, "Delete \"Default\"")->enabled);
+    EXPECT_FALSE(find(lines, "Delete \"Default\"...")->enabled);
     EXPECT_NE(find(lines, "(none saved yet)"), nullptr);
 
     ASSERT_TRUE(choose(editor->presetMenu(), "Vocal: air"));
@@ -721,7 +774,12 @@ TEST_F(EditorPresets, UserPresetsAreSavedListedRecalledRenamedAndDeleted)
     EXPECT_EQ(shown(), "Kick: ours");
     EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: mine"), nullptr);
 
-    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\""));
+    user->answers = {false};
+    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\"..."));
+    EXPECT_EQ(user->asked.back(), "Delete preset: Delete the preset \"Kick: ours\"? This cannot be undone.");
+    EXPECT_NE(find(linesOf(editor->presetMenu()), "Kick: ours"), nullptr) << "not without a yes";
+    user->answers = {true};
+    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\"..."));
     EXPECT_EQ(editor->getNotice(), "Deleted \"Kick: ours\"");
     EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: ours"), nullptr);
     EXPECT_EQ(processor.getCurrentSetting(), mine) << "deleting a preset leaves the sound alone";
@@ -769,6 +827,100 @@ TEST_F(EditorPresets, PreviousAndNextGoThroughProgramsThenUserPresets)
     child<juce::TextButton>(*editor, "previousPresetButton").triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(shown(), "zz mine");
+}
+
+// Nothing a user made is overwritten without asking: Save as takes the typed name and asks before
+// replacing a preset of that name in any case; Rename likewise; a factory name is refused.
+TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
+{
+    const auto file = [](const char* name)
+    { return presetFolder().getChildFile(juce::String(name) + ".xml"); };
+    hesko::test::setPlain(processor, "lowBoost", 9.2f);
+    user->names = {"Foo"};
+    editor->saveAs();
+    EXPECT_EQ(user->offered.back(), "") << "a factory program's name is not offered";
+    ASSERT_TRUE(file("Foo").existsAsFile());
+    EXPECT_EQ(shown(), "Foo");
+
+    const struct
+    {
+        const char* typed;
+        bool replace;
+        float expected; // lowBoost in Foo.xml afterwards
+    } saves[] = {{"Foo", false, 9.2f}, {"foo", false, 9.2f}, {"FOO", true, 4.65f}};
+    for (const auto& c : saves)
+    {
+        SCOPED_TRACE(std::string(c.typed) + (c.replace ? ", replace" : ", cancel"));
+        hesko::test::setPlain(processor, "lowBoost", 4.65f);
+        user->names = {c.typed};
+        user->answers = {c.replace};
+        editor->saveAs();
+        EXPECT_EQ(
+            user->asked.back(),
+            "Replace preset: A preset called \"Foo\" exists already. Replace it with the current setting?");
+        EXPECT_NEAR(valueIn(file(c.replace ? "FOO" : "Foo"), "lowBoost"), c.expected, 1e-4);
+        EXPECT_EQ(presetFolder().getNumberOfChildFiles(juce::File::findFiles), 1) << "one preset, never two";
+    }
+
+    // Rename foo to Foo while a preset Foo exists (a disk that tells case apart holds both).
+    ASSERT_TRUE(editor->saveUserPreset("bar").wasOk());
+    user->names = {"Foo"};
+    user->answers = {false};
+    ASSERT_TRUE(choose(editor->presetMenu(), "Rename \"bar\"..."));
+    EXPECT_EQ(user->asked.back(),
+              "Replace preset: A preset called \"FOO\" exists already. Replace it with \"bar\"?");
+    EXPECT_TRUE(file("bar").existsAsFile());
+    EXPECT_TRUE(file("FOO").existsAsFile());
+
+    for (const char* factory : {"Default", "vocal: AIR"})
+    {
+        user->names = {factory};
+        editor->saveAs();
+        EXPECT_TRUE(editor->getNotice().contains("is a factory preset's name")) << editor->getNotice();
+    }
+    EXPECT_EQ(presetFolder().getNumberOfChildFiles(juce::File::findFiles), 2);
+}
+
+// A user preset named like a factory preset (a file from an earlier version) stays apart from it: the
+// menu ticks one of them, stepping leaves the user list, and deleting acts on the one that is current.
+TEST_F(EditorPresets, AUserPresetNamedLikeAFactoryOneStaysApart)
+{
+    ASSERT_TRUE(editor->saveUserPreset("Default-ish").wasOk());
+    ASSERT_TRUE(presetFolder()
+                    .getChildFile("Default-ish.xml")
+                    .moveFileTo(presetFolder().getChildFile("Default.xml")));
+    ASSERT_TRUE(editor->recallUserPreset("Default").wasOk());
+    auto lines = linesOf(editor->presetMenu());
+    int ticked = 0;
+    for (const auto& line : lines)
+        ticked += line.text == "Default" && line.ticked ? 1 : 0;
+    EXPECT_EQ(ticked, 1);
+    editor->stepPreset(1);
+    EXPECT_EQ(shown(), "Default") << "the factory Default comes after the last user preset";
+    EXPECT_FALSE(processor.getPresetMark().user);
+    EXPECT_FALSE(find(linesOf(editor->presetMenu()), "Delete \"Default\"...")->enabled);
+    editor->stepPreset(1);
+    EXPECT_EQ(processor.getCurrentProgram(), 1) << "and on through the factory list";
+    EXPECT_TRUE(presetFolder().getChildFile("Default.xml").existsAsFile());
+}
+
+// Whatever lies in the folder, listing reads no more than a document's largest size of any file and
+// nothing but regular files: a huge file and a pipe are listed as unreadable, at once.
+TEST_F(EditorPresets, HugeFilesAndPipesAreListedWithoutBeingRead)
+{
+    ASSERT_TRUE(presetFolder().createDirectory().wasOk());
+    {
+        juce::FileOutputStream big(presetFolder().getChildFile("big.xml"));
+        ASSERT_TRUE(big.openedOk());
+        ASSERT_TRUE(big.setPosition(300 * 1024 * 1024 - 1));
+        big.writeByte(0);
+    }
+    ASSERT_EQ(mkfifo(presetFolder().getChildFile("pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    const auto lines = linesOf(editor->presetMenu()); // would block for good on reading the pipe
+    EXPECT_NE(find(lines, "big (unreadable: larger than 1 MB)"), nullptr);
+    EXPECT_NE(find(lines, "pipe (unreadable: not a regular file)"), nullptr);
+    editor->stepPreset(1);
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
 }
 
 TEST_F(EditorPresets, TheCompareButtonsSwitchAndCopy)

@@ -102,7 +102,8 @@ TEST(Lifecycle, HostCallsAndTheMessageThreadNeverOverlap)
                     hesko::test::render<float>(*processor, input, 2, 128);
                     processor->releaseResources();
                     processor->prepareToPlay(rate, 64);
-                    const bool high = processor->getPreparedQuality() == hesko::control_profile::Quality::high;
+                    const bool high =
+                        processor->getPreparedQuality() == hesko::control_profile::Quality::high;
                     if ((processor->getLatencySamples() > 20) != high)
                         mismatches.fetch_add(1);
                     hesko::test::render<float>(*processor, input, 2, 64);
@@ -129,9 +130,7 @@ TEST(WholeSettings, ARecallNeverReachesTheAudioPathHalfApplied)
     hesko::PlainParameterValues a = processor.getCurrentSetting();
     hesko::PlainParameterValues b = a;
     const auto set = [](hesko::PlainParameterValues& v, const char* id, float value)
-    {
-        v[static_cast<std::size_t>(hesko::test::parameterIndex(id))] = value;
-    };
+    { v[static_cast<std::size_t>(hesko::test::parameterIndex(id))] = value; };
     set(a, ids::lowFrequency, 0), set(b, ids::lowFrequency, 3);
     set(a, ids::lowBoost, 2), set(b, ids::lowBoost, 8);
     set(a, ids::lowAtten, 1), set(b, ids::lowAtten, 6);
@@ -186,7 +185,8 @@ TEST(WholeSettings, ARecallNeverReachesTheAudioPathHalfApplied)
                     buffer.clear();
                     processor.processBlock(buffer, midi);
                     const auto& playing = processor.getPlayingSetting().equalizer;
-                    if (!hesko::dsp::sameParameters(playing, first) && !hesko::dsp::sameParameters(playing, second))
+                    if (!hesko::dsp::sameParameters(playing, first) &&
+                        !hesko::dsp::sameParameters(playing, second))
                         mixtures.fetch_add(1);
                     blocks.fetch_add(1);
                 }

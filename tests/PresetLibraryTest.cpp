@@ -68,7 +68,12 @@ TEST_F(PresetFolder, SaveListRecallRenameAndDelete)
     EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"3\">"));
     EXPECT_FALSE(text.containsIgnoreCase("seed"));
 
-    ASSERT_TRUE(library.save("Snare: my crack", hesko::presets::defaultValues()).wasOk()) << "saved over";
+    EXPECT_TRUE(library.save("Snare: my crack", hesko::presets::defaultValues()).failed()) << "not unasked";
+    ASSERT_TRUE(library
+                    .save("Snare: my crack", hesko::presets::defaultValues(),
+                          hesko::presets::PresetLibrary::Existing::replace)
+                    .wasOk())
+        << "saved over";
     EXPECT_EQ(*library.load(entries[1].file).values, hesko::presets::defaultValues());
 
     ASSERT_TRUE(library.rename(entries[1], "Snare: tighter").wasOk());
@@ -160,9 +165,18 @@ TEST_F(PresetFolder, NamesAreKeptAsTypedOrRefusedWithoutWriting)
     for (const auto& entry : library.list())
         ASSERT_TRUE(library.remove(entry).wasOk());
 
-    const juce::String names[] = {"",          "   ",
-                                  ".hidden",   juce::String::repeatedString("x", 129),
-                                  "tab\there", juce::String("bell") + juce::String::charToString(7)};
+    // Within 128 characters but past what a file name takes once escaped ("/" takes three bytes, "é" two),
+    // and the factory presets' names in any case.
+    const juce::String names[] = {"",
+                                  "   ",
+                                  ".hidden",
+                                  juce::String::repeatedString("x", 129),
+                                  "tab\there",
+                                  juce::String("bell") + juce::String::charToString(7),
+                                  juce::String::repeatedString("/", 80),
+                                  juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 120),
+                                  "Default",
+                                  "vocal: AIR"};
     for (const auto& name : names)
     {
         SCOPED_TRACE(name.toStdString());
@@ -171,8 +185,51 @@ TEST_F(PresetFolder, NamesAreKeptAsTypedOrRefusedWithoutWriting)
         EXPECT_FALSE(saved.getErrorMessage().isEmpty());
     }
     EXPECT_TRUE(library.list().empty());
+    // The longest names that fit are kept.
+    for (const auto& longest : {juce::String::repeatedString("/", 77), juce::String::repeatedString("x", 128),
+                                juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 116)})
+    {
+        SCOPED_TRACE(longest.toStdString());
+        EXPECT_TRUE(library.save(longest, someSetting()).wasOk());
+    }
+    for (const auto& entry : library.list())
+        ASSERT_TRUE(library.remove(entry).wasOk());
     EXPECT_TRUE(library.save("  Trimmed  ", someSetting()).wasOk());
     EXPECT_EQ(library.list().front().name, "Trimmed");
+}
+
+// A preset of the same name in any case is replaced only when asked, by a save or a rename; without
+// asking both stay as they were (a disk that tells case apart holds "foo" and "Foo" side by side).
+TEST_F(PresetFolder, ASameNameInAnyCaseIsReplacedOnlyWhenAsked)
+{
+    using Existing = hesko::presets::PresetLibrary::Existing;
+    auto first = someSetting(), second = someSetting();
+    second[1] = 9.0f;
+    ASSERT_TRUE(library.save("Foo", first).wasOk());
+    EXPECT_TRUE(library.save("foo", second).failed());
+    EXPECT_TRUE(library.save("Foo", second).failed());
+    ASSERT_TRUE(folder.getChildFile("Foo.xml").copyFileTo(folder.getChildFile("foo.xml")));
+    const auto foo = *library.find("foo");
+    const auto rename =
+        library.rename(foo.file.getFileName() == "foo.xml" ? foo : library.list().back(), "FOO");
+    EXPECT_EQ(rename.getErrorMessage().contains("exists already"), true) << rename.getErrorMessage();
+    EXPECT_EQ(library.list().size(), 2u) << "neither is lost";
+    ASSERT_TRUE(folder.getChildFile("foo.xml").deleteFile());
+
+    ASSERT_TRUE(library.save("FOO", second, Existing::replace).wasOk());
+    ASSERT_EQ(library.list().size(), 1u);
+    EXPECT_EQ(library.list().front().name, "FOO");
+    EXPECT_EQ(library.load(library.list().front().file).values, second);
+
+    ASSERT_TRUE(library.save("bar", first).wasOk());
+    const auto bar = *library.find("bar");
+    EXPECT_TRUE(library.rename(bar, "foo").failed());
+    ASSERT_TRUE(library.rename(bar, "foo", Existing::replace).wasOk());
+    ASSERT_EQ(library.list().size(), 1u);
+    EXPECT_EQ(library.list().front().name, "foo");
+    EXPECT_EQ(library.load(library.list().front().file).values, first);
+    ASSERT_TRUE(library.rename(library.list().front(), "Foo").wasOk()) << "its own name in another case";
+    EXPECT_EQ(library.list().front().name, "Foo");
 }
 
 // A folder that cannot be written to says so, and an earlier preset of that name stays as it was.
@@ -183,7 +240,8 @@ TEST_F(PresetFolder, AFolderThatCannotBeWrittenLosesNothingAndSaysWhy)
     ASSERT_TRUE(folder.setReadOnly(true, false));
     if (access(folder.getFullPathName().toRawUTF8(), W_OK) == 0)
         GTEST_SKIP() << "this user writes into read-only folders (root)";
-    const auto saved = library.save("kept", hesko::presets::defaultValues());
+    const auto saved = library.save("kept", hesko::presets::defaultValues(),
+                                    hesko::presets::PresetLibrary::Existing::replace);
     EXPECT_TRUE(saved.failed());
     EXPECT_TRUE(saved.getErrorMessage().startsWith("Could not save \"kept\": ")) << saved.getErrorMessage();
     EXPECT_TRUE(saved.getErrorMessage().contains(folder.getFullPathName()));
@@ -204,7 +262,8 @@ TEST_F(PresetFolder, AWriteThatFailsHalfwayKeepsTheEarlierPreset)
     rlimit small = original;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto saved = library.save("kept", hesko::presets::defaultValues());
+    const auto saved = library.save("kept", hesko::presets::defaultValues(),
+                                    hesko::presets::PresetLibrary::Existing::replace);
     setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, previousHandler);
 

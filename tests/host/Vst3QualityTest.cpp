@@ -261,7 +261,8 @@ QualityChangeRender renderQualityChange(const std::vector<float>& input, double 
     result.latencyBefore = hesko::hosting::reportedLatency(instance);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    for (std::size_t start = 0, index = 0; start < input.size(); start += static_cast<std::size_t>(block), ++index)
+    for (std::size_t start = 0, index = 0; start < input.size();
+         start += static_cast<std::size_t>(block), ++index)
     {
         if (index == changeBlock)
             hesko::test::setPlain(instance, "quality", 1.0f);
@@ -332,7 +333,8 @@ TEST(Vst3Quality, BypassStaysTheDelayedInputAcrossAChange)
 {
     const double rate = 48000.0;
     const int block = 256;
-    const auto input = hesko::test::tone(rate, {97.0, 1009.0, 6007.0}, 0.2, static_cast<std::size_t>(block) * 60);
+    const auto input =
+        hesko::test::tone(rate, {97.0, 1009.0, 6007.0}, 0.2, static_cast<std::size_t>(block) * 60);
     const std::size_t changeBlock = 20;
     const auto r = renderQualityChange(input, rate, block, changeBlock, true);
     ASSERT_GT(r.latencyAfter, r.latencyBefore);
@@ -356,7 +358,8 @@ TEST(Vst3Quality, BypassStaysTheDelayedInputAcrossAChange)
                       std::abs(after - before) + 1e-6)
                 << "between the two latencies at sample " << n;
     }
-    EXPECT_LE(longestRunOfZeros(std::vector<double>(r.out.begin() + 4 * static_cast<std::ptrdiff_t>(fade), r.out.end())),
+    EXPECT_LE(longestRunOfZeros(
+                  std::vector<double>(r.out.begin() + 4 * static_cast<std::ptrdiff_t>(fade), r.out.end())),
               1u);
 }
 
@@ -414,7 +417,8 @@ TEST(Vst3State, ARestoreSetsEveryParameterExactly)
         for (const auto* id : hesko::parameter_ids::all)
         {
             const auto index = hesko::test::parameterIndex(id);
-            EXPECT_EQ(params[index]->getValue(), untouched.instance->getParameters()[index]->getValue()) << id;
+            EXPECT_EQ(params[index]->getValue(), untouched.instance->getParameters()[index]->getValue())
+                << id;
         }
     }
 }

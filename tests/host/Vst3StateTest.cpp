@@ -1,11 +1,13 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "../AudioTestSupport.h"
+#include "../LoudnessMeter.h"
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -166,8 +168,8 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
     ASSERT_EQ(instance.getNumPrograms(), 17);
     const char* names[] = {"Default",
                            "Kick: deep lift",
-                           "Kick: punch without boom",
-                           "Bass: tighten the low mids",
+                           "Kick: lows up, box down",
+                           "Bass: deeper, less honk",
                            "Bass: round and warm",
                            "Snare: crack",
                            "Toms: full and soft",
@@ -195,14 +197,14 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
           {"highBandwidth", 8.0f},
           {"lowAtten", 0.0f},
           {"lowFrequency", 1.0f /* 30 Hz */},
-          {"outputGain", 0.0f}}},
+          {"outputGain", -2.0f}}},
         {2,
          {{"lowFrequency", 2.0f /* 60 Hz */},
           {"lowBoost", 5.0f},
           {"lowAtten", 4.0f},
           {"highBoostFrequency", 1.0f /* 4 kHz */},
           {"highBoost", 4.0f},
-          {"outputGain", -1.0f}}},
+          {"outputGain", -2.0f}}},
         {16,
          {{"highAttenFrequency", 0.0f /* 5 kHz */},
           {"highAtten", 4.0f},
@@ -222,6 +224,34 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
         for (const auto& [id, value] : c.expected)
             EXPECT_NEAR(plainOf(instance, id), value, 1e-3) << id;
         EXPECT_NEAR(plainOf(instance, "inputGain"), -6.0f, 1e-3) << "left as the user set it";
+    }
+}
+
+// Browsing the factory presets compares tone, not level: pink noise through each plays within 1 dB of
+// its loudness through Default, K-weighted as a loudness meter weighs it, through the built VST3.
+TEST(Vst3State, EveryFactoryPresetIsLevelMatchedToDefault)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    const std::size_t settle = 24000;
+    const auto pink = hesko::test::pinkMultiTone(settle + 96000);
+    const std::vector<float> input(pink.begin(), pink.end());
+    double defaultPower = 0.0;
+    for (int program = 0; program < 17; ++program)
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin.instance, nullptr);
+        auto& instance = *plugin.instance;
+        instance.setNonRealtime(true);
+        instance.setCurrentProgram(program);
+        instance.prepareToPlay(rate, block);
+        const auto out = hesko::test::render<float>(instance, input, 2, block)[0];
+        const double power = hesko::test::kWeightedMeanSquare(out, settle);
+        if (program == 0)
+            defaultPower = power;
+        const double againstDefault = 10.0 * std::log10(power / defaultPower);
+        EXPECT_NEAR(againstDefault, 0.0, 1.0) << instance.getProgramName(program);
+        std::cout << instance.getProgramName(program) << ": " << againstDefault << " dB against Default\n";
     }
 }
 

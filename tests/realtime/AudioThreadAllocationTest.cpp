@@ -79,13 +79,16 @@ template <typename Sample> void runRealtimeBlocks(int channels, double rate)
         });
 
     // Automation from another thread while the audio thread runs: every change compiles a circuit
-    // and fades it in (a switch change after replaying the recent input into it).
+    // and fades it in (a switch change after replaying the recent input into it); now and then
+    // Quality, which switches between the two prepared paths on the audio thread.
     std::mt19937 rng(9);
     const char* ids[] = {"lowBoost", "lowAtten", "highBoost", "highBandwidth", "highAtten", "outputGain"};
-    while (blocks.load() < 400)
+    for (int n = 0; blocks.load() < 400; ++n)
     {
         setPlain(processor, ids[rng() % 6], static_cast<float>(rng() % 10));
         setPlain(processor, "highBoostFrequency", static_cast<float>(rng() % 7));
+        if (n % 40 == 39)
+            setPlain(processor, "quality", static_cast<float>((n / 40) % 2));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     stop = true;

@@ -32,8 +32,7 @@ struct Tone
 };
 
 // A steady stereo signal; the right channel is the left delayed by a quarter period of its lowest tone.
-std::vector<std::pair<double, double>> steady(const std::vector<Tone>& tones, std::size_t length,
-                                              double rate)
+std::vector<std::pair<double, double>> steady(const std::vector<Tone>& tones, std::size_t length, double rate)
 {
     std::vector<std::pair<double, double>> x(length);
     for (std::size_t n = 0; n < length; ++n)
@@ -156,8 +155,8 @@ TEST(SwitchChange, SettlesOntoTheNewSettingBeforeItIsHeard)
                 const double heardMs = 1000.0 * static_cast<double>(m.heardAt) / rate;
                 EXPECT_LE(m.errorAfterFadeDb, -100.0);
                 EXPECT_LE(heardMs, 40.0);
-                std::cout << rate / 1000.0 << " kHz, " << c.name << ", " << s.name << ": " << m.errorAfterFadeDb
-                          << " dB after the fade, heard after " << heardMs << " ms\n";
+                std::cout << rate / 1000.0 << " kHz, " << c.name << ", " << s.name << ": "
+                          << m.errorAfterFadeDb << " dB after the fade, heard after " << heardMs << " ms\n";
             }
     }
 }

@@ -1,0 +1,28 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The questions the preset commands ask: a name, and whether to go ahead with something that cannot
+// be undone. The panel asks in small windows without a modal loop; tests answer in their place.
+// Message thread.
+class PresetDialogs
+{
+public:
+    virtual ~PresetDialogs() = default;
+
+    // A name, with `initial` filled in and selected and the keyboard in the field, so that what the
+    // user types is the name; `onOk` gets the text on OK or Return, nothing happens on Cancel.
+    virtual void askForName(juce::Component& over, const juce::String& title, const juce::String& initial,
+                            std::function<void(const juce::String&)> onOk) = 0;
+    // `onYes` runs only if the user chooses `action` (the other choice is Cancel).
+    virtual void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
+                         const juce::String& action, std::function<void()> onYes) = 0;
+
+    // Asks in windows over the panel.
+    static std::unique_ptr<PresetDialogs> windows();
+};
