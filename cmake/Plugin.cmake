@@ -42,6 +42,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/PresetLibrary.cpp
     ${PROJECT_SOURCE_DIR}/source/PresetDialogs.cpp
+    ${PROJECT_SOURCE_DIR}/source/TypefaceFallback.cpp
     ${PROJECT_SOURCE_DIR}/source/UserDefaults.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")

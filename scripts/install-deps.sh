@@ -9,15 +9,17 @@ packages=(
     zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libasound2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     fonts-dejavu-core
+    # A CJK typeface: preset names in Chinese, Japanese or Korean are drawn with it, and tested.
+    fonts-wqy-zenhei
     googletest libgtest-dev libbenchmark-dev
     ngspice
     clang-22 libclang-rt-22-dev llvm-22
     # Standalone application: JACK headers (JUCE opens libjack at run time) and ALSA above.
     libjack-jackd2-dev
     # The third-party host tests: LV2 tools, the LV2 reference host, JACK with its dummy backend,
-    # a JACK recorder, and a virtual X display, its window lister and a screenshot tool for the
-    # standalone window.
-    lilv-utils jalv jackd2 jack-capture xvfb xauth x11-utils imagemagick
+    # a JACK recorder, Ardour (for its headless Lua session tool), and a virtual X display, its
+    # window lister and a screenshot tool for the standalone window.
+    lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.

@@ -6,6 +6,7 @@
 #include "JuceCompat.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "TypefaceFallback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,35 @@ void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawComboBox(juce::Grap
 juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
     return bold(16.0f);
+}
+
+juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getTextButtonFont(juce::TextButton& button,
+                                                                                 int buttonHeight)
+{
+    return fontFor(button.getButtonText(), LookAndFeel_V4::getTextButtonFont(button, buttonHeight));
+}
+
+juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getPopupMenuFont()
+{
+    return fontFor(menuItemText, LookAndFeel_V4::getPopupMenuFont());
+}
+
+void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawPopupMenuItem(
+    juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+    bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+    const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const juce::ScopedValueSetter<juce::String> drawing(menuItemText, text);
+    LookAndFeel_V4::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                      text, shortcutKeyText, icon, textColour);
+}
+
+void AmberslopeAudioProcessorEditor::VintageLookAndFeel::getIdealPopupMenuItemSize(
+    const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    const juce::ScopedValueSetter<juce::String> measuring(menuItemText, text);
+    LookAndFeel_V4::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth,
+                                              idealHeight);
 }
 
 juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getLabelFont(juce::Label& label)
@@ -267,7 +297,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
                      {&inputGainKnob, ids::inputGain}};
     for (const auto& [control, id] : boundControls)
     {
-        control->addMouseListener(this, false);
+        // With its children: a selector's number is a label of its own over the body.
+        control->addMouseListener(this, true);
         const juce::String parameterId(id);
         if (auto* knob = dynamic_cast<juce::Slider*>(control))
         {
@@ -291,7 +322,13 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
                 if (readoutSource == box)
                     showReadout(box);
             };
-            box->onChange = describe;
+            box->onChange = [describe, this, box]
+            {
+                describe();
+                // A change made from the keyboard is shown like one made with the mouse.
+                if (box->hasKeyboardFocus(true))
+                    showReadout(box);
+            };
             describe();
         }
     }
@@ -365,7 +402,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     statusLabel.toFront(false);
 
     const int savedZoom = processorRef.getEditorZoom();
-    zoomPercent = savedZoom != 0 ? savedZoom : userDefaults.readZoom();
+    // Never wider or taller than the screen; the project keeps its own choice for a larger one.
+    zoomPercent = fittingZoom(savedZoom != 0 ? savedZoom : userDefaults.readZoom());
     setSize(juce::roundToInt(panelWidth * zoomPercent / 100.0),
             juce::roundToInt(panelHeight * zoomPercent / 100.0));
     resized();
@@ -383,8 +421,14 @@ void AmberslopeAudioProcessorEditor::showMenu(juce::PopupMenu menu, juce::Compon
 juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
 {
     juce::PopupMenu menu;
+    const auto fitting = zoomLevelsFitting(screenArea());
     for (const int percent : hesko::state::zoomLevels)
-        menu.addItem(juce::String(percent) + " %", true, percent == zoomPercent,
+        menu.addItem(juce::String(percent) + " %" +
+                         (std::find(fitting.begin(), fitting.end(), percent) == fitting.end()
+                              ? " (larger than the screen)"
+                              : ""),
+                     std::find(fitting.begin(), fitting.end(), percent) != fitting.end(),
+                     percent == zoomPercent,
                      [safe = juce::Component::SafePointer(this), percent]
                      {
                          if (safe != nullptr)
@@ -393,10 +437,40 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
     return menu;
 }
 
+std::vector<int> AmberslopeAudioProcessorEditor::zoomLevelsFitting(juce::Rectangle<int> screen)
+{
+    std::vector<int> levels;
+    for (const int percent : hesko::state::zoomLevels)
+        if (screen.isEmpty() || (juce::roundToInt(panelWidth * percent / 100.0) <= screen.getWidth() &&
+                                 juce::roundToInt(panelHeight * percent / 100.0) <= screen.getHeight()))
+            levels.push_back(percent);
+    if (levels.empty())
+        levels.push_back(hesko::state::zoomLevels[0]);
+    return levels;
+}
+
+juce::Rectangle<int> AmberslopeAudioProcessorEditor::screenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+int AmberslopeAudioProcessorEditor::fittingZoom(int percent) const
+{
+    const auto levels = zoomLevelsFitting(screenArea());
+    int fitting = levels.front();
+    for (const int level : levels)
+        if (level <= percent)
+            fitting = level;
+    return fitting;
+}
+
 void AmberslopeAudioProcessorEditor::setZoom(int percent)
 {
-    if (std::find(std::begin(hesko::state::zoomLevels), std::end(hesko::state::zoomLevels), percent) ==
-        std::end(hesko::state::zoomLevels))
+    const auto levels = zoomLevelsFitting(screenArea());
+    if (std::find(levels.begin(), levels.end(), percent) == levels.end())
         return;
     zoomPercent = percent;
     processorRef.setEditorZoom(percent);
@@ -413,7 +487,10 @@ void AmberslopeAudioProcessorEditor::setZoom(int percent)
 void AmberslopeAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
 {
     if (event.eventComponent == this && event.mods.isPopupMenu())
-        showMenu(zoomMenu(), nullptr);
+        // At the pointer, drawn at the panel's zoom (a menu takes the scale of its target).
+        zoomMenu().showMenuAsync(juce::PopupMenu::Options()
+                                     .withTargetComponent(&titleLabel)
+                                     .withTargetScreenArea({event.getScreenX(), event.getScreenY(), 1, 1}));
 }
 
 juce::String AmberslopeAudioProcessorEditor::presetDisplayText() const
@@ -682,8 +759,17 @@ void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
 
 bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    // Space presses a focused button or switch, as Return does.
+    if (auto* button = dynamic_cast<juce::Button*>(origin);
+        button != nullptr && key.getKeyCode() == juce::KeyPress::spaceKey)
+    {
+        button->triggerClick();
+        return true;
+    }
     auto* knob = dynamic_cast<juce::Slider*>(origin);
-    if (knob == nullptr || key.getModifiers().isAnyModifierKeyDown())
+    if (knob == nullptr)
         return false;
     const double range = knob->getMaximum() - knob->getMinimum();
     const int code = key.getKeyCode();
@@ -699,6 +785,7 @@ bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce:
     else
         return false;
     knob->setValue(knob->getValue() + step, juce::sendNotificationSync);
+    showReadout(knob);
     return true;
 }
 
@@ -723,20 +810,31 @@ void AmberslopeAudioProcessorEditor::paintFocusRing(juce::Graphics& g, juce::Rec
     g.drawRoundedRectangle(around.toFloat().expanded(2.0f), 5.0f, 2.0f);
 }
 
+juce::Component* AmberslopeAudioProcessorEditor::boundControlOf(juce::Component* component) const
+{
+    for (auto* c = component; c != nullptr && c != this; c = c->getParentComponent())
+        if (parameterOf(c) != nullptr)
+            return c;
+    return nullptr;
+}
+
 void AmberslopeAudioProcessorEditor::mouseEnter(const juce::MouseEvent& event)
 {
-    showReadout(event.eventComponent);
+    showReadout(boundControlOf(event.eventComponent));
 }
 
 void AmberslopeAudioProcessorEditor::mouseDrag(const juce::MouseEvent& event)
 {
-    showReadout(event.eventComponent);
+    showReadout(boundControlOf(event.eventComponent));
 }
 
 void AmberslopeAudioProcessorEditor::mouseExit(const juce::MouseEvent& event)
 {
-    // A drag that leaves the knob keeps its read-out until the button comes up.
-    if (event.eventComponent == readoutSource && !event.mods.isAnyMouseButtonDown())
+    // A drag that leaves the knob keeps its read-out until the button comes up; moving between a
+    // selector's body and its number stays over the selector.
+    auto* control = boundControlOf(event.eventComponent);
+    if (control != nullptr && control == readoutSource && !event.mods.isAnyMouseButtonDown() &&
+        !control->isMouseOver(true))
     {
         readoutSource = nullptr;
         readoutLabel.setVisible(false);
@@ -745,7 +843,8 @@ void AmberslopeAudioProcessorEditor::mouseExit(const juce::MouseEvent& event)
 
 void AmberslopeAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
 {
-    if (event.eventComponent == readoutSource && !event.eventComponent->isMouseOver())
+    auto* control = boundControlOf(event.eventComponent);
+    if (control != nullptr && control == readoutSource && !control->isMouseOver(true))
     {
         readoutSource = nullptr;
         readoutLabel.setVisible(false);

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "PanelSelector.h"
 #include "PresetDialogs.h"
 #include "PresetLibrary.h"
 #include "ResponseCurve.h"
@@ -41,6 +42,19 @@ public:
         void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
                               float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                               juce::Slider& slider) override;
+        // Buttons and menu items whose text the panel's font cannot draw (preset names in any script)
+        // take an installed typeface that can.
+        juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+        juce::Font getPopupMenuFont() override;
+        void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                               bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                               const juce::String& text, const juce::String& shortcutKeyText,
+                               const juce::Drawable* icon, const juce::Colour* textColour) override;
+        void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                       int& idealWidth, int& idealHeight) override;
+
+    private:
+        juce::String menuItemText; // the item being measured or drawn
     };
 
     static constexpr int panelWidth = 980;
@@ -64,8 +78,11 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
 
     // Zoom in percent (75, 100, 125, 150 or 200): the editor's size, the project's choice and the
-    // user's default for new instances.
+    // user's default for new instances. A level larger than the screen the panel is on is not offered;
+    // a project's larger choice is shown at the largest that fits.
     void setZoom(int percent);
+    // The zoom levels whose panel fits in `screen` (every level when the screen is unknown, empty).
+    static std::vector<int> zoomLevelsFitting(juce::Rectangle<int> screen);
     int getZoom() const noexcept { return zoomPercent; }
     juce::PopupMenu zoomMenu();
 
@@ -127,10 +144,10 @@ private:
 
     juce::Label titleLabel, makerLabel, subtitleLabel;
     juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;
-    juce::ComboBox lowFrequencyBox, highBoostFrequencyBox, highAttenFrequencyBox;
+    PanelSelector lowFrequencyBox, highBoostFrequencyBox, highAttenFrequencyBox;
     juce::Slider lowBoostKnob, lowAttenKnob, highBoostKnob, highBandwidthKnob, highAttenKnob, outputGainKnob;
     // The strip below the four frames.
-    juce::ComboBox qualityBox;
+    PanelSelector qualityBox;
     juce::Slider inputGainKnob;
     juce::Label qualityCaption, inputGainCaption;
     juce::ToggleButton eqInButton, analogNoiseButton;
@@ -153,6 +170,10 @@ private:
     std::vector<BoundControl> boundControls;
     juce::Component* readoutSource = nullptr; // message thread
     const char* parameterOf(const juce::Component* control) const;
+    // The bound control that `component` is or lies within (a selector's text is a child of it).
+    juce::Component* boundControlOf(juce::Component* component) const;
+    juce::Rectangle<int> screenArea() const;
+    int fittingZoom(int percent) const;
     void showReadout(juce::Component* control);
     void globalFocusChanged(juce::Component* focused) override;
 

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "PluginEditor.h"
 #include "AudioTestSupport.h"
+#include "ControlLabels.h"
+#include "JuceCompat.h"
 #include "PluginProcessor.h"
 #include "ResponseCurve.h"
 #include "dsp/circuit/FrequencyResponse.h"
@@ -260,17 +262,25 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
         SCOPED_TRACE(c.control);
         hesko::test::setPlain(processor, c.parameter, c.plain);
         auto& control = child(*editor, c.control);
-        const juce::MouseEvent over(mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &control, &control,
-                                    juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
-        editor->mouseEnter(over);
-        EXPECT_TRUE(readout.isVisible());
-        EXPECT_EQ(readout.getText(), juce::String(juce::CharPointer_UTF8(c.text)));
+        // Over the control and over anything drawn on it (a selector's number is a label of its own).
+        std::vector<juce::Component*> targets{&control};
+        for (auto* part : control.getChildren())
+            targets.push_back(part);
+        for (auto* target : targets)
+        {
+            const juce::MouseEvent over(mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, target, target,
+                                        juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0,
+                                        false);
+            editor->mouseEnter(over);
+            EXPECT_TRUE(readout.isVisible());
+            EXPECT_EQ(readout.getText(), juce::String(juce::CharPointer_UTF8(c.text)));
+            editor->mouseExit(over);
+            EXPECT_FALSE(readout.isVisible());
+        }
         if (auto* knob = dynamic_cast<juce::Slider*>(&control))
         {
             EXPECT_EQ(knob->getTextFromValue(c.plain), juce::String(juce::CharPointer_UTF8(c.text)));
         }
-        editor->mouseExit(over);
-        EXPECT_FALSE(readout.isVisible());
     }
     EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(90, 340, 170, 18))
         << "in the strip, over the curve's corner";
@@ -321,12 +331,67 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
         EXPECT_TRUE(knob.getWantsKeyboardFocus());
         EXPECT_TRUE(editor->keyPressed(juce::KeyPress(step.key), &knob)) << "the panel handles it";
         EXPECT_NEAR(processor.parameters.getRawParameterValue(step.parameter)->load(), step.expected, 1e-4);
+        auto& readout = child<juce::Label>(*editor, "readoutLabel");
+        EXPECT_TRUE(readout.isVisible()) << "a change from the keyboard is shown";
+        EXPECT_EQ(readout.getText(),
+                  hesko::control_profile::valueReadout(
+                      step.parameter, processor.parameters.getRawParameterValue(step.parameter)->load()));
     }
 
+    // Selectors go the knobs' way: Up and Right to the next higher position, Down and Left lower,
+    // stopping at the ends.
+    const struct
+    {
+        int key;
+        float from, to;
+    } selectorSteps[] = {{juce::KeyPress::downKey, 2.0f, 1.0f},
+                         {juce::KeyPress::leftKey, 1.0f, 0.0f},
+                         {juce::KeyPress::downKey, 0.0f, 0.0f},
+                         {juce::KeyPress::upKey, 2.0f, 3.0f},
+                         {juce::KeyPress::rightKey, 3.0f, 3.0f}};
     auto& box = child<juce::ComboBox>(*editor, "lowFrequencyBox");
-    box.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // the selector tells its listeners later
-    EXPECT_EQ(processor.parameters.getRawParameterValue("lowFrequency")->load(), 3.0f) << "60 to 100 Hz";
+    for (const auto& step : selectorSteps)
+    {
+        SCOPED_TRACE("key " + std::to_string(step.key) + " from " + std::to_string(step.from));
+        hesko::test::setPlain(processor, "lowFrequency", step.from);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_TRUE(box.keyPressed(juce::KeyPress(step.key)));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(
+            20); // the selector tells its listeners later
+        EXPECT_EQ(processor.parameters.getRawParameterValue("lowFrequency")->load(), step.to);
+    }
+
+    // Space presses a focused button or switch, as Return does.
+    const auto eqIn = processor.parameters.getRawParameterValue("eqIn")->load();
+    auto& eqInButton = child<juce::Button>(*editor, "eqInButton");
+    EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey), &eqInButton));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_NE(processor.parameters.getRawParameterValue("eqIn")->load(), eqIn);
+    const bool comparingB = processor.isComparingB();
+    EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey),
+                                   &child<juce::Button>(*editor, "compareButton")));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_NE(processor.isComparingB(), comparingB);
+}
+
+// The editor never opens larger than the screen it is on: only the zoom levels whose panel fits are
+// offered (all of them when no screen is known, at least the smallest on a tiny one).
+TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
+{
+    const struct
+    {
+        juce::Rectangle<int> screen;
+        std::vector<int> levels;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {75, 100, 125, 150}},
+        {{0, 0, 2560, 1440}, {75, 100, 125, 150, 200}},
+        {{0, 0, 1366, 768}, {75, 100, 125}},
+        {{0, 0, 800, 600}, {75}},
+        {{0, 0, 640, 480}, {75}},
+        {{}, {75, 100, 125, 150, 200}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Editor::zoomLevelsFitting(c.screen), c.levels) << c.screen.toString();
 }
 
 // The focus ring is drawn in the panel's amber around the focused control.
@@ -921,6 +986,41 @@ TEST_F(EditorPresets, HugeFilesAndPipesAreListedWithoutBeingRead)
     EXPECT_NE(find(lines, "pipe (unreadable: not a regular file)"), nullptr);
     editor->stepPreset(1);
     EXPECT_EQ(processor.getCurrentProgram(), 1);
+}
+
+// A preset named in another script is drawn in a typeface that has its characters, on the preset
+// button and in the menu (a CJK font is installed with the build's packages); Latin names keep the
+// panel's own font.
+TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
+{
+    const auto name = juce::String::fromUTF8(
+        "\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 \xe4\xbd\x8e\xe9\x9f\xb3"); // "ベース 低音"
+    ASSERT_TRUE(editor->saveUserPreset(name).wasOk());
+    auto& button = child<juce::TextButton>(*editor, "presetButton");
+    ASSERT_EQ(button.getButtonText(), name);
+    auto& lookAndFeel = editor->getLookAndFeel();
+    const auto buttonFont = lookAndFeel.getTextButtonFont(button, button.getHeight());
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(buttonFont, name)) << buttonFont.getTypefaceName();
+
+    // The font a menu item is drawn with, as the menu asks for it while drawing that item.
+    struct Recording : Editor::VintageLookAndFeel
+    {
+        juce::Font seen = hesko::juce_compat::makeFont(12.0f);
+        juce::Font getPopupMenuFont() override { return seen = VintageLookAndFeel::getPopupMenuFont(); }
+    } menuLook;
+    juce::Image image(juce::Image::ARGB, 200, 30, true);
+    juce::Graphics g(image);
+    menuLook.drawPopupMenuItem(g, {0, 0, 200, 30}, false, true, false, false, false, name, {}, nullptr,
+                               nullptr);
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(menuLook.seen, name)) << menuLook.seen.getTypefaceName();
+
+    struct Probe : juce::LookAndFeel_V4
+    {
+    };
+    button.setButtonText("Vocal: air");
+    EXPECT_EQ(lookAndFeel.getTextButtonFont(button, button.getHeight()).getTypefaceName(),
+              Probe().getTextButtonFont(button, button.getHeight()).getTypefaceName())
+        << "a Latin name keeps the panel's font";
 }
 
 TEST_F(EditorPresets, TheCompareButtonsSwitchAndCopy)

@@ -1,0 +1,9 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Text the panel's font cannot draw (a preset named in Japanese, say) in an installed typeface that
+// can, at the same height: never empty boxes where a font for the script is installed. Message thread.
+juce::Font fontFor(const juce::String& text, const juce::Font& preferred);
