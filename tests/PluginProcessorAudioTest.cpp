@@ -20,8 +20,10 @@ TEST(AudioPath, OversamplingFactorAndLatencyByHostRate)
     const struct
     {
         double rate;
-        std::size_t factor;
-    } cases[] = {{44100, 4}, {48000, 4}, {88200, 2}, {96000, 2}, {176400, 1}, {192000, 1}};
+        std::size_t factor, highFactor;
+        int highLatency;
+    } cases[] = {{44100, 4, 16, 104}, {48000, 4, 16, 104}, {88200, 2, 8, 102},
+                 {96000, 2, 8, 102},  {176400, 1, 4, 97},  {192000, 1, 4, 97}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.rate);
@@ -32,6 +34,12 @@ TEST(AudioPath, OversamplingFactorAndLatencyByHostRate)
         EXPECT_EQ(processor.getLatencySamples(), std::lround(measured)) << "measured delay " << measured;
         EXPECT_EQ(processor.getLatencySamples() == 0, c.factor == 1);
         EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+
+        AmberslopeAudioProcessor high;
+        hesko::test::setPlain(high, "quality", 1.0f);
+        high.prepareToPlay(c.rate, 256);
+        EXPECT_EQ(high.getOversamplingFactor(), c.highFactor);
+        EXPECT_EQ(high.getLatencySamples(), c.highLatency);
     }
 }
 
