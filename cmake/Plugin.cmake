@@ -31,7 +31,8 @@ juce_add_plugin(Amberslope
 
 set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp
-    ${PROJECT_SOURCE_DIR}/source/QualityPath.cpp
+    ${PROJECT_SOURCE_DIR}/source/audio/QualityPath.cpp
+    ${PROJECT_SOURCE_DIR}/source/audio/SignalPath.cpp
     ${PROJECT_SOURCE_DIR}/source/OwnedTimer.cpp
     ${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/ParameterMapping.cpp

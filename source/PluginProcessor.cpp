@@ -11,8 +11,6 @@
 #include "dsp/Controls.h"
 #include "dsp/NoiseSeeds.h"
 
-#include <limits>
-
 namespace
 {
 namespace ids = hesko::parameter_ids;
@@ -163,8 +161,7 @@ AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
     const std::lock_guard lock(lifecycleLock);
     for (const auto* id : ids::all)
         parameters.removeParameterListener(id, this);
-    for (auto& path : paths)
-        path.release();
+    signalPath.release();
 }
 
 const juce::String AmberslopeAudioProcessor::getName() const
@@ -172,55 +169,12 @@ const juce::String AmberslopeAudioProcessor::getName() const
     return "Amberslope";
 }
 
-namespace
-{
-// 20 ms at the host rate; guarded so that an absurd rate cannot overflow the count.
-int trimRampLength(double hostRate) noexcept
-{
-    const double samples = std::floor(0.02 * hostRate);
-    if (!(samples > 0.0))
-        return 0;
-    return samples < 1e9 ? static_cast<int>(samples) : 1000000000;
-}
-
-// A host may hand us NaN, infinity or absurd magnitudes. One such sample would leave the over-sampler's
-// filters, the circuit and the amplifier non-finite for good, or charged for seconds (1e30 takes the
-// amplifier's coupling high-passes some six seconds to drain), so it becomes silence before it reaches
-// them. Beyond +60 dBFS nothing is audio: hot mixes stay far below that.
-constexpr double largestAudioSample = 1000.0;
-
-template <typename Sample> void replaceNonAudioInput(juce::AudioBuffer<Sample>& buffer, int channels) noexcept
-{
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* samples = buffer.getWritePointer(ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!(std::abs(samples[i]) <= static_cast<Sample>(largestAudioSample))) // NaN fails too
-                samples[i] = Sample(0);
-    }
-}
-} // namespace
-
 hesko::PlainParameterValues AmberslopeAudioProcessor::readPlainValues() const noexcept
 {
     hesko::PlainParameterValues plain{};
     for (std::size_t i = 0; i < plain.size(); ++i)
         plain[i] = rawParameterValues[i]->load(std::memory_order_relaxed);
     return plain;
-}
-
-void AmberslopeAudioProcessor::setTrimTarget(double gain) noexcept
-{
-    if (hesko::approximatelySameGain(gain, outputGainSmoother.getTargetValue()))
-        return;
-    outputGainSmoother.setTargetValue(gain);
-}
-
-void AmberslopeAudioProcessor::setInputTrimTarget(double gain) noexcept
-{
-    if (hesko::approximatelySameGain(gain, inputGainSmoother.getTargetValue()))
-        return;
-    inputGainSmoother.setTargetValue(gain);
 }
 
 AmberslopeAudioProcessor::WholeSettingWrite::WholeSettingWrite(AmberslopeAudioProcessor& processor) noexcept
@@ -236,6 +190,11 @@ AmberslopeAudioProcessor::WholeSettingWrite::~WholeSettingWrite()
     owner.settingWriters.fetch_sub(1, std::memory_order_release);
 }
 
+hesko::SignalPath::Seeds AmberslopeAudioProcessor::noiseSeeds() const noexcept
+{
+    return {leftNoiseSeed.load(std::memory_order_relaxed), rightNoiseSeed.load(std::memory_order_relaxed)};
+}
+
 void AmberslopeAudioProcessor::updateDspParameters() noexcept
 {
     // The parameters as one whole: none is being written by a recall, and none was while reading.
@@ -247,80 +206,31 @@ void AmberslopeAudioProcessor::updateDspParameters() noexcept
         if (settingWriteGeneration.load(std::memory_order_relaxed) == generation)
             playingSetting = hesko::mapParameters(plain);
     }
-    const auto& settings = playingSetting;
-    const auto leftSeed = leftNoiseSeed.load(std::memory_order_relaxed);
-    const auto rightSeed = rightNoiseSeed.load(std::memory_order_relaxed);
-    // Both paths compile the setting, so that a change of Quality finds it ready.
-    for (auto& path : paths)
-        if (path.isPrepared())
-            path.requestParameters(settings.equalizer, settings.analogNoise, leftSeed, rightSeed);
-
-    setTrimTarget(settings.outputGain);
-    setInputTrimTarget(settings.inputGain);
+    signalPath.setSetting(playingSetting, noiseSeeds());
 }
 
 void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const std::lock_guard lock(lifecycleLock);
+    prepared = false;
     try
     {
-        prepareDsp(sampleRate, maximumExpectedSamplesPerBlock);
+        playingSetting = hesko::mapParameters(readPlainValues());
+        signalPath.prepare(sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock,
+                           playingSetting, noiseSeeds());
+        prepared = true;
         dspBypassed.store(false, std::memory_order_relaxed);
     }
     catch (...)
     {
         // No circuit, no worker or no memory: pass audio through untouched and say so on the editor's
         // status line. Nothing here may throw again (release never starts the worker).
-        for (auto& path : paths)
-            path.release();
-        prepared = false;
+        signalPath.release();
         dspBypassed.store(true, std::memory_order_relaxed);
-        playingLatency.store(0, std::memory_order_relaxed);
     }
     // Only now, with the DSP complete, may the host hear of its latency.
-    setLatencySamples(playingLatency.load(std::memory_order_relaxed));
+    setLatencySamples(prepared ? signalPath.getPlayingLatency() : 0);
     announceParametersToLv2Host();
-}
-
-void AmberslopeAudioProcessor::prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    prepared = false;
-    playingSetting = hesko::mapParameters(readPlainValues());
-    const auto& settings = playingSetting;
-    preparedSampleRate = sampleRate;
-    const int channels = getTotalNumInputChannels();
-    announcedBlockSize = std::max(maximumExpectedSamplesPerBlock, 1);
-    const auto leftSeed = leftNoiseSeed.load(std::memory_order_relaxed);
-    const auto rightSeed = rightNoiseSeed.load(std::memory_order_relaxed);
-    for (std::size_t n = 0; n < paths.size(); ++n)
-        paths[n].prepare(hesko::control_profile::qualities[n].value, sampleRate, channels, announcedBlockSize,
-                         settings.equalizer, leftSeed, rightSeed);
-    playingPath = settings.quality == hesko::control_profile::Quality::high ? 1 : 0;
-    playingQuality.store(paths[playingPath].getQuality(), std::memory_order_relaxed);
-    const int latency = paths[playingPath].getLatency();
-    playingLatency.store(latency, std::memory_order_relaxed);
-
-    std::size_t longest = 0;
-    for (const auto& path : paths)
-        longest = std::max(longest, static_cast<std::size_t>(path.getLatency()));
-    for (auto& line : dryDelay)
-        line.assign(longest + 1, 0.0);
-    dryDelayPosition = 0;
-    dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
-    dryGlide = 1.0;
-    dryPiece.setSize(2, announcedBlockSize);
-    const double fiveMilliseconds = std::max(1.0, std::round(0.005 * sampleRate));
-    bypassMixStep = 1.0 / fiveMilliseconds;
-    dryGlideStep = 1.0 / fiveMilliseconds;
-    bypassMix = lastHostBypass ? 1.0 : 0.0;
-
-    outputGainSmoother.reset(trimRampLength(sampleRate));
-    outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
-    inputGainSmoother.reset(trimRampLength(sampleRate));
-    inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
-    qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
-    qualityFadePosition = qualityFadeLength;
-    prepared = true;
 }
 
 bool AmberslopeAudioProcessor::reportPlayingLatency()
@@ -331,28 +241,18 @@ bool AmberslopeAudioProcessor::reportPlayingLatency()
 
 bool AmberslopeAudioProcessor::reportLatencyLocked()
 {
-    const int latency = playingLatency.load(std::memory_order_acquire);
+    const int latency = signalPath.getPlayingLatency();
     if (!prepared || latency == getLatencySamples())
         return false;
     setLatencySamples(latency);
     return true;
 }
 
-std::size_t AmberslopeAudioProcessor::getOversamplingFactor() const noexcept
-{
-    const auto quality = playingQuality.load(std::memory_order_relaxed);
-    for (const auto& path : paths)
-        if (path.isPrepared() && path.getQuality() == quality)
-            return path.getOversamplingFactor();
-    return 1;
-}
-
 void AmberslopeAudioProcessor::releaseResources()
 {
     const std::lock_guard lock(lifecycleLock);
     prepared = false;
-    for (auto& path : paths)
-        path.release();
+    signalPath.release();
 }
 
 void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -382,177 +282,17 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     juce::ScopedNoDenormals noDenormals;
     midi.clear();
     updateDspParameters();
-    lastHostBypass = hostBypassed;
     // Not prepared yet (or released), or no circuit could be prepared: the input passes through,
     // untouched and untrimmed, and nothing is compiled or started from the audio thread.
     if (!prepared || dspBypassed.load(std::memory_order_relaxed))
+    {
+        signalPath.process(buffer, 0, hostBypassed, isNonRealtime());
         return;
-
-    paths[playingPath].beginBlock(isNonRealtime());
-
+    }
     const int inputs = getTotalNumInputChannels();
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
-
-    const int processed = std::min(inputs, buffer.getNumChannels());
-    replaceNonAudioInput(buffer, processed);
-    auto whole =
-        juce::dsp::AudioBlock<Sample>(buffer).getSubsetChannelBlock(0, static_cast<std::size_t>(processed));
-    const auto total = whole.getNumSamples();
-    const auto piece = static_cast<std::size_t>(announcedBlockSize);
-    // A change of Quality switches paths at the very sample its fade-out ends, wherever the block
-    // boundaries fall: the same input and automation give the same output, in any block size.
-    for (std::size_t start = 0; start < total;)
-    {
-        switchQualityIfFadedOut();
-        const auto length = std::min({piece, total - start, samplesUntilQualitySwitch()});
-        processChunk(whole.getSubBlock(start, length), hostBypassed);
-        start += length;
-    }
-    switchQualityIfFadedOut();
-}
-
-std::size_t AmberslopeAudioProcessor::samplesUntilQualitySwitch() const noexcept
-{
-    // The fade-out's remaining steps, then the switch.
-    if (playingSetting.quality == paths[playingPath].getQuality() || qualityFadePosition == 0)
-        return std::numeric_limits<std::size_t>::max();
-    return qualityFadePosition;
-}
-
-void AmberslopeAudioProcessor::switchQualityIfFadedOut() noexcept
-{
-    if (qualityFadePosition > 0 || playingSetting.quality == paths[playingPath].getQuality())
-        return;
-    const auto next = 1 - playingPath;
-    if (!paths[next].isPrepared())
-        return;
-    // The new path starts from rest on the current setting: what a path prepared now would play.
-    paths[next].resumeFromRest(isNonRealtime());
-    playingPath = next;
-    playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
-    playingLatency.store(paths[next].getLatency(), std::memory_order_release);
-    // The delayed input follows: from the old latency to the new one over the 5 ms of the fade-in.
-    dryPreviousLatency = dryLatency;
-    dryLatency = static_cast<std::size_t>(paths[next].getLatency());
-    dryGlide = dryPreviousLatency == dryLatency ? 1.0 : 0.0;
-}
-
-template <typename Sample>
-void AmberslopeAudioProcessor::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
-{
-    const bool muting = playingSetting.quality != paths[playingPath].getQuality();
-    if (!muting && qualityFadePosition == qualityFadeLength)
-        return;
-    const double length = static_cast<double>(qualityFadeLength);
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
-    {
-        if (muting)
-            qualityFadePosition -= qualityFadePosition > 0 ? 1 : 0;
-        else
-            qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
-        const double gain = static_cast<double>(qualityFadePosition) / length;
-        for (std::size_t ch = 0; ch < block.getNumChannels(); ++ch)
-            block.getChannelPointer(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
-    }
-}
-
-template <typename Sample>
-void AmberslopeAudioProcessor::applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept
-{
-    // At 0 dB, still, the samples are left exactly as they are.
-    if (!inputGainSmoother.isSmoothing() && inputGainSmoother.getCurrentValue() == 1.0)
-        return;
-    const auto channels = block.getNumChannels();
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
-    {
-        const double gain = inputGainSmoother.getNextValue();
-        for (std::size_t ch = 0; ch < channels; ++ch)
-            block.getChannelPointer(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
-    }
-}
-
-template <typename Sample>
-void AmberslopeAudioProcessor::delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
-{
-    const auto length = block.getNumSamples();
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
-    const auto size = dryDelay[0].size();
-    std::size_t position = dryDelayPosition;
-    double glide = dryGlide;
-    for (std::size_t ch = 0; ch < channels; ++ch)
-    {
-        const Sample* in = block.getChannelPointer(ch);
-        double* out = dryPiece.getWritePointer(static_cast<int>(ch));
-        auto& line = dryDelay[ch];
-        position = dryDelayPosition;
-        glide = dryGlide;
-        for (std::size_t i = 0; i < length; ++i)
-        {
-            line[position] = static_cast<double>(in[i]);
-            const double now = line[(position + size - dryLatency) % size];
-            if (glide < 1.0)
-            {
-                glide = std::min(1.0, glide + dryGlideStep);
-                const double before = line[(position + size - dryPreviousLatency) % size];
-                out[i] = before + (now - before) * glide;
-            }
-            else
-            {
-                out[i] = now;
-            }
-            if (++position == size)
-                position = 0;
-        }
-    }
-    dryDelayPosition = position;
-    dryGlide = glide;
-}
-
-template <typename Sample>
-void AmberslopeAudioProcessor::mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
-{
-    const double target = hostBypassed ? 1.0 : 0.0;
-    if (bypassMix == 0.0 && target == 0.0)
-        return; // processed, as always
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
-    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
-    {
-        bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
-                                 : std::max(0.0, bypassMix - bypassMixStep);
-        for (std::size_t ch = 0; ch < channels; ++ch)
-        {
-            auto& sample = block.getChannelPointer(ch)[i];
-            const double dry = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
-            // Fully bypassed: the delayed input itself, sample for sample.
-            sample =
-                static_cast<Sample>(bypassMix == 1.0 ? dry
-                                                     : static_cast<double>(sample) +
-                                                           (dry - static_cast<double>(sample)) * bypassMix);
-        }
-    }
-}
-
-template <typename Sample>
-void AmberslopeAudioProcessor::processChunk(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept
-{
-    const auto channels = block.getNumChannels();
-    delayDryInput(block);
-    applyInputTrim(block);
-    paths[playingPath].process(block);
-
-    // One trim value per host sample, shared by both channels.
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
-    {
-        const auto gain = static_cast<Sample>(outputGainSmoother.getNextValue());
-        block.getChannelPointer(0)[j] *= gain;
-        if (channels >= 2)
-            block.getChannelPointer(1)[j] *= gain;
-    }
-    fadeForQualityChange(block);
-    mixBypass(block, hostBypassed);
+    signalPath.process(buffer, inputs, hostBypassed, isNonRealtime());
 }
 
 bool AmberslopeAudioProcessor::supportsDoublePrecisionProcessing() const
@@ -582,13 +322,7 @@ bool AmberslopeAudioProcessor::isMidiEffect() const
 
 void AmberslopeAudioProcessor::reset()
 {
-    for (auto& line : dryDelay)
-        std::fill(line.begin(), line.end(), 0.0);
-    for (auto& path : paths)
-        path.reset();
-    const auto settings = hesko::mapParameters(readPlainValues());
-    outputGainSmoother.setCurrentAndTargetValue(settings.outputGain);
-    inputGainSmoother.setCurrentAndTargetValue(settings.inputGain);
+    signalPath.reset(hesko::mapParameters(readPlainValues()));
 }
 
 juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
@@ -889,10 +623,7 @@ bool AmberslopeAudioProcessor::isDspBypassed() const noexcept
 
 hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() const noexcept
 {
-    return paths[playingQuality.load(std::memory_order_relaxed) == hesko::control_profile::Quality::high ? 1
-                                                                                                         : 0]
-        .getEqualizer()
-        .getCircuitHealth();
+    return signalPath.getCircuitHealth();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

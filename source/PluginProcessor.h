@@ -4,8 +4,8 @@
 
 #include "OwnedTimer.h"
 #include "ParameterMapping.h"
-#include "QualityPath.h"
 #include "StateValidation.h"
+#include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -129,11 +129,11 @@ public:
     bool reportPlayingLatency();
     hesko::control_profile::Quality getPreparedQuality() const noexcept
     {
-        return playingQuality.load(std::memory_order_relaxed);
+        return signalPath.getPlayingQuality();
     }
 
     // Control thread; the over-sampling factor of the path that plays (1 when unprepared).
-    std::size_t getOversamplingFactor() const noexcept;
+    std::size_t getOversamplingFactor() const noexcept { return signalPath.getOversamplingFactor(); }
 
     // The host parameters; the editor attaches to them and state restore replaces their tree.
     juce::AudioProcessorValueTreeState parameters;
@@ -148,22 +148,8 @@ private:
 
     template <typename Sample>
     void processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool hostBypassed) noexcept;
-    template <typename Sample>
-    void processChunk(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept;
-    // Audio thread: the piece's input into `dryPiece`, delayed by the latency of the path that plays.
-    template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
-    // Audio thread: the processed piece cross-faded with the delayed input, towards the host's bypass.
-    template <typename Sample>
-    void mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
     hesko::PlainParameterValues readPlainValues() const noexcept;
-    void setTrimTarget(double gain) noexcept;
-    void setInputTrimTarget(double gain) noexcept;
-    template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    // Audio thread: how many samples of the next piece may play before a change of Quality switches.
-    std::size_t samplesUntilQualitySwitch() const noexcept;
-    // Audio thread, between pieces: switches to the other path once the old one has faded out.
-    void switchQualityIfFadedOut() noexcept;
+    hesko::SignalPath::Seeds noiseSeeds() const noexcept;
     // Any thread that moves a parameter: marks the preset edited unless a recall is moving it.
     void parameterChanged(const juce::String& parameterId, float newValue) override;
     // Message thread: every control to `values`, each change a host gesture; the preset mark unedited.
@@ -213,27 +199,15 @@ private:
     std::atomic<std::uint32_t> leftNoiseSeed{1};
     std::atomic<std::uint32_t> rightNoiseSeed{1};
 
-    // One path prepared per Quality; the audio thread plays one of them and switches at a change.
-    std::array<hesko::QualityPath, 2> paths;
-    std::size_t playingPath = 0; // audio thread (set when prepared)
-    std::atomic<hesko::control_profile::Quality> playingQuality{hesko::control_profile::Quality::standard};
-    std::atomic<int> playingLatency{0};
+    // Everything the audio goes through, from the host's buffer back to it.
+    hesko::SignalPath signalPath;
     bool prepared = false; // control thread; the audio thread reads it between preparations
-    // Audio thread: the processed signal's gain around a change of Quality, position / length, faded
-    // out over 5 ms to the switch and back in over 5 ms after it.
-    std::size_t qualityFadeLength = 1;
-    std::size_t qualityFadePosition = 1;
 
     // The host's prepare, release and destruction, and the latency report from the message thread,
     // happen one at a time.
     std::mutex lifecycleLock;
     // Message thread: looks for a new latency to report; stopped for good before destruction.
     std::unique_ptr<hesko::OwnedTimer> latencyReporter;
-    double preparedSampleRate = 48000.0;
-
-    // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoother;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoother;
 
     std::atomic<hesko::state::Refusal> lastStateRefusal{hesko::state::Refusal::none};
     std::atomic<std::int64_t> lastRefusedStateVersion{0};
@@ -244,25 +218,6 @@ private:
 
     // Plain parameter values, polled once per block; they point into `parameters`.
     std::array<std::atomic<float>*, 13> rawParameterValues{};
-
-    // Audio thread (sized on the control thread): the input of the last moments per channel, long
-    // enough for either path's latency, read at the latency of the path that plays; at a change of
-    // Quality the reading glides from the old latency to the new one over 5 ms. One piece of it, and
-    // the bypass mix (0 processed, 1 the delayed input) with its 5 ms step.
-    std::array<std::vector<double>, 2> dryDelay;
-    std::size_t dryDelayPosition = 0;
-    std::size_t dryLatency = 0;
-    std::size_t dryPreviousLatency = 0;
-    double dryGlide = 1.0; // 1: read at dryLatency only
-    double dryGlideStep = 1.0;
-    juce::AudioBuffer<double> dryPiece;
-    double bypassMix = 0.0;
-    double bypassMixStep = 1.0;
-    bool lastHostBypass = false;
-
-    // The block size the host announced; longer blocks are processed in pieces of this size so that
-    // the over-samplers are never overrun.
-    int announcedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessor)
 };

@@ -56,9 +56,9 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
         hesko::hosting::HostedPlugin::load(juce::File(AMBERSLOPE_VST3_BUNDLE), 48000.0, 256, error);
     ASSERT_NE(scanned.instance, nullptr) << error;
     const auto description = scanned.description;
-    scanned.instance.reset();
-    // Whether the host keeps the module open between instances is the host's affair (JUCE 7's does,
-    // JUCE 8's may not); what this test holds the plug-in to comes below.
+    // The first instance stays until the others are gone: whether a host keeps a module open with no
+    // instance is its own affair (JUCE 7's does, JUCE 8's does not), and the counters need the module
+    // where it was when they were pointed at it.
     ASSERT_TRUE(countOnlyThePluginsOwnProcessing());
 
     constexpr int threads = 4;
@@ -121,6 +121,10 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(processed.load(), threads * instancesPerThread);
     expectNoAllocationOrLock("32 instances on 4 threads");
+    {
+        const juce::MessageManagerLock lock;
+        scanned.instance.reset();
+    }
 
     // JUCE's host keeps modules open until its singletons go at shutdown; end them now.
     juce::DeletedAtShutdown::deleteAll();

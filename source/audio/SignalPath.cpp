@@ -1,0 +1,306 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "audio/SignalPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace hesko
+{
+namespace
+{
+// 20 ms at the host rate; guarded so that an absurd rate cannot overflow the count.
+int trimRampLength(double hostRate) noexcept
+{
+    const double samples = std::floor(0.02 * hostRate);
+    if (!(samples > 0.0))
+        return 0;
+    return samples < 1e9 ? static_cast<int>(samples) : 1000000000;
+}
+
+// A host may hand us NaN, infinity or absurd magnitudes. One such sample would leave the over-sampler's
+// filters, the circuit and the amplifier non-finite for good, or charged for seconds (1e30 takes the
+// amplifier's coupling high-passes some six seconds to drain), so it becomes silence before it reaches
+// them. Beyond +60 dBFS nothing is audio: hot mixes stay far below that.
+constexpr double largestAudioSample = 1000.0;
+
+template <typename Sample> void replaceNonAudioInput(juce::AudioBuffer<Sample>& buffer, int channels) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!(std::abs(samples[i]) <= static_cast<Sample>(largestAudioSample))) // NaN fails too
+                samples[i] = Sample(0);
+    }
+}
+
+// A new target only when it really differs: a glide in progress is not restarted by the same value.
+template <typename Smoother> void glideTo(Smoother& smoother, double gain) noexcept
+{
+    if (!approximatelySameGain(gain, smoother.getTargetValue()))
+        smoother.setTargetValue(gain);
+}
+} // namespace
+
+void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, const DspSettings& newSetting,
+                         Seeds seeds)
+{
+    prepared = false;
+    setting = newSetting;
+    maximumPiece = std::max(maximumBlockSize, 1);
+    for (std::size_t n = 0; n < paths.size(); ++n)
+        paths[n].prepare(control_profile::qualities[n].value, hostRate, channels, maximumPiece,
+                         setting.equalizer, seeds.left, seeds.right);
+    playingPath = setting.quality == control_profile::Quality::high ? 1 : 0;
+    playingQuality.store(paths[playingPath].getQuality(), std::memory_order_relaxed);
+    const int latency = paths[playingPath].getLatency();
+    playingLatency.store(latency, std::memory_order_release);
+
+    std::size_t longest = 0;
+    for (const auto& path : paths)
+        longest = std::max(longest, static_cast<std::size_t>(path.getLatency()));
+    for (auto& line : dryDelay)
+        line.assign(longest + 1, 0.0);
+    dryDelayPosition = 0;
+    dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
+    dryGlide = 1.0;
+    dryPiece.setSize(2, maximumPiece);
+    const double fiveMilliseconds = std::max(1.0, std::round(0.005 * hostRate));
+    bypassMixStep = 1.0 / fiveMilliseconds;
+    dryGlideStep = 1.0 / fiveMilliseconds;
+    bypassMix = lastHostBypass ? 1.0 : 0.0;
+
+    outputGain.reset(trimRampLength(hostRate));
+    outputGain.setCurrentAndTargetValue(setting.outputGain);
+    inputGain.reset(trimRampLength(hostRate));
+    inputGain.setCurrentAndTargetValue(setting.inputGain);
+    qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
+    qualityFadePosition = qualityFadeLength;
+    prepared = true;
+}
+
+void SignalPath::release() noexcept
+{
+    prepared = false;
+    for (auto& path : paths)
+        path.release();
+}
+
+void SignalPath::reset(const DspSettings& newSetting) noexcept
+{
+    for (auto& line : dryDelay)
+        std::fill(line.begin(), line.end(), 0.0);
+    for (auto& path : paths)
+        path.reset();
+    outputGain.setCurrentAndTargetValue(newSetting.outputGain);
+    inputGain.setCurrentAndTargetValue(newSetting.inputGain);
+}
+
+void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
+{
+    setting = newSetting;
+    // Both paths compile the setting, so that a change of Quality finds it ready.
+    for (auto& path : paths)
+        if (path.isPrepared())
+            path.requestParameters(setting.equalizer, setting.analogNoise, seeds.left, seeds.right);
+    glideTo(outputGain, setting.outputGain);
+    glideTo(inputGain, setting.inputGain);
+}
+
+std::size_t SignalPath::getOversamplingFactor() const noexcept
+{
+    const auto quality = playingQuality.load(std::memory_order_relaxed);
+    for (const auto& path : paths)
+        if (path.isPrepared() && path.getQuality() == quality)
+            return path.getOversamplingFactor();
+    return 1;
+}
+
+dsp::circuit::CircuitHealth SignalPath::getCircuitHealth() const noexcept
+{
+    const auto quality = playingQuality.load(std::memory_order_relaxed);
+    return paths[quality == control_profile::Quality::high ? 1 : 0].getEqualizer().getCircuitHealth();
+}
+
+void SignalPath::process(juce::AudioBuffer<float>& buffer, int channels, bool hostBypassed,
+                         bool nonRealtime) noexcept
+{
+    processAll(buffer, channels, hostBypassed, nonRealtime);
+}
+
+void SignalPath::process(juce::AudioBuffer<double>& buffer, int channels, bool hostBypassed,
+                         bool nonRealtime) noexcept
+{
+    processAll(buffer, channels, hostBypassed, nonRealtime);
+}
+
+template <typename Sample>
+void SignalPath::processAll(juce::AudioBuffer<Sample>& buffer, int channels, bool hostBypassed,
+                            bool nonRealtime) noexcept
+{
+    lastHostBypass = hostBypassed;
+    if (!prepared)
+        return;
+    paths[playingPath].beginBlock(nonRealtime);
+
+    const int processed = std::min(channels, buffer.getNumChannels());
+    replaceNonAudioInput(buffer, processed);
+    auto whole =
+        juce::dsp::AudioBlock<Sample>(buffer).getSubsetChannelBlock(0, static_cast<std::size_t>(processed));
+    const auto total = whole.getNumSamples();
+    const auto piece = static_cast<std::size_t>(maximumPiece);
+    // A change of Quality switches paths at the very sample its fade-out ends, wherever the block
+    // boundaries fall: the same input and automation give the same output, in any block size.
+    for (std::size_t start = 0; start < total;)
+    {
+        switchQualityIfFadedOut(nonRealtime);
+        const auto length = std::min({piece, total - start, samplesUntilQualitySwitch()});
+        processPiece(whole.getSubBlock(start, length), hostBypassed);
+        start += length;
+    }
+    switchQualityIfFadedOut(nonRealtime);
+}
+
+std::size_t SignalPath::samplesUntilQualitySwitch() const noexcept
+{
+    // The fade-out's remaining steps, then the switch.
+    if (setting.quality == paths[playingPath].getQuality() || qualityFadePosition == 0)
+        return std::numeric_limits<std::size_t>::max();
+    return qualityFadePosition;
+}
+
+void SignalPath::switchQualityIfFadedOut(bool nonRealtime) noexcept
+{
+    if (qualityFadePosition > 0 || setting.quality == paths[playingPath].getQuality())
+        return;
+    const auto next = 1 - playingPath;
+    if (!paths[next].isPrepared())
+        return;
+    // The new path starts from rest on the current setting: what a path prepared now would play.
+    paths[next].resumeFromRest(nonRealtime);
+    playingPath = next;
+    playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
+    playingLatency.store(paths[next].getLatency(), std::memory_order_release);
+    // The delayed input follows: from the old latency to the new one over the 5 ms of the fade-in.
+    dryPreviousLatency = dryLatency;
+    dryLatency = static_cast<std::size_t>(paths[next].getLatency());
+    dryGlide = dryPreviousLatency == dryLatency ? 1.0 : 0.0;
+}
+
+template <typename Sample>
+void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept
+{
+    const auto channels = block.getNumChannels();
+    delayDryInput(block);
+    applyInputTrim(block);
+    paths[playingPath].process(block);
+
+    // One trim value per host sample, shared by both channels.
+    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    {
+        const auto gain = static_cast<Sample>(outputGain.getNextValue());
+        block.getChannelPointer(0)[j] *= gain;
+        if (channels >= 2)
+            block.getChannelPointer(1)[j] *= gain;
+    }
+    fadeForQualityChange(block);
+    mixBypass(block, hostBypassed);
+}
+
+template <typename Sample>
+void SignalPath::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const bool muting = setting.quality != paths[playingPath].getQuality();
+    if (!muting && qualityFadePosition == qualityFadeLength)
+        return;
+    const double length = static_cast<double>(qualityFadeLength);
+    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    {
+        if (muting)
+            qualityFadePosition -= qualityFadePosition > 0 ? 1 : 0;
+        else
+            qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
+        const double gain = static_cast<double>(qualityFadePosition) / length;
+        for (std::size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            block.getChannelPointer(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
+    }
+}
+
+template <typename Sample> void SignalPath::applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    // At 0 dB, still, the samples are left exactly as they are.
+    if (!inputGain.isSmoothing() && inputGain.getCurrentValue() == 1.0)
+        return;
+    const auto channels = block.getNumChannels();
+    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    {
+        const double gain = inputGain.getNextValue();
+        for (std::size_t ch = 0; ch < channels; ++ch)
+            block.getChannelPointer(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
+    }
+}
+
+template <typename Sample> void SignalPath::delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const auto length = block.getNumSamples();
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
+    const auto size = dryDelay[0].size();
+    std::size_t position = dryDelayPosition;
+    double glide = dryGlide;
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        const Sample* in = block.getChannelPointer(ch);
+        double* out = dryPiece.getWritePointer(static_cast<int>(ch));
+        auto& line = dryDelay[ch];
+        position = dryDelayPosition;
+        glide = dryGlide;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            line[position] = static_cast<double>(in[i]);
+            const double now = line[(position + size - dryLatency) % size];
+            if (glide < 1.0)
+            {
+                glide = std::min(1.0, glide + dryGlideStep);
+                const double before = line[(position + size - dryPreviousLatency) % size];
+                out[i] = before + (now - before) * glide;
+            }
+            else
+            {
+                out[i] = now;
+            }
+            if (++position == size)
+                position = 0;
+        }
+    }
+    dryDelayPosition = position;
+    dryGlide = glide;
+}
+
+template <typename Sample>
+void SignalPath::mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
+{
+    const double target = hostBypassed ? 1.0 : 0.0;
+    if (bypassMix == 0.0 && target == 0.0)
+        return; // processed, as always
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
+    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
+                                 : std::max(0.0, bypassMix - bypassMixStep);
+        for (std::size_t ch = 0; ch < channels; ++ch)
+        {
+            auto& sample = block.getChannelPointer(ch)[i];
+            const double dry = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+            // Fully bypassed: the delayed input itself, sample for sample.
+            sample =
+                static_cast<Sample>(bypassMix == 1.0 ? dry
+                                                     : static_cast<double>(sample) +
+                                                           (dry - static_cast<double>(sample)) * bypassMix);
+        }
+    }
+}
+} // namespace hesko

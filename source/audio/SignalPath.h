@@ -1,0 +1,111 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ParameterMapping.h"
+#include "audio/QualityPath.h"
+#include "dsp/circuit/CircuitHealth.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace hesko
+{
+// The whole way of the audio from the host's buffer to the host's buffer: non-audio input silenced,
+// the input trim, the playing Quality's path (over-sampling, the passive EQ, the valve stages), the
+// output trim, the fade around a change of Quality, and the host's bypass (the input delayed by the
+// latency, cross-faded). Both Qualities are prepared, so a change switches paths at a sample. It knows
+// nothing of the host: the plug-in hands it a whole setting and a buffer each block.
+class SignalPath
+{
+public:
+    struct Seeds
+    {
+        std::uint32_t left = 1, right = 1;
+    };
+
+    // Preparing thread, audio stopped. Throws when a circuit, the worker or memory cannot be had.
+    void prepare(double hostRate, int channels, int maximumBlockSize, const DspSettings& setting,
+                 Seeds seeds);
+    // Preparing thread, audio stopped; never throws.
+    void release() noexcept;
+    bool isPrepared() const noexcept { return prepared; }
+    // Preparing thread, audio stopped: every signal state cleared, the trims at `setting`'s.
+    void reset(const DspSettings& setting) noexcept;
+
+    // Audio thread, once per block before `process`: the setting to play and the noise seeds.
+    void setSetting(const DspSettings& setting, Seeds seeds) noexcept;
+    // Audio thread: the first `channels` channels of `buffer`, in place. Pieces longer than the
+    // prepared block size are processed in turn.
+    void process(juce::AudioBuffer<float>& buffer, int channels, bool hostBypassed,
+                 bool nonRealtime) noexcept;
+    void process(juce::AudioBuffer<double>& buffer, int channels, bool hostBypassed,
+                 bool nonRealtime) noexcept;
+
+    // Any thread: the latency of the path that plays, in host samples, and its Quality.
+    int getPlayingLatency() const noexcept { return playingLatency.load(std::memory_order_acquire); }
+    control_profile::Quality getPlayingQuality() const noexcept
+    {
+        return playingQuality.load(std::memory_order_relaxed);
+    }
+    // Control thread: the over-sampling factor of the path that plays (1 when unprepared).
+    std::size_t getOversamplingFactor() const noexcept;
+    // Any thread (the editor's timer): the playing EQ's health, lock-free.
+    dsp::circuit::CircuitHealth getCircuitHealth() const noexcept;
+
+private:
+    template <typename Sample>
+    void processAll(juce::AudioBuffer<Sample>& buffer, int channels, bool hostBypassed,
+                    bool nonRealtime) noexcept;
+    template <typename Sample>
+    void processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept;
+    template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample>
+    void mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
+    // How many samples of the next piece may play before a change of Quality switches paths.
+    std::size_t samplesUntilQualitySwitch() const noexcept;
+    // Between pieces: to the other path once the playing one has faded out.
+    void switchQualityIfFadedOut(bool nonRealtime) noexcept;
+
+    // One path prepared per Quality; the audio thread plays one and switches at a change.
+    std::array<QualityPath, 2> paths;
+    std::size_t playingPath = 0;
+    std::atomic<control_profile::Quality> playingQuality{control_profile::Quality::standard};
+    std::atomic<int> playingLatency{0};
+    bool prepared = false;
+    int maximumPiece = 1;
+
+    // Audio thread: the setting taken whole at the start of the block.
+    DspSettings setting{};
+
+    // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGain;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGain;
+
+    // Audio thread: the processed signal's gain around a change of Quality, position / length, faded
+    // out over 5 ms to the switch and back in over 5 ms after it.
+    std::size_t qualityFadeLength = 1;
+    std::size_t qualityFadePosition = 1;
+
+    // Audio thread (sized when prepared): the input of the last moments per channel, long enough for
+    // either path's latency, read at the latency of the path that plays; at a change of Quality the
+    // reading glides from the old latency to the new one over 5 ms. One piece of it, and the bypass
+    // mix (0 processed, 1 the delayed input) with its 5 ms step.
+    std::array<std::vector<double>, 2> dryDelay;
+    std::size_t dryDelayPosition = 0;
+    std::size_t dryLatency = 0;
+    std::size_t dryPreviousLatency = 0;
+    double dryGlide = 1.0; // 1: read at dryLatency only
+    double dryGlideStep = 1.0;
+    juce::AudioBuffer<double> dryPiece;
+    double bypassMix = 0.0;
+    double bypassMixStep = 1.0;
+    bool lastHostBypass = false;
+};
+} // namespace hesko
