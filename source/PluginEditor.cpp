@@ -67,9 +67,12 @@ void AmberslopeAudioProcessorEditor::VintageLookAndFeel::drawComboBox(juce::Grap
     box.setColour(juce::ComboBox::textColourId, Colour(0xfff2e8cf));
 }
 
-juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getComboBoxFont(juce::ComboBox&)
+juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getComboBoxFont(juce::ComboBox& box)
 {
-    return bold(16.0f);
+    // A selector of words (Quality) in the regular weight: at small zooms a bold "i" closes up into an
+    // "I" ("HIgh"). The numbers stay bold, as printed on the panel.
+    const bool words = box.getNumItems() > 0 && !box.getItemText(0).containsOnly("0123456789.");
+    return words ? hesko::juce_compat::makeFont(16.0f, juce::Font::plain) : bold(16.0f);
 }
 
 juce::Font AmberslopeAudioProcessorEditor::VintageLookAndFeel::getTextButtonFont(juce::TextButton& button,
@@ -283,6 +286,9 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     inputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::inputGain, inputGainKnob);
     eqInAttachment = std::make_unique<ButtonAttachment>(tree, ids::eqIn, eqInButton);
     analogNoiseAttachment = std::make_unique<ButtonAttachment>(tree, ids::analogNoise, analogNoiseButton);
+    // The selectors' text takes its font from their items, which the attachments have just added.
+    for (auto* box : {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox, &qualityBox})
+        box->sendLookAndFeelChange();
 
     boundControls = {{&lowFrequencyBox, ids::lowFrequency},
                      {&lowBoostKnob, ids::lowBoost},

@@ -146,6 +146,30 @@ TEST_F(EditorFixture, ControlsAndParametersFollowEachOther)
     EXPECT_DOUBLE_EQ(child<juce::Slider>(*editor, "inputGainKnob").getValue(), 6.0);
 }
 
+// The selectors print numbers in bold, as on the panel, and words in the regular weight: a bold "i"
+// closes up into an "I" at 75 and 100 % ("HIgh").
+TEST_F(EditorFixture, SelectorsOfWordsAreNotBold)
+{
+    const struct
+    {
+        const char* id;
+        bool bold;
+    } cases[] = {{"lowFrequencyBox", true},
+                 {"highBoostFrequencyBox", true},
+                 {"highAttenFrequencyBox", true},
+                 {"qualityBox", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const juce::Label* text = nullptr;
+        for (auto* part : child(*editor, c.id).getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(part))
+                text = label;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getFont().isBold(), c.bold);
+    }
+}
+
 TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
 {
     const struct
