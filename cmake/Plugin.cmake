@@ -33,6 +33,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/audio/QualityPath.cpp
     ${PROJECT_SOURCE_DIR}/source/audio/SignalPath.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/SessionSetting.cpp
     ${PROJECT_SOURCE_DIR}/source/OwnedTimer.cpp
     ${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/ParameterMapping.cpp

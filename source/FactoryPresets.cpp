@@ -113,6 +113,35 @@ PlainParameterValues defaultValues() noexcept
     return values;
 }
 
+bool programSets(const char* parameterId) noexcept
+{
+    namespace ids = parameter_ids;
+    for (const auto* kept : {ids::quality, ids::inputGain, ids::analogNoise})
+        if (std::strcmp(parameterId, kept) == 0)
+            return false;
+    return true;
+}
+
+bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept
+{
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+        if (programSets(parameter_ids::all[i]) && a[i] != b[i])
+            return false;
+    return true;
+}
+
+PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept
+{
+    if (index > 0 && static_cast<std::size_t>(index) <= table.size())
+        return applyPreset(table[static_cast<std::size_t>(index - 1)], current);
+    auto values = current;
+    const auto defaults = defaultValues();
+    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+        if (programSets(parameter_ids::all[i]))
+            values[i] = defaults[i];
+    return values;
+}
+
 PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues values) noexcept
 {
     namespace ids = parameter_ids;

@@ -34,6 +34,15 @@ template <typename Text> bool isFactoryName(const Text& name) noexcept
     return isFactoryName(name.toRawUTF8());
 }
 
+// Whether a program sets the control `parameterId`: every one but Input, Quality and Analog Noise,
+// which stay as the user has them.
+bool programSets(const char* parameterId) noexcept;
+// Whether two settings agree in every control a program sets.
+bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept;
+// The host-ordered plain values of `current` with program `index`'s controls set: 0 is Default, every
+// control a program sets at its default; then the factory presets in order.
+PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept;
+
 // The host-ordered plain values of `current` with the preset's controls set (EQ In on).
 PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues current) noexcept;
 

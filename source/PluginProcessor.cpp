@@ -22,21 +22,6 @@ const juce::Identifier stateVersionKey("stateVersion");
 const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
 const juce::Identifier rightNoiseSeedKey("rightNoiseSeed");
 
-// The controls a factory program sets; Input, Quality and Analog Noise stay as they are.
-bool isEqControl(const char* id)
-{
-    return juce::String(id) != ids::quality && juce::String(id) != ids::inputGain &&
-           juce::String(id) != ids::analogNoise;
-}
-
-bool sameEqControls(const hesko::PlainParameterValues& a, const hesko::PlainParameterValues& b)
-{
-    for (std::size_t i = 0; i < ids::all.size(); ++i)
-        if (isEqControl(ids::all[i]) && a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Instances are numbered from 1 in creation order across the whole process.
 std::atomic<std::uint64_t> nextNoiseInstanceId{1};
 
@@ -139,8 +124,7 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor()
         rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
         parameters.addParameterListener(ids::all[i], this);
     }
-    otherSetting.values = readPlainValues();
-    otherSetting.presetName = presetName;
+    session.copyToOther(readPlainValues());
 
     // A change of Quality switches paths on the audio thread; the host hears of the new latency from
     // the message thread, which alone may tell it.
@@ -342,7 +326,7 @@ int AmberslopeAudioProcessor::getNumPrograms()
 
 int AmberslopeAudioProcessor::getCurrentProgram()
 {
-    return currentProgram.load(std::memory_order_relaxed);
+    return session.getProgram();
 }
 
 // A host that restores a project sets the program it saved after the state; the restored state
@@ -351,26 +335,9 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
 {
     if (index < 0 || index >= getNumPrograms())
         return;
-    auto values = readPlainValues();
-    if (index == 0)
-    {
-        const auto defaults = hesko::presets::defaultValues();
-        for (std::size_t i = 0; i < ids::all.size(); ++i)
-            if (isEqControl(ids::all[i]))
-                values[i] = defaults[i];
-    }
-    else
-    {
-        values = hesko::presets::applyPreset(
-            hesko::presets::factoryPresets()[static_cast<std::size_t>(index - 1)], values);
-    }
-    {
-        const std::lock_guard lock(compareLock);
-        presetName = getProgramName(index);
-        presetFromUser = false;
-    }
-    applySetting(values);
-    currentProgram.store(index, std::memory_order_relaxed);
+    session.recalling(getProgramName(index), false);
+    applySetting(hesko::presets::programValues(index, readPlainValues()));
+    session.setProgram(index);
     announceParametersToLv2Host();
 }
 
@@ -394,11 +361,7 @@ void AmberslopeAudioProcessor::selectProgram(int index)
 void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& values,
                                              const juce::String& name)
 {
-    {
-        const std::lock_guard lock(compareLock);
-        presetName = name;
-        presetFromUser = true;
-    }
+    session.recalling(name, true);
     applySetting(values);
 }
 
@@ -417,55 +380,21 @@ void AmberslopeAudioProcessor::applySetting(const hesko::PlainParameterValues& v
         parameter->endChangeGesture();
     }
     applyingSetting.store(false, std::memory_order_relaxed);
-    presetEdited.store(false, std::memory_order_relaxed);
+    session.setEdited(false);
 }
 
 void AmberslopeAudioProcessor::parameterChanged(const juce::String&, float)
 {
     if (!applyingSetting.load(std::memory_order_relaxed))
-        presetEdited.store(true, std::memory_order_relaxed);
-}
-
-AmberslopeAudioProcessor::PresetMark AmberslopeAudioProcessor::getPresetMark() const
-{
-    const std::lock_guard lock(compareLock);
-    return {presetName, presetEdited.load(std::memory_order_relaxed), presetFromUser};
-}
-
-bool AmberslopeAudioProcessor::isComparingB() const
-{
-    const std::lock_guard lock(compareLock);
-    return comparingB;
-}
-
-hesko::PlainParameterValues AmberslopeAudioProcessor::getOtherCompareSetting() const
-{
-    const std::lock_guard lock(compareLock);
-    return otherSetting.values;
+        session.markEdited();
 }
 
 // A switch is a change of parameters like any other: the audio path cross-fades it.
 void AmberslopeAudioProcessor::switchCompare()
 {
-    CompareSetting target;
-    {
-        const std::lock_guard lock(compareLock);
-        target = otherSetting;
-        otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed),
-                        presetFromUser};
-        comparingB = !comparingB;
-        presetName = target.presetName;
-        presetFromUser = target.presetFromUser;
-    }
+    const auto target = session.swap(readPlainValues());
     applySetting(target.values);
-    presetEdited.store(target.presetEdited, std::memory_order_relaxed);
-}
-
-void AmberslopeAudioProcessor::copyToOtherCompareSetting()
-{
-    const std::lock_guard lock(compareLock);
-    otherSetting = {readPlainValues(), presetName, presetEdited.load(std::memory_order_relaxed),
-                    presetFromUser};
+    session.setEdited(target.mark.edited);
 }
 
 std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParameterRanges() const
@@ -485,25 +414,9 @@ std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParamet
 
 void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    namespace keys = hesko::state::keys;
     auto copy = parameters.copyState();
     copy.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
-    copy.setProperty(keys::program, currentProgram.load(std::memory_order_relaxed), nullptr);
-    if (const int zoom = editorZoom.load(std::memory_order_relaxed); zoom != 0)
-        copy.setProperty(keys::editorZoom, zoom, nullptr);
-    {
-        const std::lock_guard lock(compareLock);
-        copy.setProperty(keys::presetName, presetName, nullptr);
-        copy.setProperty(keys::presetEdited, presetEdited.load(std::memory_order_relaxed) ? 1 : 0, nullptr);
-        juce::ValueTree compare(keys::compare);
-        compare.setProperty(keys::active, comparingB ? "B" : "A", nullptr);
-        juce::ValueTree setting(keys::setting);
-        setting.setProperty(keys::presetName, otherSetting.presetName, nullptr);
-        setting.setProperty(keys::presetEdited, otherSetting.presetEdited ? 1 : 0, nullptr);
-        hesko::presets::writeSetting(setting, otherSetting.values);
-        compare.appendChild(setting, nullptr);
-        copy.appendChild(compare, nullptr);
-    }
+    session.writeTo(copy);
     if (const auto xml = copy.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -526,58 +439,23 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     lastStateRefusal.store(hesko::state::Refusal::none, std::memory_order_relaxed);
     auto restored = *reading.tree;
 
-    // The version-3 additions live here, not in the parameters' tree. A project from before them
-    // compares its setting with itself, under the default program's name.
-    const auto values = hesko::presets::readSetting(restored);
-    const bool named = restored.hasProperty(keys::presetName);
-    CompareSetting active{values, named ? restored.getProperty(keys::presetName).toString() : "Default",
-                          named ? static_cast<int>(restored.getProperty(keys::presetEdited, 0)) == 1
-                                : !sameEqControls(values, hesko::presets::defaultValues())};
-    // A project names its preset only: a factory program's name is taken as the program's.
-    active.presetFromUser = !hesko::presets::isFactoryName(active.presetName);
-    CompareSetting other = active;
-    bool onB = false;
-    if (const auto compare = restored.getChildWithName(keys::compare); compare.isValid())
-    {
-        const auto setting = compare.getChild(0);
-        other = {hesko::presets::readSetting(setting), setting.getProperty(keys::presetName, "").toString(),
-                 static_cast<int>(setting.getProperty(keys::presetEdited, 0)) == 1};
-        other.presetFromUser = !hesko::presets::isFactoryName(other.presetName);
-        onB = compare.getProperty(keys::active).toString() == "B";
-        restored.removeChild(compare, nullptr);
-    }
-    const int zoom = static_cast<int>(restored.getProperty(keys::editorZoom, 0));
-    for (const auto* key : {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom})
-        restored.removeProperty(key, nullptr);
-
-    // The seeds go into the restored tree while it is still ours alone, so that a save on another
-    // thread sees the whole new state or the whole old one.
+    // The session's part (program, preset mark, A/B, zoom) comes out; the controls remain. The seeds go
+    // into the restored tree while it is still ours alone, so that a save on another thread sees the
+    // whole new state or the whole old one.
+    const WholeSettingWrite whole(*this);
+    applyingSetting.store(true, std::memory_order_relaxed);
+    session.readFrom(restored, hesko::presets::readSetting(restored));
     restoreOrStoreInstanceNoiseSeeds(restored);
+    parameters.replaceState(restored);
+    // Every parameter to exactly the restored value: the tree leaves alone a parameter whose plain
+    // value looks unchanged, and with it an in-between value a host set (a switch at 0.9 reads on).
+    const auto restoredValues = readPlainValues();
+    for (std::size_t i = 0; i < ids::all.size(); ++i)
     {
-        const std::lock_guard lock(compareLock);
-        otherSetting = other;
-        comparingB = onB;
-        presetName = active.presetName;
-        presetFromUser = active.presetFromUser;
+        auto* parameter = parameters.getParameter(ids::all[i]);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(restoredValues[i]));
     }
-    {
-        const WholeSettingWrite whole(*this);
-        applyingSetting.store(true, std::memory_order_relaxed);
-        parameters.replaceState(restored);
-        // Every parameter to exactly the restored value: the tree leaves alone a parameter whose plain
-        // value looks unchanged, and with it an in-between value a host set (a switch at 0.9 reads on).
-        const auto restoredValues = readPlainValues();
-        for (std::size_t i = 0; i < ids::all.size(); ++i)
-        {
-            auto* parameter = parameters.getParameter(ids::all[i]);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(restoredValues[i]));
-        }
-        applyingSetting.store(false, std::memory_order_relaxed);
-    }
-    presetEdited.store(active.presetEdited, std::memory_order_relaxed);
-    currentProgram.store(program, std::memory_order_relaxed);
-    if (zoom != 0)
-        editorZoom.store(zoom, std::memory_order_relaxed);
+    applyingSetting.store(false, std::memory_order_relaxed);
     announceParametersToLv2Host();
 }
 

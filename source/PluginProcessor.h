@@ -7,6 +7,7 @@
 #include "StateValidation.h"
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
+#include "state/SessionSetting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -90,27 +91,22 @@ public:
 
     // --- presets and the A/B compare (message thread; a save on any thread reads them) ---
     // The name of the preset the setting came from and whether a control has moved since.
-    struct PresetMark
-    {
-        juce::String name;
-        bool edited = false;
-        bool user = false; // one of the user's presets, not a factory program of that name
-    };
-    PresetMark getPresetMark() const;
+    using PresetMark = hesko::state::SessionSetting::Mark;
+    PresetMark getPresetMark() const { return session.getMark(); }
     // A factory program, as the host's program list would select it, and tells the host so.
     void selectProgram(int index);
     // A user preset: every control as stored, under the preset's name.
     void recallSetting(const hesko::PlainParameterValues& values, const juce::String& presetName);
     hesko::PlainParameterValues getCurrentSetting() const noexcept { return readPlainValues(); }
-    void markPresetEdited() noexcept { presetEdited.store(true, std::memory_order_relaxed); }
-    // A and B: two complete settings, the inactive one kept here and in the state.
-    bool isComparingB() const;
+    void markPresetEdited() noexcept { session.markEdited(); }
+    // A and B: two complete settings, the inactive one kept in the session and in the state.
+    bool isComparingB() const { return session.isComparingB(); }
     void switchCompare();
-    void copyToOtherCompareSetting();
-    hesko::PlainParameterValues getOtherCompareSetting() const;
+    void copyToOtherCompareSetting() { session.copyToOther(readPlainValues()); }
+    hesko::PlainParameterValues getOtherCompareSetting() const { return session.getOtherValues(); }
     // The editor's zoom in percent as the project saved it (0: none saved, use the user's default).
-    int getEditorZoom() const noexcept { return editorZoom.load(std::memory_order_relaxed); }
-    void setEditorZoom(int percent) noexcept { editorZoom.store(percent, std::memory_order_relaxed); }
+    int getEditorZoom() const noexcept { return session.getZoom(); }
+    void setEditorZoom(int percent) noexcept { session.setZoom(percent); }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
@@ -176,24 +172,9 @@ private:
     // Audio thread: the setting taken whole at the start of the last block.
     hesko::DspSettings playingSetting{};
 
-    // The inactive compare setting with its preset mark, which slot is active, the preset mark of the
-    // active one; guarded, since a save may come on another thread.
-    struct CompareSetting
-    {
-        hesko::PlainParameterValues values{};
-        juce::String presetName;
-        bool presetEdited = false;
-        bool presetFromUser = false;
-    };
-    mutable std::mutex compareLock;
-    CompareSetting otherSetting;
-    bool comparingB = false;
-    juce::String presetName{"Default"};
-    bool presetFromUser = false;
-    std::atomic<bool> presetEdited{false};
+    // The preset mark, the program, A/B and the zoom: what the session holds beside the controls.
+    hesko::state::SessionSetting session;
     std::atomic<bool> applyingSetting{false};
-    std::atomic<int> currentProgram{0};
-    std::atomic<int> editorZoom{0};
 
     // Written by state restore, read by the audio thread at the start of every block.
     std::atomic<std::uint32_t> leftNoiseSeed{1};
