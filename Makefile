@@ -68,14 +68,18 @@ ARTEFACTS := $(BUILD_DIR)/Amberslope_artefacts/$(BUILD_TYPE)
 
 # Everything built, then: what a host sees, a drum loop through a 60 Hz boost-and-cut setting with a
 # little air on top (through the VST3), the reference curve families measured through the VST3, and the
-# editor's picture. Headless: needs no display and no sound card.
+# editor's picture. Headless: needs no display and no sound card. The plug-in just built is named with
+# --plugin: by itself the host tool would take one installed for the user first.
 demo: build
-	$(HOST) info
-	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-dry.wav --set eqIn=off
+	mkdir -p $(DEMO_DIR)
+	$(HOST) info --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
+	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-dry.wav --set eqIn=off \
+	    --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
 	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-amberslope.wav \
 	    --set lowFrequency=60 --set lowBoost=6 --set lowAtten=4 \
-	    --set highBoostFrequency=12 --set highBoost=4 --set highBandwidth=6 --set outputGain=-6
-	$(HOST) response --family all --out $(DEMO_DIR)/curves
+	    --set highBoostFrequency=12 --set highBoost=4 --set highBandwidth=6 --set outputGain=-6 \
+	    --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
+	$(HOST) response --family all --out $(DEMO_DIR)/curves --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
 	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: lows up, box down" --set quality=High \
 	    --set inputGain=-3
 	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150
@@ -89,7 +93,8 @@ demo: build
 	@echo "  Editor picture: $(DEMO_DIR)/editor.png (a factory preset), $(DEMO_DIR)/editor-150.png (at 150 %)"
 
 # The plug-ins, the standalone application and the tools: for this user by default (~/.vst3, ~/.lv2,
-# ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/bin; DESTDIR works).
+# ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/bin; DESTDIR stages
+# such an install). Uninstall removes what the install recorded, only below those places.
 PREFIX ?=
 install: build
 	bash scripts/install.sh install $(BUILD_DIR) $(PREFIX)

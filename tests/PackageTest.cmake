@@ -4,8 +4,9 @@
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DVERSION=... -DLV2_URI=... -P PackageTest.cmake
 # Builds the Debian package into a scratch folder and checks it as a user and Debian would: its
 # metadata and file list (dpkg-deb), lintian (no errors), and, unpacked into the scratch folder (never
-# installed), the LV2 through lilv and the VST3 through the packaged host tool. Then `make install`'s
-# script into a scratch home and back out. Nothing stays on the machine.
+# installed), the LV2 through lilv and both plug-ins through the packaged host tool, which finds them
+# beside itself. Then `make install`'s script into a scratch home and back out, its host tool finding
+# the plug-in installed there. Nothing stays on the machine.
 function(run)
     cmake_parse_arguments(RUN "" "OUTPUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
     if(RUN_ENVIRONMENT)
@@ -90,12 +91,18 @@ set(root "${SCRATCH}/root")
 run(COMMAND dpkg-deb -x "${deb}" "${root}")
 run(COMMAND lv2ls ENVIRONMENT "LV2_PATH=${root}/usr/lib/lv2" OUTPUT listed)
 expect("${listed}" "${LV2_URI}" "lv2ls on the unpacked package")
-run(COMMAND "${root}/usr/bin/amberslope-host" info --plugin "${root}/usr/lib/vst3/Amberslope.vst3"
-    ENVIRONMENT "AMBERSLOPE_DATA_DIR=${SCRATCH}/data" OUTPUT hosted)
+# The packaged host tool finds the packaged plug-ins beside itself (../lib/vst3, ../lib/lv2), with no
+# --plugin and nothing in the (empty) home folder.
+file(MAKE_DIRECTORY "${SCRATCH}/empty-home")
+run(COMMAND "${root}/usr/bin/amberslope-host" info
+    ENVIRONMENT "HOME=${SCRATCH}/empty-home" "AMBERSLOPE_DATA_DIR=${SCRATCH}/data" OUTPUT hosted)
 expect("${hosted}" "Plug-in:   Amberslope\n" "the packaged VST3 through the packaged host tool")
 expect("${hosted}" "Version:   ${VERSION}\n" "its version")
-run(COMMAND "${root}/usr/bin/amberslope-host" info --format lv2 --plugin "${root}/usr/lib/lv2/Amberslope.lv2"
-    ENVIRONMENT "AMBERSLOPE_DATA_DIR=${SCRATCH}/data" OUTPUT hostedLv2)
+string(REPLACE "+" "\\+" rootPattern "${root}")
+expect("${hosted}" "Format:    VST3 \\(${rootPattern}/usr/lib/vst3/Amberslope\\.vst3\\)"
+    "the packaged VST3 found beside the packaged host tool")
+run(COMMAND "${root}/usr/bin/amberslope-host" info --format lv2
+    ENVIRONMENT "HOME=${SCRATCH}/empty-home" "AMBERSLOPE_DATA_DIR=${SCRATCH}/data" OUTPUT hostedLv2)
 expect("${hostedLv2}" "Format:    LV2 \\(${LV2_URI}\\)" "the packaged LV2 through the packaged host tool")
 
 # make install's script: into a scratch home and out again, leaving no file behind.
@@ -108,9 +115,12 @@ foreach(path .vst3/Amberslope.vst3 .lv2/Amberslope.lv2/manifest.ttl .local/bin/a
         message(FATAL_ERROR "make install left out ~/${path}")
     endif()
 endforeach()
-run(COMMAND "${home}/.local/bin/amberslope-host" info --plugin "${home}/.vst3/Amberslope.vst3"
+run(COMMAND "${home}/.local/bin/amberslope-host" info
     ENVIRONMENT "HOME=${home}" "AMBERSLOPE_DATA_DIR=${SCRATCH}/data" OUTPUT installed)
 expect("${installed}" "Plug-in:   Amberslope\n" "the installed VST3 through the installed host tool")
+string(REPLACE "+" "\\+" homePattern "${home}")
+expect("${installed}" "Format:    VST3 \\(${homePattern}/\\.vst3/Amberslope\\.vst3\\)"
+    "the installed tool finds the VST3 installed for the user")
 run(COMMAND bash "${SOURCE_DIR}/scripts/install.sh" uninstall ENVIRONMENT "HOME=${home}")
 file(GLOB_RECURSE left LIST_DIRECTORIES false "${home}/*")
 if(left)

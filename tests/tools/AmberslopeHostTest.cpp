@@ -1,86 +1,554 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
-// The command-line host as a user runs it: its checks, what `info` says, and `render` aligned like a
-// DAW's bounce in both plug-in formats.
+// The command-line host as a user runs it: what it refuses and how it says so, what `info` says,
+// where it finds the plug-in, and `render` (aligned like a DAW's bounce, through the named parameters
+// and programs in both plug-in formats, honest about clipping).
 #include "JuceCompat.h"
+#include "PluginProcessor.h"
+#include "ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 namespace
 {
-struct Run
+using hesko::test::ToolRun;
+
+// Every run gets an empty home of its own, so that a plug-in installed for the user running the
+// tests is never what the build's tool finds.
+class HostTool : public ::testing::Test
 {
-    int exitCode = -1;
-    juce::String output;
+protected:
+    void SetUp() override
+    {
+        scratch = juce::File::createTempFile("amberslope-host-test");
+        ASSERT_TRUE(scratch.createDirectory().wasOk());
+        home = scratch.getChildFile("home");
+        ASSERT_TRUE(home.createDirectory().wasOk());
+    }
+    void TearDown() override { scratch.deleteRecursively(); }
+
+    ToolRun run(const std::vector<std::string>& arguments,
+                const juce::File& tool = juce::File(AMBERSLOPE_HOST_TOOL),
+                const juce::File& homeFolder = {}) const
+    {
+        const auto useHome = homeFolder == juce::File() ? home : homeFolder;
+        return hesko::test::runTool(tool.getFullPathName().toStdString(), arguments,
+                                    {"HOME=" + useHome.getFullPathName().toStdString()});
+    }
+
+    std::string path(const char* name) const
+    {
+        return scratch.getChildFile(name).getFullPathName().toStdString();
+    }
+
+    juce::File scratch;
+    juce::File home;
 };
 
-Run runHost(juce::StringArray arguments)
+std::vector<std::string> lines(const std::string& text)
 {
-    arguments.insert(0, AMBERSLOPE_HOST_TOOL);
-    juce::ChildProcess tool;
-    Run run;
-    if (!tool.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish(120000);
-    run.exitCode = static_cast<int>(tool.getExitCode());
-    return run;
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
 }
 
-TEST(HostTool, NumericOptionsOutOfRangeAreRefusedWithExitStatusTwo)
+std::string joined(const std::vector<std::string>& arguments)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"--block", "0"},     {"--block", "-512"},  {"--block", "1.5"},   {"--block", "70000"},
-        {"--rate", "0"},      {"--rate", "-48000"}, {"--rate", "48k"},    {"--rate", "1e9"},
-        {"--seconds", "0"},   {"--seconds", "-1"},  {"--seconds", "nan"}, {"--seconds", "ten"},
-        {"--format", "vst2"},
-    };
-    const auto out = juce::File::createTempFile(".wav");
-    for (const auto& [option, value] : cases)
-    {
-        SCOPED_TRACE(std::string(option) + " " + value);
-        const auto run =
-            runHost({"render", "--signal", "sweep", "--out", out.getFullPathName(), option, value});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.output.contains(juce::String("amberslope-host: ") + option + " takes")) << run.output;
-        EXPECT_FALSE(out.exists()) << "nothing rendered";
-    }
+    std::string text;
+    for (const auto& argument : arguments)
+        text += argument + " ";
+    return text;
 }
 
-TEST(HostTool, InfoReportsTheLayoutsAsThePluginAnswersThem)
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
 {
-    const auto vst3 = runHost({"info"});
-    ASSERT_EQ(vst3.exitCode, 0) << vst3.output;
-    EXPECT_TRUE(vst3.output.contains("Layouts:   mono yes, stereo yes, mono->stereo no, 5.1 no\n"))
-        << vst3.output;
-    // The LV2 bundle has one fixed stereo port pair.
-    const auto lv2 = runHost({"info", "--format", "lv2"});
-    ASSERT_EQ(lv2.exitCode, 0) << lv2.output;
-    EXPECT_TRUE(lv2.output.contains("Format:    LV2 (https://hesko.audio/plugins/amberslope)")) << lv2.output;
-    EXPECT_TRUE(lv2.output.contains("stereo yes, mono->stereo no, 5.1 no\n")) << lv2.output;
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    const auto writer = hesko::juce_compat::createWavWriter(stream, rate, audio.getNumChannels(), bits);
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
-juce::AudioBuffer<float> readWav(const juce::File& file, double& rate)
+struct Wav
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    bool isFloat = false;
+};
+
+Wav readWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
         wav.createReaderFor(file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
+    Wav result;
     if (reader == nullptr)
-        return audio;
-    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    rate = reader->sampleRate;
-    return audio;
+        return result;
+    result.audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&result.audio, 0, result.audio.getNumSamples(), 0, true, true);
+    result.rate = reader->sampleRate;
+    result.isFloat = reader->usesFloatingPointData;
+    return result;
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+    float largest = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max(largest, std::abs(a.getSample(ch, i) - b.getSample(ch, i)));
+    return largest;
+}
+
+// Two 24-bit renders of the same thing agree to the file's resolution.
+constexpr float sameRender = 2.0f / 8388608.0f;
+
+TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
+{
+    const auto notWav = scratch.getChildFile("notes.wav");
+    ASSERT_TRUE(notWav.replaceWithText("not audio"));
+    const auto surround = scratch.getChildFile("surround.wav");
+    juce::AudioBuffer<float> six(6, 480);
+    six.clear();
+    ASSERT_TRUE(writeWav(surround, six, 48000.0));
+    const auto wav = scratch.getChildFile("in.wav");
+    juce::AudioBuffer<float> stereo(2, 480);
+    stereo.clear();
+    ASSERT_TRUE(writeWav(wav, stereo, 48000.0));
+    const auto missingFolder = scratch.getChildFile("no-such-folder");
+    const auto out = path("out.wav");
+    const std::vector<std::string> sweep{"render", "--signal", "sweep", "--seconds", "0.1", "--out", out};
+    const auto withSweep = [&sweep](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), sweep.begin(), sweep.end());
+        return more;
+    };
+    const std::string help = "see amberslope-host --help";
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string says;
+        std::string hint;
+    } cases[] = {
+        // The command line itself.
+        {{}, "no command given", help},
+        {{"frobnicate"}, "unknown command frobnicate", help},
+        {{"--out", out}, "a command comes first", help},
+        {withSweep({"--bogus", "1"}), "unknown option --bogus", help},
+        {withSweep({"stray"}), "unexpected \"stray\"", help},
+        {withSweep({"--block"}), "--block needs a value", help},
+        {withSweep({"--out", out}), "--out is given twice", help},
+        {withSweep({"--zoom", "150"}), "--zoom is not an option of render (it is for picture)", help},
+        {{"picture", "--out", path("p.png"), "--plugin", "x.vst3"},
+         "--plugin is not an option of picture",
+         help},
+        {{"info", "--out", out}, "--out is not an option of info", help},
+        {{"render", "--signal", "sweep"}, "render needs --out", help},
+        {{"render", "--out", out}, "render needs --in FILE.wav or --signal", help},
+        {{"render", "--in", wav.getFullPathName().toStdString(), "--signal", "sweep", "--out", out},
+         "--in and --signal exclude each other",
+         help},
+        {{"render", "--in", wav.getFullPathName().toStdString(), "--seconds", "2", "--out", out},
+         "--seconds is for --signal",
+         help},
+        {{"render", "--in", wav.getFullPathName().toStdString(), "--rate", "44100", "--out", out},
+         "--rate is for --signal",
+         help},
+        {{"response", "--out", path("r"), "--curve", "lowBoost=5"},
+         "a curve is 'LABEL|ID=VALUE,ID=VALUE'",
+         help},
+        {{"response", "--out", path("r"), "--family", "nope"}, "--family takes all, ", help},
+        {{"response", "--out", path("r"), "--family", "all", "--title", "T"}, "--title is for --curve", help},
+        // Values out of range or malformed.
+        {withSweep({"--block", "0"}), "--block takes a whole number from 1 to 65536, not \"0\"", help},
+        {withSweep({"--block", "1.5"}), "--block takes", help},
+        {withSweep({"--block", "70000"}), "--block takes", help},
+        {withSweep({"--rate", "-48000"}), "--rate takes", help},
+        {withSweep({"--rate", "48k"}), "--rate takes", help},
+        {withSweep({"--rate", "1e9"}), "--rate takes", help},
+        {{"render", "--signal", "sweep", "--out", out, "--seconds", "nan"}, "--seconds takes", help},
+        {{"render", "--signal", "sweep", "--out", out, "--seconds", "0"}, "--seconds takes", help},
+        {withSweep({"--format", "vst2"}), "--format takes vst3 or lv2, not \"vst2\"", help},
+        {{"render", "--signal", "noise", "--out", out}, "--signal takes sweep, pink or drums", help},
+        {{"picture", "--out", path("p.png"), "--zoom", "110"}, "--zoom takes 75, 100, 125, 150 or 200", help},
+        // What --set takes: the parameter's own range and positions, nothing held or rounded.
+        {withSweep({"--set", "outputGain=40"}), "outputGain takes a number from -12 to 12 (dB), not \"40\"",
+         "see amberslope-host info for the parameters"},
+        {withSweep({"--set", "inputGain=-30 dB"}), "inputGain takes a number from -24 to 12 (dB)", ""},
+        {withSweep({"--set", "lowBoost=11"}), "lowBoost takes a number from 0 to 10, not \"11\"", ""},
+        {withSweep({"--set", "highBandwidth=-0.5"}), "highBandwidth takes a number from 0 to 10", ""},
+        {withSweep({"--set", "lowBoost=5junk"}), "lowBoost takes", ""},
+        {withSweep({"--set", "lowFrequency=50"}), "lowFrequency takes 20, 30, 60 or 100 (Hz), not \"50\"",
+         ""},
+        {withSweep({"--set", "highBoostFrequency=9"}),
+         "highBoostFrequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)", ""},
+        {withSweep({"--set", "highAttenFrequency=7k"}), "highAttenFrequency takes 5, 10 or 20 (kHz)", ""},
+        {withSweep({"--set", "eqIn=maybe"}), "eqIn takes on or off", ""},
+        {withSweep({"--set", "quality=Ultra"}), "quality takes Standard or High", ""},
+        {withSweep({"--set", "nosuch=1"}), "unknown parameter nosuch (IDs: lowFrequency, ", ""},
+        {withSweep({"--set", "lowBoost"}), "--set takes ID=VALUE, not \"lowBoost\"", ""},
+        {withSweep({"--set", "lowBoost=5,lowAtten=3"}), "lowBoost takes", "give each setting its own --set"},
+        {withSweep({"--format", "lv2", "--set", "lowBoost=11"}), "lowBoost takes a number from 0 to 10", ""},
+        {{"picture", "--out", path("p.png"), "--set", "outputGain=13"}, "outputGain takes", ""},
+        {{"response", "--out", path("r"), "--curve", "A|lowBoost=5junk"}, "A: lowBoost takes", ""},
+        // Programs, by the names info lists.
+        {withSweep({"--program", "No such program"}), "no program \"No such program\"",
+         "see amberslope-host info for the programs' names"},
+        {{"picture", "--out", path("p.png"), "--program", "nope"}, "no program \"nope\"", ""},
+        // Files: missing, unreadable as audio, and outputs that cannot be written where asked.
+        {{"render", "--in", path("missing.wav"), "--out", out}, "--in: no file ", help},
+        {{"render", "--in", scratch.getFullPathName().toStdString(), "--out", out}, "is a folder", help},
+        {{"render", "--in", notWav.getFullPathName().toStdString(), "--out", out}, "is not a WAV file", help},
+        {{"render", "--in", surround.getFullPathName().toStdString(), "--out", out},
+         "has 6 channels; the plug-in takes mono or stereo",
+         help},
+        {{"render", "--signal", "sweep", "--out",
+          missingFolder.getChildFile("y.wav").getFullPathName().toStdString()},
+         "no folder " + missingFolder.getFullPathName().toStdString() + " (none is created)",
+         help},
+        {{"render", "--signal", "sweep", "--out", scratch.getFullPathName().toStdString()},
+         "is a folder",
+         help},
+        {{"picture", "--out", missingFolder.getChildFile("p.png").getFullPathName().toStdString()},
+         "no folder ",
+         help},
+        {{"response", "--out", missingFolder.getChildFile("a/b").getFullPathName().toStdString(), "--family",
+          "all"},
+         "--out: no folder ",
+         help},
+        {withSweep({"--plugin", path("nowhere.vst3")}), "--plugin: no plug-in at ", help},
+        {withSweep({"--plugin", notWav.getFullPathName().toStdString()}), "cannot load the VST3 plug-in ",
+         help},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(joined(c.arguments));
+        const auto refused = run(c.arguments);
+        EXPECT_EQ(refused.killedBy, 0) << "crashed";
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(juce::File(out).exists()) << "nothing rendered";
+        EXPECT_FALSE(missingFolder.exists()) << "no folder made that was not asked for";
+        juce::File(out).deleteFile();
+        missingFolder.deleteRecursively();
+        const auto said = lines(refused.err);
+        EXPECT_EQ(said.size(), 2u) << "one line and a hint, not a usage dump:\n" << refused.err;
+        if (said.size() != 2)
+            continue;
+        EXPECT_EQ(said[0].rfind("amberslope-host: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+        if (!c.hint.empty())
+        {
+            EXPECT_EQ(said[1], c.hint);
+        }
+    }
+}
+
+TEST_F(HostTool, HelpAndVersionGoToStandardOutputWithExitStatusZero)
+{
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"render", "--help"}})
+    {
+        SCOPED_TRACE(joined(arguments));
+        const auto help = run(arguments);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("usage:\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--float"), std::string::npos);
+    }
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("amberslope-host ") + AMBERSLOPE_VERSION + "\n");
+}
+
+// Our parameters by ID and name, and the programs, as the processor itself has them.
+struct Reference
+{
+    std::vector<std::pair<juce::String, juce::String>> parameters;
+    juce::StringArray programs;
+};
+
+Reference reference()
+{
+    AmberslopeAudioProcessor processor;
+    Reference r;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            r.parameters.emplace_back(withId->getParameterID(), withId->getName(64));
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        r.programs.add(processor.getProgramName(i));
+    return r;
+}
+
+// Each parameter's line names the ID --set takes for it, in either format (an LV2 host lists the
+// parameters in an order of its own), and the programs --program takes are listed.
+TEST_F(HostTool, InfoShowsTheIdsSetTakesAndTheProgramNamesInBothFormats)
+{
+    const auto expected = reference();
+    ASSERT_EQ(expected.parameters.size(), 13u);
+    ASSERT_GT(expected.programs.size(), 1);
+    for (const char* format : {"vst3", "lv2"})
+    {
+        SCOPED_TRACE(format);
+        const auto info = run({"info", "--format", format});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        for (const auto& [id, name] : expected.parameters)
+            EXPECT_TRUE(std::regex_search(info.out, std::regex("\n +[0-9]+\\. " + id.toStdString() + " +" +
+                                                               name.toStdString() + " +range ")))
+                << id << " beside " << name << " in\n"
+                << info.out;
+        for (const auto& program : expected.programs)
+            EXPECT_NE(info.out.find(". " + program.toStdString() + "\n"), std::string::npos) << program;
+    }
+}
+
+TEST_F(HostTool, InfoReportsTheLayoutsAsThePluginAnswersThem)
+{
+    const auto vst3 = run({"info"});
+    ASSERT_EQ(vst3.exitCode, 0) << vst3.err;
+    EXPECT_NE(vst3.out.find("Layouts:   mono yes, stereo yes, mono->stereo no, 5.1 no\n"), std::string::npos)
+        << vst3.out;
+    // The LV2 bundle has one fixed stereo port pair.
+    const auto lv2 = run({"info", "--format", "lv2"});
+    ASSERT_EQ(lv2.exitCode, 0) << lv2.err;
+    EXPECT_NE(lv2.out.find("Format:    LV2 (https://hesko.audio/plugins/amberslope)"), std::string::npos)
+        << lv2.out;
+    EXPECT_NE(lv2.out.find("stereo yes, mono->stereo no, 5.1 no\n"), std::string::npos) << lv2.out;
+}
+
+// --set and --program reach the parameters they name in either format: a program renders as its
+// settings given one by one, differently from the flat setting, and VST3 and LV2 render alike.
+TEST_F(HostTool, SettingsAndProgramsRenderAlikeInBothFormats)
+{
+    const auto expected = reference();
+    const auto programName = expected.programs[1];
+    // The program's settings, read from the processor with the program selected, as --set takes them.
+    std::vector<std::string> programAsSettings;
+    {
+        AmberslopeAudioProcessor processor;
+        processor.setCurrentProgram(1);
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            {
+                programAsSettings.push_back("--set");
+                programAsSettings.push_back(
+                    (withId->getParameterID() + "=" + withId->getCurrentValueAsText()).toStdString());
+            }
+    }
+    const std::vector<std::string> boosted{"--set", "lowFrequency=100", "--set", "lowBoost=8",
+                                           "--set", "highAtten=6",      "--set", "outputGain=-6"};
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+    } renders[] = {
+        {"flat", {}},
+        {"boosted", boosted},
+        {"program", {"--program", programName.toStdString()}},
+        {"program as settings", programAsSettings},
+        {"program adjusted", {"--program", programName.toStdString(), "--set", "outputGain=-6"}},
+    };
+    std::map<std::string, juce::AudioBuffer<float>> rendered;
+    for (const char* format : {"vst3", "lv2"})
+        for (const auto& r : renders)
+        {
+            SCOPED_TRACE(std::string(format) + " " + r.name);
+            const auto out = scratch.getChildFile(juce::String(format) + " " + r.name + ".wav");
+            std::vector<std::string> arguments{"render",    "--signal", "pink",
+                                               "--seconds", "0.5",      "--format",
+                                               format,      "--out",    out.getFullPathName().toStdString()};
+            arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+            const auto rendering = run(arguments);
+            ASSERT_EQ(rendering.exitCode, 0) << rendering.err;
+            rendered[std::string(format) + " " + r.name] = readWav(out).audio;
+        }
+    for (const char* format : {"vst3", "lv2"})
+    {
+        SCOPED_TRACE(format);
+        const auto of = [&](const char* name) { return rendered[std::string(format) + " " + name]; };
+        EXPECT_GT(largestDifference(of("flat"), of("boosted")), 0.01f);
+        EXPECT_GT(largestDifference(of("flat"), of("program")), 0.01f) << "the program is heard";
+        EXPECT_LE(largestDifference(of("program"), of("program as settings")), sameRender);
+        EXPECT_GT(largestDifference(of("program"), of("program adjusted")), 0.01f) << "--set adjusts it";
+    }
+    // JUCE's LV2 host re-creates the plug-in from its saved state when it prepares it, and the plug-in
+    // then settles into that state over the first few hundred milliseconds; past that, a parameter
+    // reached in one format and missed in the other would still differ by far more than this.
+    for (const auto& r : renders)
+    {
+        auto& vst3 = rendered[std::string("vst3 ") + r.name];
+        auto& lv2 = rendered[std::string("lv2 ") + r.name];
+        ASSERT_EQ(vst3.getNumSamples(), lv2.getNumSamples());
+        const int half = vst3.getNumSamples() / 2;
+        const juce::AudioBuffer<float> vst3Late(vst3.getArrayOfWritePointers(), 2, half, half);
+        const juce::AudioBuffer<float> lv2Late(lv2.getArrayOfWritePointers(), 2, half, half);
+        EXPECT_LE(largestDifference(vst3Late, lv2Late), 1e-4f) << r.name;
+    }
+}
+
+// A render that goes over full scale says so, by how much, and what to do; the remedy it names works
+// (from the trim the render had, a program's included), and a float file keeps the peak whole.
+TEST_F(HostTool, RenderWarnsOfClippingAndAFloatFileKeepsThePeak)
+{
+    const auto program = reference().programs[1].toStdString();
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> setting;
+    } cases[] = {
+        {"boosted", {"--set", "lowFrequency=100", "--set", "lowBoost=10"}},
+        {"a program boosted", {"--program", program, "--set", "lowFrequency=100", "--set", "lowBoost=10"}},
+        {"boosted and trimmed",
+         {"--set", "lowFrequency=100", "--set", "lowBoost=10", "--set", "outputGain=-2"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](const char* file, std::vector<std::string> more)
+        {
+            std::vector<std::string> arguments{"render", "--signal", "sweep",   "--seconds",
+                                               "1",      "--out",    path(file)};
+            arguments.insert(arguments.end(), c.setting.begin(), c.setting.end());
+            arguments.insert(arguments.end(), more.begin(), more.end());
+            return run(arguments);
+        };
+        const auto clipped = render("clipped.wav", {});
+        ASSERT_EQ(clipped.exitCode, 0) << clipped.err;
+        std::smatch warning;
+        ASSERT_TRUE(
+            std::regex_search(clipped.err, warning,
+                              std::regex("^amberslope-host: warning: the render peaks ([0-9.]+) dB over "
+                                         "full scale and [0-9]+ samples .* --set outputGain=(-[0-9.]+) "
+                                         "or write --float\n$")))
+            << clipped.err;
+        const double overDb = std::stod(warning[1]);
+        EXPECT_GT(overDb, 1.0);
+
+        const auto lowered = render("lowered.wav", {"--set", "outputGain=" + warning[2].str()});
+        ASSERT_EQ(lowered.exitCode, 0) << lowered.err;
+        EXPECT_EQ(lowered.err, "") << "the remedy it named is enough";
+        const auto loweredFile = readWav(scratch.getChildFile("lowered.wav"));
+        EXPECT_LT(loweredFile.audio.getMagnitude(0, loweredFile.audio.getNumSamples()), 1.0f);
+
+        const auto floating = render("float.wav", {"--float"});
+        ASSERT_EQ(floating.exitCode, 0) << floating.err;
+        EXPECT_EQ(floating.err, "");
+        const auto kept = readWav(scratch.getChildFile("float.wav"));
+        EXPECT_TRUE(kept.isFloat);
+        EXPECT_FALSE(readWav(scratch.getChildFile("clipped.wav")).isFloat);
+        const auto keptPeakDb = juce::Decibels::gainToDecibels(
+            static_cast<double>(kept.audio.getMagnitude(0, kept.audio.getNumSamples())));
+        EXPECT_NEAR(keptPeakDb, overDb, 0.01) << "the float file holds the peak the warning names";
+    }
+}
+
+// Without --plugin, the tool takes the first of: BIN/../lib/vst3 (lv2) beside itself, the user's own
+// folder, and only for the tool in its build tree, the build's plug-in.
+TEST_F(HostTool, FindsThePluginWhereItIsInstalled)
+{
+    const auto built = juce::File(AMBERSLOPE_HOST_TOOL);
+    const auto prefix = scratch.getChildFile("prefix");
+    const auto installedTool = prefix.getChildFile("bin/amberslope-host");
+    ASSERT_TRUE(installedTool.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(built.copyFileTo(installedTool));
+    ASSERT_TRUE(installedTool.setExecutePermission(true));
+    const juce::File bundles[] = {juce::File(AMBERSLOPE_VST3_BUNDLE), juce::File(AMBERSLOPE_LV2_BUNDLE)};
+    const auto besideTool = [&](bool lv2)
+    { return prefix.getChildFile(lv2 ? "lib/lv2/Amberslope.lv2" : "lib/vst3/Amberslope.vst3"); };
+    const auto inHome = [&](bool lv2)
+    { return home.getChildFile(lv2 ? ".lv2/Amberslope.lv2" : ".vst3/Amberslope.vst3"); };
+
+    enum class Found
+    {
+        besideTool,
+        inHome,
+        buildTree,
+        given,
+        none,
+    };
+    const struct
+    {
+        bool installedCopy, placedBeside, placedInHome, lv2, givePlugin;
+        Found expected;
+    } cases[] = {
+        {true, true, true, false, false, Found::besideTool},
+        {true, false, true, false, false, Found::inHome},
+        {true, false, false, false, false, Found::none}, // never the build tree it was copied from
+        {true, true, true, false, true, Found::given},
+        {true, true, true, true, false, Found::besideTool},
+        {true, false, true, true, false, Found::inHome},
+        {true, false, false, true, false, Found::none},
+        {false, false, true, false, false, Found::inHome},
+        {false, false, false, false, false, Found::buildTree},
+        {false, false, false, true, false, Found::buildTree},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String("installed copy ") + (c.installedCopy ? "yes" : "no") + ", beside " +
+                     (c.placedBeside ? "yes" : "no") + ", home " + (c.placedInHome ? "yes" : "no") + ", " +
+                     (c.lv2 ? "lv2" : "vst3") + (c.givePlugin ? ", --plugin" : ""));
+        for (const bool lv2 : {false, true})
+        {
+            besideTool(lv2).deleteRecursively();
+            inHome(lv2).deleteRecursively();
+            besideTool(lv2).getParentDirectory().createDirectory();
+            inHome(lv2).getParentDirectory().createDirectory();
+        }
+        const auto& bundle = bundles[c.lv2 ? 1 : 0];
+        if (c.placedBeside)
+        {
+            ASSERT_TRUE(bundle.createSymbolicLink(besideTool(c.lv2), true));
+        }
+        if (c.placedInHome)
+        {
+            ASSERT_TRUE(bundle.createSymbolicLink(inHome(c.lv2), true));
+        }
+        const auto given = scratch.getChildFile(c.lv2 ? "given/Amberslope.lv2" : "given/Amberslope.vst3");
+        given.getParentDirectory().createDirectory();
+        given.deleteFile();
+        ASSERT_TRUE(bundle.createSymbolicLink(given, true));
+
+        std::vector<std::string> arguments{"render",          "--signal", "sweep",
+                                           "--seconds",       "0.05",     "--out",
+                                           path("found.wav"), "--format", c.lv2 ? "lv2" : "vst3"};
+        if (c.givePlugin)
+            arguments.insert(arguments.end(), {"--plugin", given.getFullPathName().toStdString()});
+        const auto rendering = run(arguments, c.installedCopy ? installedTool : built);
+        if (c.expected == Found::none)
+        {
+            EXPECT_EQ(rendering.exitCode, 1);
+            EXPECT_NE(rendering.err.find("amberslope-host: no Amberslope "), std::string::npos)
+                << rendering.err;
+            EXPECT_NE(rendering.err.find(besideTool(c.lv2).getFullPathName().toStdString()),
+                      std::string::npos)
+                << "says where it looked: " << rendering.err;
+            EXPECT_EQ(rendering.err.find(bundle.getFullPathName().toStdString()), std::string::npos)
+                << "an installed tool does not look in the build tree: " << rendering.err;
+            continue;
+        }
+        ASSERT_EQ(rendering.exitCode, 0) << rendering.err;
+        const auto expectedBundle = c.expected == Found::besideTool ? besideTool(c.lv2)
+                                    : c.expected == Found::inHome   ? inHome(c.lv2)
+                                    : c.expected == Found::given    ? given
+                                                                    : bundle;
+        EXPECT_NE(
+            rendering.out.find("Plug-in:       " + expectedBundle.getFullPathName().toStdString() + "\n"),
+            std::string::npos)
+            << rendering.out;
+    }
 }
 
 // Clicks at the start, in the middle and at the very last sample, through the EQ switched out: the
 // rendered file has the input's length, every click where it was (the latency taken off) and the
 // last one whole; VST3 and LV2 render the same.
-TEST(HostTool, RenderIsAlignedLikeABounceInBothFormats)
+TEST_F(HostTool, RenderIsAlignedLikeABounceInBothFormats)
 {
     constexpr int length = 9600;
     const int clicks[] = {0, 4801, length - 1};
@@ -89,27 +557,22 @@ TEST(HostTool, RenderIsAlignedLikeABounceInBothFormats)
     for (const int at : clicks)
         for (int ch = 0; ch < 2; ++ch)
             input.setSample(ch, at, 0.5f);
-    const auto in = juce::File::createTempFile(".wav");
-    {
-        std::unique_ptr<juce::OutputStream> stream = in.createOutputStream();
-        const auto writer = hesko::juce_compat::createWavWriter(stream, 48000.0, 2, 24);
-        ASSERT_NE(writer, nullptr);
-        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(input, 0, length));
-    }
+    const auto in = scratch.getChildFile("clicks.wav");
+    ASSERT_TRUE(writeWav(in, input, 48000.0));
 
     std::map<std::string, juce::AudioBuffer<float>> rendered;
     for (const char* format : {"vst3", "lv2"})
     {
         SCOPED_TRACE(format);
-        const auto out = juce::File::createTempFile(".wav");
+        const auto out = scratch.getChildFile("bounce.wav");
         for (const char* block : {"256", "1000"})
         {
-            const auto run = runHost({"render", "--in", in.getFullPathName(), "--out", out.getFullPathName(),
-                                      "--format", format, "--block", block, "--set", "eqIn=off"});
-            ASSERT_EQ(run.exitCode, 0) << run.output;
-            EXPECT_TRUE(run.output.contains("Latency:       6 samples")) << run.output;
-            double rate = 0.0;
-            const auto audio = readWav(out, rate);
+            const auto rendering = run({"render", "--in", in.getFullPathName().toStdString(), "--out",
+                                        out.getFullPathName().toStdString(), "--format", format, "--block",
+                                        block, "--set", "eqIn=off"});
+            ASSERT_EQ(rendering.exitCode, 0) << rendering.err;
+            EXPECT_NE(rendering.out.find("Latency:       6 samples"), std::string::npos) << rendering.out;
+            const auto [audio, rate, isFloat] = readWav(out);
             ASSERT_EQ(audio.getNumSamples(), length)
                 << "the input's length: no latency in front, nothing lost";
             EXPECT_EQ(rate, 48000.0);
@@ -126,22 +589,11 @@ TEST(HostTool, RenderIsAlignedLikeABounceInBothFormats)
             }
             rendered[std::string(format) + " " + block] = audio;
         }
-        out.deleteFile();
     }
-    in.deleteFile();
     ASSERT_EQ(rendered.size(), 4u);
-    const auto largestDifference = [&rendered](const std::string& a, const std::string& b)
-    {
-        float largest = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                largest =
-                    std::max(largest, std::abs(rendered[a].getSample(ch, i) - rendered[b].getSample(ch, i)));
-        return largest;
-    };
     // The same plug-in in either format and at any block size, to the file's resolution.
-    EXPECT_LE(largestDifference("vst3 256", "lv2 256"), 2.0f / 8388608.0f);
-    EXPECT_LE(largestDifference("vst3 256", "vst3 1000"), 2.0f / 8388608.0f);
-    EXPECT_LE(largestDifference("lv2 256", "lv2 1000"), 2.0f / 8388608.0f);
+    EXPECT_LE(largestDifference(rendered["vst3 256"], rendered["lv2 256"]), sameRender);
+    EXPECT_LE(largestDifference(rendered["vst3 256"], rendered["vst3 1000"]), sameRender);
+    EXPECT_LE(largestDifference(rendered["lv2 256"], rendered["lv2 1000"]), sameRender);
 }
 } // namespace

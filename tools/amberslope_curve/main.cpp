@@ -4,76 +4,155 @@
 // amberslope-curve: the passive network's exact magnitude response as CSV, straight from the DSP core
 // (no plug-in, no oversampling, no amplifier).
 //
-//   amberslope-curve [--rate HZ] [--set ID=VALUE ...] [--freqs F1,F2,...] [--points N] [--relative]
+//   amberslope-curve [--rate HZ] [--set ID=VALUE[,ID=VALUE...] ...] [--freqs F1,F2,... | --points N]
+//                    [--relative]
 
+#include "ParameterIds.h"
+#include "dsp/ControlProfile.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
 using hesko::dsp::ProgramEqParameters;
+namespace ids = hesko::parameter_ids;
+namespace profile = hesko::control_profile;
 
-int usage()
+constexpr double lowestRate = 8000.0;
+constexpr double highestRate = 768000.0;
+constexpr int mostPoints = 100000;
+
+void printHelp()
 {
-    std::fprintf(
-        stderr,
-        "usage: amberslope-curve [--rate HZ] [--set ID=VALUE ...] [--freqs F1,F2,...] [--points N] "
-        "[--relative]\n"
-        "  IDs: lowFrequency (20|30|60|100 Hz), lowBoost, lowAtten, highBoostFrequency (3|4|5|8|10|12|16 "
-        "kHz),\n"
-        "       highBoost, highBandwidth, highAttenFrequency (5|10|20 kHz), highAtten (amounts 0..10)\n"
-        "  --points N   N log-spaced frequencies from 10 Hz to 0.45 x rate (default 61)\n"
-        "  --relative   gain relative to the flat setting instead of after the make-up gain\n");
+    std::printf(
+        "usage: amberslope-curve [--rate HZ] [--set ID=VALUE[,ID=VALUE...] ...] [--freqs F1,F2,... | "
+        "--points N]\n"
+        "                        [--relative]\n"
+        "       amberslope-curve --help | --version\n"
+        "\n"
+        "Prints the passive network's magnitude response for one setting as CSV (frequency_hz, then the\n"
+        "gain in dB after the make-up for the network's insertion loss, or with --relative against the\n"
+        "flat setting).\n"
+        "  --rate HZ     the sample rate the network is compiled at, 8000 to 768000 (default 48000)\n"
+        "  --set         one setting or several separated by commas; IDs and what they take:\n"
+        "                  lowFrequency        20, 30, 60 or 100 (Hz)\n"
+        "                  lowBoost, lowAtten  0 to 10\n"
+        "                  highBoostFrequency  3, 4, 5, 8, 10, 12 or 16 (kHz)\n"
+        "                  highBoost, highBandwidth  0 to 10\n"
+        "                  highAttenFrequency  5, 10 or 20 (kHz)\n"
+        "                  highAtten           0 to 10\n"
+        "                (the network alone: output trim, Input, Quality, EQ In and noise are the "
+        "plug-in's)\n"
+        "  --freqs       the frequencies in Hz, above 0 and up to half the rate\n"
+        "  --points N    N log-spaced frequencies from 10 Hz to 0.45 x rate, 2 to 100000 (default 61)\n"
+        "  --relative    the gain against the flat setting\n"
+        "Exit status: 0 done, 1 the network cannot be built, 2 a command line that cannot be carried out.\n");
+}
+
+// One line saying why, one saying where to read on.
+int refuse(const std::string& message)
+{
+    std::fprintf(stderr, "amberslope-curve: %s\nsee amberslope-curve --help\n", message.c_str());
     return 2;
 }
 
-template <typename Enum, std::size_t N>
-bool setSwitch(Enum& field, double value, const double (&positions)[N])
+// The whole text as one finite decimal number, or nothing: "5junk", "", "abc", "nan", "0x3c" are none.
+std::optional<double> strictNumber(const std::string& text)
 {
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> splitAtCommas(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (std::size_t start = 0;;)
+    {
+        const auto comma = list.find(',', start);
+        items.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+template <typename E, std::size_t N> std::string positions(const std::array<profile::Choice<E>, N>& table)
+{
+    std::string text;
     for (std::size_t i = 0; i < N; ++i)
-        if (positions[i] == value)
+        text += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + table[i].label;
+    return text;
+}
+
+// A switch set to the position whose panel label is `value`; false for a value between positions.
+template <typename E, std::size_t N>
+bool setSwitch(E& field, double value, const std::array<profile::Choice<E>, N>& table)
+{
+    for (const auto& choice : table)
+        if (std::strtod(choice.label, nullptr) == value)
         {
-            field = static_cast<Enum>(i);
+            field = choice.value;
             return true;
         }
     return false;
 }
 
-bool apply(ProgramEqParameters& p, const std::string& id, double v)
+// One ID=VALUE applied to `p`, or the message saying what is wrong with it.
+std::optional<std::string> apply(ProgramEqParameters& p, const std::string& setting)
 {
-    static const double lows[] = {20, 30, 60, 100};
-    static const double boosts[] = {3, 4, 5, 8, 10, 12, 16};
-    static const double attens[] = {5, 10, 20};
-    const auto amount = [v](float& field)
+    const auto equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return "--set takes ID=VALUE, not \"" + setting + "\"";
+    const auto id = setting.substr(0, equals);
+    const auto text = setting.substr(equals + 1);
+    const auto value = strictNumber(text);
+    const auto refused = [&](const std::string& takes)
+    { return id + " takes " + takes + ", not \"" + text + "\""; };
+    const auto amount = [&](float& field) -> std::optional<std::string>
     {
-        field = static_cast<float>(v);
-        return v >= 0.0 && v <= 10.0;
+        if (!value || *value < 0.0 || *value > 10.0)
+            return refused("a number from 0 to 10");
+        field = static_cast<float>(*value);
+        return std::nullopt;
     };
-    if (id == "lowFrequency")
-        return setSwitch(p.lowFrequency, v, lows);
-    if (id == "highBoostFrequency")
-        return setSwitch(p.highBoostFrequency, v, boosts);
-    if (id == "highAttenFrequency")
-        return setSwitch(p.highAttenFrequency, v, attens);
-    if (id == "lowBoost")
+    if (id == ids::lowFrequency)
+        return value && setSwitch(p.lowFrequency, *value, profile::lowFrequencies)
+                   ? std::nullopt
+                   : std::optional(refused(positions(profile::lowFrequencies) + " (Hz)"));
+    if (id == ids::highBoostFrequency)
+        return value && setSwitch(p.highBoostFrequency, *value, profile::highBoostFrequencies)
+                   ? std::nullopt
+                   : std::optional(refused(positions(profile::highBoostFrequencies) + " (kHz)"));
+    if (id == ids::highAttenFrequency)
+        return value && setSwitch(p.highAttenFrequency, *value, profile::highAttenFrequencies)
+                   ? std::nullopt
+                   : std::optional(refused(positions(profile::highAttenFrequencies) + " (kHz)"));
+    if (id == ids::lowBoost)
         return amount(p.lowBoost);
-    if (id == "lowAtten")
+    if (id == ids::lowAtten)
         return amount(p.lowAtten);
-    if (id == "highBoost")
+    if (id == ids::highBoost)
         return amount(p.highBoost);
-    if (id == "highBandwidth")
+    if (id == ids::highBandwidth)
         return amount(p.highBandwidth);
-    if (id == "highAtten")
+    if (id == ids::highAtten)
         return amount(p.highAtten);
-    return false;
+    return "unknown parameter " + id +
+           " (the network's are lowFrequency, lowBoost, lowAtten, highBoostFrequency, highBoost, "
+           "highBandwidth, highAttenFrequency, highAtten)";
 }
 } // namespace
 
@@ -81,6 +160,7 @@ int main(int argc, char* argv[])
 {
     double rate = 48000.0;
     int points = 61;
+    bool pointsGiven = false;
     bool relative = false;
     ProgramEqParameters p;
     std::vector<double> frequencies;
@@ -88,41 +168,68 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--rate" && hasValue)
-            rate = std::atof(argv[++i]);
-        else if (arg == "--points" && hasValue)
-            points = std::atoi(argv[++i]);
-        else if (arg == "--relative")
-            relative = true;
-        else if (arg == "--freqs" && hasValue)
+        if (arg == "--help" || arg == "-h")
         {
-            std::string list = argv[++i];
-            for (std::size_t start = 0; start <= list.size();)
-            {
-                const auto comma = list.find(',', start);
-                frequencies.push_back(std::atof(list.substr(start, comma - start).c_str()));
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
-            }
+            printHelp();
+            return 0;
         }
-        else if (arg == "--set" && hasValue)
+        if (arg == "--version")
         {
-            const std::string setting = argv[++i];
-            const auto equals = setting.find('=');
-            if (equals == std::string::npos ||
-                !apply(p, setting.substr(0, equals), std::atof(setting.c_str() + equals + 1)))
+            std::printf("amberslope-curve %s\n", AMBERSLOPE_VERSION);
+            return 0;
+        }
+        if (arg == "--relative")
+        {
+            relative = true;
+            continue;
+        }
+        if (arg != "--rate" && arg != "--points" && arg != "--freqs" && arg != "--set")
+            return refuse(arg.rfind('-', 0) == 0 ? "unknown option " + arg
+                                                 : "unexpected \"" + arg + "\" (values follow their option)");
+        if (i + 1 >= argc)
+            return refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--rate")
+        {
+            const auto number = strictNumber(value);
+            if (!number || *number < lowestRate || *number > highestRate)
+                return refuse("--rate takes a number from 8000 to 768000, not \"" + value + "\"");
+            rate = *number;
+        }
+        else if (arg == "--points")
+        {
+            const auto number = strictNumber(value);
+            if (!number || *number < 2 || *number > mostPoints || std::floor(*number) != *number)
+                return refuse("--points takes a whole number from 2 to 100000, not \"" + value + "\"");
+            points = static_cast<int>(*number);
+            pointsGiven = true;
+        }
+        else if (arg == "--freqs")
+        {
+            for (const auto& item : splitAtCommas(value))
             {
-                std::fprintf(stderr, "amberslope-curve: not a valid setting: %s\n", setting.c_str());
-                return 2;
+                const auto frequency = strictNumber(item);
+                if (!frequency || *frequency <= 0.0)
+                    return refuse("--freqs takes frequencies in Hz above 0, not \"" + item + "\"");
+                frequencies.push_back(*frequency);
             }
         }
         else
-            return usage();
+            for (const auto& setting : splitAtCommas(value))
+                if (const auto error = apply(p, setting))
+                    return refuse(*error);
     }
-    if (!(rate >= 8000.0) || points < 2)
-        return usage();
+    if (pointsGiven && !frequencies.empty())
+        return refuse("--freqs and --points exclude each other");
+    // Above half the rate a sampled network has no response of its own: it would print an alias.
+    for (const double f : frequencies)
+        if (f > rate / 2.0)
+        {
+            char message[200];
+            std::snprintf(message, sizeof message, "--freqs: %g Hz is above %g Hz, half the rate of %g Hz", f,
+                          rate / 2.0, rate);
+            return refuse(message);
+        }
     if (frequencies.empty())
         for (int k = 0; k < points; ++k)
             frequencies.push_back(10.0 * std::pow(0.45 * rate / 10.0, k / double(points - 1)));

@@ -9,13 +9,139 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace hesko::hosting
 {
 namespace
 {
+namespace ids = parameter_ids;
+using control_profile::Names;
+
 // The plug-in's identity for LV2 hosts.
 constexpr const char* lv2Uri = "https://hesko.audio/plugins/amberslope";
+
+// Our parameters' names as every format lists them, by ID. An LV2 host lists them in its own order,
+// so a parameter is known by its name, never by its place.
+constexpr std::pair<const char*, const char*> namedParameters[] = {
+    {ids::lowFrequency, Names::lowFrequency},
+    {ids::lowBoost, Names::lowBoost},
+    {ids::lowAtten, Names::lowAtten},
+    {ids::highBoostFrequency, Names::highBoostFrequency},
+    {ids::highBoost, Names::highBoost},
+    {ids::highBandwidth, Names::highBandwidth},
+    {ids::highAttenFrequency, Names::highAttenFrequency},
+    {ids::highAtten, Names::highAtten},
+    {ids::eqIn, Names::eqIn},
+    {ids::analogNoise, Names::analogNoise},
+    {ids::outputGain, Names::output},
+    {ids::quality, Names::quality},
+    {ids::inputGain, Names::input},
+};
+static_assert(std::size(namedParameters) == ids::all.size());
+
+bool isLv2(const juce::AudioProcessor& plugin)
+{
+    const auto* hosted = dynamic_cast<const juce::AudioPluginInstance*>(&plugin);
+    return hosted != nullptr && hosted->getPluginDescription().pluginFormatName == "LV2";
+}
+
+// A number as typed into a host's value field, before the host holds it to a range: the text tidied
+// as the host tidies it (no spaces, lower case, a true minus as a hyphen, a comma as the decimal
+// point), its leading number and the unit that follows.
+std::optional<std::pair<double, juce::String>> typedNumber(const juce::String& text)
+{
+    const auto tidied = text.replace(juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")), "-")
+                            .removeCharacters(" \t")
+                            .toLowerCase()
+                            .replaceCharacter(',', '.');
+    const auto utf8 = tidied.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod(utf8.c_str(), &end);
+    if (end == utf8.c_str() || !std::isfinite(value))
+        return std::nullopt;
+    return std::pair{value, juce::String(end)};
+}
+
+template <typename E, std::size_t N>
+juce::String positionList(const std::array<control_profile::Choice<E>, N>& table)
+{
+    juce::StringArray labels = control_profile::labelsFor(table);
+    const auto last = labels[labels.size() - 1];
+    labels.remove(labels.size() - 1);
+    return labels.joinIntoString(", ") + " or " + last;
+}
+
+// A frequency switch's positions in hertz, and the unit a bare number is in.
+struct SwitchTable
+{
+    juce::StringArray labels;
+    double labelUnit;
+};
+
+std::optional<SwitchTable> switchTable(const juce::String& id)
+{
+    using namespace control_profile;
+    if (id == ids::lowFrequency)
+        return SwitchTable{labelsFor(lowFrequencies), 1.0};
+    if (id == ids::highBoostFrequency)
+        return SwitchTable{labelsFor(highBoostFrequencies), 1000.0};
+    if (id == ids::highAttenFrequency)
+        return SwitchTable{labelsFor(highAttenFrequencies), 1000.0};
+    return std::nullopt;
+}
+
+// What `--set` takes for a parameter, for messages.
+juce::String whatItTakes(const juce::String& id, const juce::AudioProcessorParameter& parameter)
+{
+    using namespace control_profile;
+    if (id == ids::lowFrequency)
+        return positionList(lowFrequencies) + " (Hz)";
+    if (id == ids::highBoostFrequency)
+        return positionList(highBoostFrequencies) + " (kHz)";
+    if (id == ids::highAttenFrequency)
+        return positionList(highAttenFrequencies) + " (kHz)";
+    if (id == ids::eqIn || id == ids::analogNoise)
+        return "on or off";
+    if (id == ids::quality)
+        return positionList(qualities);
+    const auto low = parseHostText(id, parameter.getText(0.0f, 64));
+    const auto high = parseHostText(id, parameter.getText(1.0f, 64));
+    const bool decibels = id == ids::outputGain || id == ids::inputGain;
+    return "a number from " + juce::String(low.value_or(0.0f)) + " to " + juce::String(high.value_or(0.0f)) +
+           (decibels ? " (dB)" : "");
+}
+
+// The typed value is what the control will be set to: a number within the control's ends (as the
+// plug-in states them), a frequency that is one of the switch's positions. A host would hold the
+// first to its range and round the second; a command line says what it means.
+bool isExactlyTaken(const juce::String& id, const juce::String& text, float plain,
+                    const juce::AudioProcessorParameter& parameter)
+{
+    if (id == ids::eqIn || id == ids::analogNoise || id == ids::quality)
+        return true; // words and 0/1: nothing to hold or round
+    const auto typed = typedNumber(text);
+    if (!typed)
+        return false;
+    const auto& [value, unit] = *typed;
+    if (const auto table = switchTable(id))
+    {
+        double hertz = value;
+        if (unit == "k" || unit == "khz")
+            hertz = value * 1000.0;
+        else if (unit.isEmpty() && !(table->labelUnit > 1.0 && value >= 100.0))
+            hertz = value * table->labelUnit;
+        const auto position = static_cast<int>(plain);
+        const double positionHertz = table->labels[position].getDoubleValue() * table->labelUnit;
+        return std::abs(hertz - positionHertz) <= 1e-9 * positionHertz;
+    }
+    const auto low = control_profile::parseHostText(id, parameter.getText(0.0f, 64));
+    const auto high = control_profile::parseHostText(id, parameter.getText(1.0f, 64));
+    return low && high && value >= *low && value <= *high;
+}
 } // namespace
 
 HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int blockSize,
@@ -109,20 +235,27 @@ juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer
     text = text.trimCharactersAtEnd(",");
     text << "\n"
          << "Latency:   " << reportedLatency(instance) << " samples\n"
-         << "Parameters (" << instance.getParameters().size() << "):\n";
+         << "Parameters (" << instance.getParameters().size() << "), with the IDs --set takes:\n";
 
+    // Each with the ID --set takes; "-" for what the host adds and --set does not set.
     int index = 1;
     for (auto* parameter : instance.getParameters())
     {
         const auto unit = parameter->getLabel();
         const auto withUnit = [&unit](const juce::String& value)
         { return unit.isEmpty() ? value : value + " " + unit; };
+        const auto id = parameterIdOf(*parameter);
         text << juce::String(index++).paddedLeft(' ', 3) << ". "
-             << parameter->getName(64).paddedRight(' ', 28) << " range "
+             << (id.isEmpty() ? "-" : id).paddedRight(' ', 19) << " "
+             << parameter->getName(64).paddedRight(' ', 27) << " range "
              << withUnit(parameter->getText(0.0f, 64)) << " .. " << withUnit(parameter->getText(1.0f, 64))
              << ", default " << withUnit(parameter->getText(parameter->getDefaultValue(), 64)) << ", now "
              << withUnit(parameter->getCurrentValueAsText()) << "\n";
     }
+    const auto programs = programNames(instance);
+    text << "Programs (" << programs.size() << "):\n";
+    for (int i = 0; i < programs.size(); ++i)
+        text << juce::String(i).paddedLeft(' ', 3) << ". " << programs[i] << "\n";
     return text;
 }
 
@@ -135,32 +268,54 @@ int reportedLatency(juce::AudioPluginInstance& plugin)
     return plugin.getLatencySamples();
 }
 
+juce::String parameterIdOf(const juce::AudioProcessorParameter& parameter)
+{
+    const auto name = parameter.getName(64);
+    for (const auto& [id, named] : namedParameters)
+        if (name == named)
+            return id;
+    return {};
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& plugin, const juce::String& id)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameterIdOf(*parameter) == id)
+            return parameter;
+    return nullptr;
+}
+
 bool setParameterFromText(juce::AudioProcessor& plugin, const juce::String& id, const juce::String& text,
                           juce::String& error)
 {
-    const auto& parameters = plugin.getParameters();
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
+    auto* parameter = findParameter(plugin, id);
+    if (parameter == nullptr)
     {
-        if (id != parameter_ids::all[i])
-            continue;
-        if (static_cast<int>(i) >= parameters.size())
-            break;
-        auto* parameter = parameters[static_cast<int>(i)];
-        // The host's own text conversion sets it; what it would silently turn into a default is refused.
-        if (!control_profile::parseHostText(id, text))
-        {
-            error = id + " does not take \"" + text + "\"";
-            return false;
-        }
-        const float value = parameter->getValueForText(text.trim());
-        parameter->setValueNotifyingHost(value);
-        return true;
+        error = "unknown parameter " + id + " (IDs: " +
+                juce::StringArray(ids::all.data(), static_cast<int>(ids::all.size())).joinIntoString(", ") +
+                ")";
+        return false;
     }
-    error = "unknown parameter " + id + " (IDs: " +
-            juce::StringArray(parameter_ids::all.data(), static_cast<int>(parameter_ids::all.size()))
-                .joinIntoString(", ") +
-            ")";
-    return false;
+    const auto plain = control_profile::parseHostText(id, text);
+    if (!plain || !isExactlyTaken(id, text, *plain, *parameter))
+    {
+        error = id + " takes " + whatItTakes(id, *parameter) + ", not \"" + text + "\"";
+        return false;
+    }
+    // A VST3 (and the processor itself) converts the text as it does in any host. JUCE's LV2 host
+    // reads a bare number in the parameter's own values, which for a switch is its position.
+    const float value = isLv2(plugin) ? parameter->getValueForText(juce::String(*plain))
+                                      : parameter->getValueForText(text.trim());
+    parameter->setValueNotifyingHost(value);
+    return true;
+}
+
+juce::StringArray programNames(juce::AudioProcessor& plugin)
+{
+    juce::StringArray names;
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        names.add(plugin.getProgramName(i));
+    return names;
 }
 
 RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,

@@ -39,17 +39,28 @@ struct LayoutAnswer
 std::vector<LayoutAnswer> probeLayouts(juce::AudioPluginInstance& plugin);
 
 // What a host sees, as readable text: identity, the layouts as the plug-in answered them (probed
-// before it was prepared), latency and the parameters.
+// before it was prepared), latency, the parameters with their IDs, and the programs.
 juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer>& layouts);
 
 // Message thread: the latency the plug-in reports once the host has heard its latest announcement.
 int reportedLatency(juce::AudioPluginInstance& plugin);
 
+// The ID of one of our parameters ("lowBoost"), the name `--set` knows it by, whichever format lists
+// it and in whatever order; empty for what a host adds (its bypass, the program list).
+juce::String parameterIdOf(const juce::AudioProcessorParameter& parameter);
+
+// Our parameter with that ID, or nothing.
+juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& plugin, const juce::String& id);
+
 // Sets one of the plug-in's parameters by its ID ("lowBoost") to a value in its own units ("7", "60",
-// "on"), through the host's text-to-value conversion. False, with `error` filled, for an unknown ID or
-// a text the parameter does not take.
+// "on", "-3 dB"), the forms a host's value field takes. Unlike a host, which holds a number to the
+// range and takes the nearest switch position, this refuses both: false, with `error` saying what the
+// parameter takes, for an unknown ID, a malformed value, one outside the range or between positions.
 bool setParameterFromText(juce::AudioProcessor& plugin, const juce::String& id, const juce::String& text,
                           juce::String& error);
+
+// The plug-in's programs as the host lists them (for a VST3 its program list, for an LV2 its presets).
+juce::StringArray programNames(juce::AudioProcessor& plugin);
 
 struct RenderResult
 {

@@ -1,84 +1,178 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
-// amberslope-host: a headless host for the built VST3, loaded as a DAW loads it.
-//   info     what a host sees: identity, layouts, latency, parameters
+// amberslope-host: a headless host for the plug-in, loaded as a DAW loads it.
+//   info     what a host sees: identity, layouts, latency, parameters with their IDs, programs
 //   render   an offline render of a WAV file or a generated signal, written to a WAV file
 //   picture  the editor drawn headlessly into a PNG (the plug-in's own editor code, in process)
-//   response magnitude responses measured through the VST3, drawn to a PNG and written to a CSV
+//   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
+#include "ControlLabels.h"
+#include "FactoryPresets.h"
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ResponsePlot.h"
 #include "TestSignals.h"
+#include "dsp/Controls.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
-int usage()
+using hesko::hosting::HostedPlugin;
+using Format = HostedPlugin::Format;
+namespace ids = hesko::parameter_ids;
+
+constexpr const char* helpHint = "see amberslope-host --help";
+
+void printHelp()
 {
-    std::cerr
+    std::cout
         << "usage:\n"
-           "  amberslope-host info [--format vst3|lv2] [--plugin PATH]\n"
-           "  amberslope-host render (--in FILE.wav | --signal sweep|pink|drums) --out FILE.wav\n"
-           "                  [--seconds S] [--rate HZ] [--block N] [--set ID=VALUE ...] [--plugin "
-           "PATH] [--format vst3|lv2]\n"
+           "  amberslope-host info [--format vst3|lv2] [--plugin PATH] [--rate HZ] [--block N]\n"
+           "  amberslope-host render (--in FILE.wav | --signal sweep|pink|drums [--seconds S] [--rate HZ])\n"
+           "                  --out FILE.wav [--float] [--program NAME] [--set ID=VALUE ...] [--block N]\n"
+           "                  [--format vst3|lv2] [--plugin PATH]\n"
            "  amberslope-host picture --out FILE.png [--program NAME] [--zoom PERCENT] [--set ID=VALUE ...]\n"
-           "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...]\n"
-           "                  [--title TEXT] [--rate HZ] [--plugin PATH.vst3]\n"
-           "  amberslope-host response --family NAME|all --out DIR [--rate HZ] [--plugin PATH.vst3]\n"
+           "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...] [--title "
+           "TEXT]\n"
+           "                  [--rate HZ] [--format vst3|lv2] [--plugin PATH]\n"
+           "  amberslope-host response --family NAME|all --out DIR [--rate HZ] [--format vst3|lv2] [--plugin "
+           "PATH]\n"
+           "  amberslope-host --help | --version\n"
            "\n"
-           "  response writes PATH.png and PATH.csv (a family: DIR/NAME.png and DIR/NAME.csv); the rate\n"
-           "  defaults to 96000 so that the curves reach 30 kHz. Families: all, "
+           "  info lists the parameters with the IDs --set takes, and the programs --program takes.\n"
+           "  --set ID=VALUE sets a parameter in its own units: lowFrequency 20|30|60|100 (Hz),\n"
+           "    highBoostFrequency 3|4|5|8|10|12|16 and highAttenFrequency 5|10|20 (kHz), lowBoost, "
+           "lowAtten,\n"
+           "    highBoost, highBandwidth, highAtten 0 to 10, eqIn and analogNoise on|off, outputGain -12 to "
+           "12\n"
+           "    (dB), quality Standard|High, inputGain -24 to 12 (dB). A value outside is refused.\n"
+           "  --program NAME starts from a factory program; --set then adjusts it (Input, Quality and "
+           "Analog\n"
+           "    Noise, which a program leaves alone, are set before it).\n"
+           "  render writes what a DAW's bounce holds (the latency removed, nothing cut off) as 24-bit PCM,\n"
+           "    or with --float as 32-bit float, which keeps a peak above full scale whole; a 24-bit render\n"
+           "    that clips says so on standard error. --seconds (default 8, to 3600) and --rate (default\n"
+           "    48000, 8000 to 768000 Hz) are for --signal: a file renders whole, at its own rate.\n"
+           "    --block (1 to 65536, default 512) is the host's block size.\n"
+           "  response writes PATH.png and PATH.csv (a family: DIR/NAME.png and .csv; DIR is created if its\n"
+           "    parent exists); the rate defaults to 96000 so that the curves reach 30 kHz. Families: all, "
         << hesko::hosting::familyNames()
-        << "\n"
-           "  --set takes the parameter ID and a value in its own units, e.g. --set lowFrequency=60\n"
-           "  --set lowBoost=7 --set highBoostFrequency=12 --set eqIn=on --set outputGain=-3\n"
-           "  --set quality=High --set inputGain=-6\n"
-           "  render writes what a DAW's bounce holds: the plug-in's latency removed, nothing cut off.\n"
-           "  --seconds (to 3600), --rate (8000 to 768000 Hz) and --block (1 to 65536) are checked.\n"
-           "  --format vst3 (the default) or lv2 chooses the plug-in format for info and render;\n"
-           "  --plugin defaults to " AMBERSLOPE_DEFAULT_VST3 "\n"
-           "  (for LV2: " AMBERSLOPE_DEFAULT_LV2 ")\n";
+        << ".\n"
+           "  No folder is created for an output file: its folder must exist.\n"
+           "  The plug-in is --plugin PATH, or else the first found of: ../lib/vst3/Amberslope.vst3 beside\n"
+           "    this program (../lib/lv2/Amberslope.lv2 with --format lv2), ~/.vst3/Amberslope.vst3\n"
+           "    (~/.lv2/Amberslope.lv2), and for the program in its build tree, the build's own plug-in.\n"
+           "  Exit status: 0 done, 1 the plug-in found cannot be loaded or an output cannot be written,\n"
+           "    2 a command line that cannot be carried out (the message says why).\n";
+}
+
+// A command line that cannot be carried out: one line saying why, one saying where to read on.
+int refuse(const juce::String& message, const juce::String& hint = helpHint)
+{
+    std::cerr << "amberslope-host: " << message << "\n" << hint << "\n";
     return 2;
+}
+
+// A failure the command line did not cause.
+int fail(const juce::String& message)
+{
+    std::cerr << "amberslope-host: " << message << "\n";
+    return 1;
+}
+
+enum Command : unsigned
+{
+    info = 1,
+    render = 2,
+    picture = 4,
+    response = 8,
+};
+
+constexpr std::pair<const char*, Command> commands[] = {
+    {"info", info}, {"render", render}, {"picture", picture}, {"response", response}};
+
+// Each option, whether it takes a value, whether it may be given more than once, and the commands
+// it means something to.
+struct KnownOption
+{
+    const char* name;
+    bool takesValue;
+    bool repeatable;
+    unsigned commands;
+};
+
+constexpr KnownOption knownOptions[] = {
+    {"--plugin", true, false, info | render | response},
+    {"--format", true, false, info | render | response},
+    {"--rate", true, false, info | render | response},
+    {"--block", true, false, info | render},
+    {"--in", true, false, render},
+    {"--signal", true, false, render},
+    {"--seconds", true, false, render},
+    {"--out", true, false, render | picture | response},
+    {"--float", false, false, render},
+    {"--set", true, true, render | picture},
+    {"--program", true, false, render | picture},
+    {"--zoom", true, false, picture},
+    {"--curve", true, true, response},
+    {"--family", true, false, response},
+    {"--title", true, false, response},
+};
+
+juce::String commandsOf(unsigned mask)
+{
+    juce::StringArray names;
+    for (const auto& [name, command] : commands)
+        if ((mask & command) != 0)
+            names.add(name);
+    return names.joinIntoString(", ");
 }
 
 struct Options
 {
-    juce::String command;
-    juce::File plugin{AMBERSLOPE_DEFAULT_VST3};
+    juce::String commandName;
+    Command command = info;
+    std::set<juce::String> given;
+    juce::File plugin;
+    Format format = Format::vst3;
     juce::File input;
     juce::String signal;
     juce::File output;
     double seconds = 8.0;
     double rate = 48000.0;
     int block = 512;
-    bool rateGiven = false;
-    juce::StringPairArray settings;
-    juce::StringArray settingOrder;
-    juce::StringArray curves;
+    bool floatOutput = false;
+    std::vector<std::pair<juce::String, juce::String>> settings;
+    std::vector<hesko::hosting::ResponseCurve> curves;
     juce::String family;
     juce::String title;
     juce::String program;
-    juce::String zoom;
-    hesko::hosting::HostedPlugin::Format format = hesko::hosting::HostedPlugin::Format::vst3;
-    bool pluginGiven = false;
+    int zoom = 100;
+
+    bool has(const char* option) const { return given.count(option) != 0; }
 };
 
-// The whole text as one finite number, or nothing.
+// The whole text as one finite decimal number, or nothing ("48k", "nan", "0x1f40" are none).
 std::optional<double> strictNumber(const juce::String& text)
 {
     const auto utf8 = text.trim().toStdString();
-    if (utf8.empty())
+    if (utf8.empty() || utf8.find_first_not_of("0123456789+-.eE") != std::string::npos)
         return std::nullopt;
     char* end = nullptr;
     const double value = std::strtod(utf8.c_str(), &end);
@@ -99,101 +193,406 @@ std::optional<double> numericOption(const juce::String& option, const juce::Stri
     return std::nullopt;
 }
 
-// False with an empty `error` for a malformed command line (the usage follows), with `error` set for
-// a value out of its range.
-bool parse(const juce::StringArray& args, Options& o, juce::String& error)
+// "Label|lowFrequency=60,lowBoost=10" -> a curve; false when it has no label or a setting lacks "=".
+bool parseCurve(const juce::String& text, hesko::hosting::ResponseCurve& curve)
 {
-    if (args.isEmpty())
+    curve.label = text.upToFirstOccurrenceOf("|", false, false).trim();
+    if (curve.label.isEmpty() || !text.contains("|"))
         return false;
-    o.command = args[0];
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    for (int i = 1; i < args.size(); ++i)
+    for (const auto& setting :
+         juce::StringArray::fromTokens(text.fromFirstOccurrenceOf("|", false, false), ",", ""))
     {
-        const auto& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (!hasValue)
+        if (setting.trim().isEmpty())
+            continue;
+        if (!setting.contains("=") || setting.upToFirstOccurrenceOf("=", false, false).trim().isEmpty())
             return false;
-        const auto value = args[++i];
-        if (a == "--plugin")
-        {
-            o.plugin = cwd.getChildFile(value);
-            o.pluginGiven = true;
-        }
-        else if (a == "--format")
-        {
-            if (value != "vst3" && value != "lv2")
-            {
-                error = "--format takes vst3 or lv2, not \"" + value + "\"";
-                return false;
-            }
-            o.format = value == "lv2" ? hesko::hosting::HostedPlugin::Format::lv2
-                                      : hesko::hosting::HostedPlugin::Format::vst3;
-        }
-        else if (a == "--in")
-            o.input = cwd.getChildFile(value);
-        else if (a == "--signal")
-            o.signal = value;
-        else if (a == "--out")
-            o.output = cwd.getChildFile(value);
-        else if (a == "--seconds")
-        {
-            const auto seconds = numericOption(a, value, 0.001, 3600.0, false, error);
-            if (!seconds)
-                return false;
-            o.seconds = *seconds;
-        }
-        else if (a == "--rate")
-        {
-            const auto rate = numericOption(a, value, 8000.0, 768000.0, false, error);
-            if (!rate)
-                return false;
-            o.rate = *rate;
-            o.rateGiven = true;
-        }
-        else if (a == "--curve")
-            o.curves.add(value);
-        else if (a == "--family")
-            o.family = value;
-        else if (a == "--title")
-            o.title = value;
-        else if (a == "--program")
-            o.program = value;
-        else if (a == "--zoom")
-            o.zoom = value;
-        else if (a == "--block")
-        {
-            const auto block = numericOption(a, value, 1.0, 65536.0, true, error);
-            if (!block)
-                return false;
-            o.block = static_cast<int>(*block);
-        }
-        else if (a == "--set" && value.contains("="))
-        {
-            o.settingOrder.add(value.upToFirstOccurrenceOf("=", false, false));
-            o.settings.set(o.settingOrder.strings.getLast(), value.fromFirstOccurrenceOf("=", false, false));
-        }
-        else
-            return false;
+        curve.settings.push_back({setting.upToFirstOccurrenceOf("=", false, false).trim(),
+                                  setting.fromFirstOccurrenceOf("=", false, false).trim()});
     }
-    if (o.format == hesko::hosting::HostedPlugin::Format::lv2 && !o.pluginGiven)
-        o.plugin = juce::File(AMBERSLOPE_DEFAULT_LV2);
     return true;
 }
 
-hesko::hosting::HostedPlugin load(const Options& o)
+// One option's value into `o`; a refusal's exit status when the value is not one it takes.
+std::optional<int> takeValue(const juce::String& option, const juce::String& value, Options& o)
 {
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::String error;
-    auto plugin = hesko::hosting::HostedPlugin::load(o.plugin, o.rate, o.block, error, o.format);
-    if (plugin.instance == nullptr)
-        std::cerr << "amberslope-host: cannot load the plug-in: " << error << "\n";
-    return plugin;
+    if (option == "--plugin")
+        o.plugin = cwd.getChildFile(value);
+    else if (option == "--format")
+    {
+        if (value != "vst3" && value != "lv2")
+            return refuse("--format takes vst3 or lv2, not \"" + value + "\"");
+        o.format = value == "lv2" ? Format::lv2 : Format::vst3;
+    }
+    else if (option == "--in")
+        o.input = cwd.getChildFile(value);
+    else if (option == "--signal")
+    {
+        if (value != "sweep" && value != "pink" && value != "drums")
+            return refuse("--signal takes sweep, pink or drums, not \"" + value + "\"");
+        o.signal = value;
+    }
+    else if (option == "--out")
+        o.output = cwd.getChildFile(value);
+    else if (option == "--seconds")
+    {
+        const auto seconds = numericOption(option, value, 0.001, 3600.0, false, error);
+        if (!seconds)
+            return refuse(error);
+        o.seconds = *seconds;
+    }
+    else if (option == "--rate")
+    {
+        const auto rate = numericOption(option, value, 8000.0, 768000.0, false, error);
+        if (!rate)
+            return refuse(error);
+        o.rate = *rate;
+    }
+    else if (option == "--block")
+    {
+        const auto block = numericOption(option, value, 1.0, 65536.0, true, error);
+        if (!block)
+            return refuse(error);
+        o.block = static_cast<int>(*block);
+    }
+    else if (option == "--float")
+        o.floatOutput = true;
+    else if (option == "--set")
+    {
+        const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
+        if (!value.contains("=") || id.isEmpty())
+            return refuse("--set takes ID=VALUE, not \"" + value + "\"",
+                          "see amberslope-host info for the parameters and their IDs");
+        o.settings.emplace_back(id, value.fromFirstOccurrenceOf("=", false, false));
+    }
+    else if (option == "--program")
+        o.program = value;
+    else if (option == "--zoom")
+    {
+        const auto percent = value.getIntValue();
+        if (!value.containsOnly("0123456789") || value.isEmpty() ||
+            std::find(std::begin(hesko::state::zoomLevels), std::end(hesko::state::zoomLevels), percent) ==
+                std::end(hesko::state::zoomLevels))
+            return refuse("--zoom takes 75, 100, 125, 150 or 200, not \"" + value + "\"");
+        o.zoom = percent;
+    }
+    else if (option == "--curve")
+    {
+        hesko::hosting::ResponseCurve curve;
+        if (!parseCurve(value, curve))
+            return refuse("a curve is 'LABEL|ID=VALUE,ID=VALUE', not '" + value + "'");
+        o.curves.push_back(curve);
+    }
+    else if (option == "--family")
+    {
+        bool known = value == "all";
+        for (const auto& family : hesko::hosting::referenceFamilies())
+            known = known || family.name == value;
+        if (!known)
+            return refuse("--family takes all, " + hesko::hosting::familyNames() + ", not \"" + value + "\"");
+        o.family = value;
+    }
+    else if (option == "--title")
+        o.title = value;
+    return std::nullopt;
+}
+
+// What each command needs, and options that mean nothing together.
+std::optional<int> checkCombination(const Options& o)
+{
+    const auto needs = [&o](const char* option, const juce::String& what) -> std::optional<int>
+    {
+        if (o.has(option))
+            return std::nullopt;
+        return refuse(o.commandName + " needs " + what);
+    };
+    if (o.command == render)
+    {
+        if (o.has("--in") == o.has("--signal"))
+            return refuse(o.has("--in") ? "--in and --signal exclude each other: render one of them"
+                                        : "render needs --in FILE.wav or --signal sweep|pink|drums");
+        if (o.has("--in") && o.has("--seconds"))
+            return refuse("--seconds is for --signal: a file renders whole");
+        if (o.has("--in") && o.has("--rate"))
+            return refuse("--rate is for --signal: a file renders at its own rate");
+        return needs("--out", "--out FILE.wav");
+    }
+    if (o.command == picture)
+        return needs("--out", "--out FILE.png");
+    if (o.command == response)
+    {
+        if (o.has("--curve") == o.has("--family"))
+            return refuse(o.has("--curve") ? "--curve and --family exclude each other"
+                                           : "response needs --curve 'LABEL|ID=VALUE,...' or --family NAME");
+        if (o.has("--title") && o.has("--family"))
+            return refuse("--title is for --curve: a family has its own title");
+        return needs("--out", o.has("--family") ? "--out DIR" : "--out PATH");
+    }
+    return std::nullopt;
+}
+
+// The command line into `o`, or the exit status to stop with (help and version included).
+std::optional<int> parse(const juce::StringArray& args, Options& o)
+{
+    if (args.isEmpty())
+        return refuse("no command given (info, render, picture or response)");
+    const auto help = []
+    {
+        printHelp();
+        return 0;
+    };
+    const auto version = []
+    {
+        std::cout << "amberslope-host " << AMBERSLOPE_VERSION << "\n";
+        return 0;
+    };
+    if (args[0] == "--help" || args[0] == "-h")
+        return help();
+    if (args[0] == "--version")
+        return version();
+    o.commandName = args[0];
+    const auto command = std::find_if(std::begin(commands), std::end(commands),
+                                      [&](const auto& entry) { return o.commandName == entry.first; });
+    if (command == std::end(commands))
+        return refuse((o.commandName.startsWith("-") ? "a command comes first, not " : "unknown command ") +
+                      o.commandName + " (info, render, picture or response)");
+    o.command = command->second;
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& name = args[i];
+        if (name == "--help" || name == "-h")
+            return help();
+        if (name == "--version")
+            return version();
+        const auto known = std::find_if(std::begin(knownOptions), std::end(knownOptions),
+                                        [&](const KnownOption& option) { return name == option.name; });
+        if (known == std::end(knownOptions))
+            return refuse(name.startsWith("-") ? "unknown option " + name
+                                               : "unexpected \"" + name + "\" (values follow their option)");
+        if ((known->commands & o.command) == 0)
+            return refuse(name + " is not an option of " + o.commandName + " (it is for " +
+                          commandsOf(known->commands) + ")");
+        if (!known->repeatable && o.has(known->name))
+            return refuse(name + " is given twice");
+        o.given.insert(known->name);
+        juce::String value;
+        if (known->takesValue)
+        {
+            if (i + 1 >= args.size())
+                return refuse(name + " needs a value");
+            value = args[++i];
+        }
+        if (const auto refused = takeValue(name, value, o))
+            return refused;
+    }
+    return checkCombination(o);
+}
+
+// Where the plug-in is looked for without --plugin, in order: where an install puts it beside the
+// tool (BIN/../lib/vst3, so /usr/bin finds /usr/lib/vst3), the user's own plug-in folder, and, for the
+// tool as built and never for a copy installed elsewhere, the plug-in built beside it.
+juce::Array<juce::File> pluginSearchPath(Format format)
+{
+    const bool lv2 = format == Format::lv2;
+    const char* bundle = lv2 ? "Amberslope.lv2" : "Amberslope.vst3";
+    const auto self = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
+    juce::Array<juce::File> places{self.getParentDirectory()
+                                       .getSiblingFile("lib")
+                                       .getChildFile(lv2 ? "lv2" : "vst3")
+                                       .getChildFile(bundle),
+                                   juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                       .getChildFile(lv2 ? ".lv2" : ".vst3")
+                                       .getChildFile(bundle)};
+    std::error_code unknown;
+    if (std::filesystem::equivalent(self.getFullPathName().toStdString(), AMBERSLOPE_BUILT_TOOL, unknown))
+        places.add(juce::File(lv2 ? AMBERSLOPE_BUILT_LV2 : AMBERSLOPE_BUILT_VST3));
+    return places;
+}
+
+// The plug-in --plugin names, or the first one found (`bundle` says which); the exit status when
+// there is none to load.
+std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File& bundle)
+{
+    bundle = o.plugin;
+    const char* formatName = o.format == Format::lv2 ? "LV2" : "VST3";
+    if (!o.has("--plugin"))
+    {
+        const auto places = pluginSearchPath(o.format);
+        const auto found = std::find_if(places.begin(), places.end(),
+                                        [](const juce::File& place) { return place.exists(); });
+        if (found == places.end())
+        {
+            juce::StringArray looked;
+            for (const auto& place : places)
+                looked.add(place.getFullPathName());
+            return fail("no Amberslope " + juce::String(formatName) + " in " + looked.joinIntoString(", ") +
+                        "; name one with --plugin PATH");
+        }
+        bundle = *found;
+    }
+    else if (!bundle.exists())
+        return refuse("--plugin: no plug-in at " + bundle.getFullPathName());
+    juce::String error;
+    plugin = HostedPlugin::load(bundle, o.rate, o.block, error, o.format);
+    if (plugin.instance != nullptr)
+        return std::nullopt;
+    const auto message =
+        "cannot load the " + juce::String(formatName) + " plug-in " + bundle.getFullPathName() + ": " + error;
+    return o.has("--plugin") ? refuse(message) : fail(message);
+}
+
+// A program leaves Input, Quality and Analog Noise as they are: those are set before it (so that it
+// still reads unedited); every other --set comes after it and adjusts it. `carryIn` runs after each of
+// the two stages, so that a hosted plug-in has taken the program before anything adjusts it.
+template <typename CarryIn>
+std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o, CarryIn&& carryIn)
+{
+    const auto programLeavesAlone = [](const juce::String& id)
+    { return id == ids::inputGain || id == ids::quality || id == ids::analogNoise; };
+    const auto set = [&](bool beforeProgram) -> std::optional<int>
+    {
+        for (const auto& [id, value] : o.settings)
+        {
+            if (programLeavesAlone(id) != beforeProgram)
+                continue;
+            juce::String error;
+            if (!hesko::hosting::setParameterFromText(plugin, id, value, error))
+                return refuse(error, value.contains("=") ? "give each setting its own --set"
+                                                         : "see amberslope-host info for the parameters");
+        }
+        return std::nullopt;
+    };
+    if (const auto refused = set(true))
+        return refused;
+    if (o.program.isNotEmpty())
+    {
+        const auto names = hesko::hosting::programNames(plugin);
+        if (!names.contains(o.program))
+            return refuse("no program \"" + o.program + "\"",
+                          "see amberslope-host info for the programs' names");
+        plugin.setCurrentProgram(names.indexOf(o.program));
+    }
+    carryIn();
+    if (const auto refused = set(false))
+        return refused;
+    carryIn();
+    return std::nullopt;
+}
+
+// Settings for a hosted plug-in, given as a running host gives them: the plug-in hears a change in its
+// next block, so each stage is followed by a silent block (and the messages the plug-in sends back).
+// Then a program lands before what adjusts it, and an LV2 plug-in, which JUCE's host re-creates from
+// its saved state whenever it prepares it, holds every change in that state before it is prepared again
+// for the work itself.
+template <typename Apply>
+std::optional<int> applyWhileRunning(juce::AudioPluginInstance& plugin, int channels, double rate, int block,
+                                     Apply&& apply)
+{
+    plugin.setNonRealtime(true);
+    plugin.setPlayConfigDetails(channels, channels, rate, block);
+    plugin.prepareToPlay(rate, block);
+    juce::AudioBuffer<float> silence(channels, block);
+    juce::MidiBuffer none;
+    const auto carryIn = [&]
+    {
+        silence.clear();
+        plugin.processBlock(silence, none);
+        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+            messages->runDispatchLoopUntil(10);
+    };
+    carryIn(); // running before anything changes, as in a host
+    const auto refused = apply(carryIn);
+    plugin.releaseResources();
+    return refused;
+}
+
+// Why an output file cannot be written, checked before any work: its folder must exist (none is made
+// for it), and it must be neither a folder nor a read-only file.
+std::optional<juce::String> unwritable(const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    if (file.isDirectory())
+        return file.getFullPathName() + " is a folder";
+    if (!folder.isDirectory())
+        return "cannot write " + file.getFullPathName() + ": no folder " + folder.getFullPathName() +
+               " (none is created)";
+    if ((file.existsAsFile() && !file.hasWriteAccess()) || !folder.hasWriteAccess())
+        return "cannot write " + file.getFullPathName() + ": permission denied";
+    return std::nullopt;
+}
+
+// Writes beside the target and then replaces it, so a failed write leaves an earlier file whole.
+template <typename Write> bool replaceFile(const juce::File& target, Write&& write)
+{
+    juce::TemporaryFile temporary(target);
+    {
+        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr || !write(stream))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    return replaceFile(
+        file,
+        [&](std::unique_ptr<juce::OutputStream>& stream)
+        {
+            // The writer owns the stream and completes the header when it goes.
+            const auto writer =
+                hesko::juce_compat::createWavWriter(stream, rate, audio.getNumChannels(), bits);
+            return writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        });
+}
+
+bool writePng(const juce::File& file, const juce::Image& image)
+{
+    return replaceFile(file, [&](std::unique_ptr<juce::OutputStream>& stream)
+                       { return juce::PNGImageFormat().writeImageToStream(image, *stream); });
+}
+
+// The input file, or the refusal saying why it cannot be rendered.
+std::optional<int> readInputFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate)
+{
+    const auto path = file.getFullPathName();
+    if (!file.exists())
+        return refuse("--in: no file " + path);
+    if (file.isDirectory())
+        return refuse("--in: " + path + " is a folder");
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
+    if (stream == nullptr)
+        return refuse("--in: cannot read " + path + " (permission denied)");
+    juce::WavAudioFormat wav;
+    // The reader owns the stream, and deletes it if it cannot read it.
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+        return refuse("--in: " + path + " is not a WAV file");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return refuse("--in: " + path + " has " + juce::String(reader->numChannels) +
+                      " channels; the plug-in takes mono or stereo");
+    if (!(reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0))
+        return refuse("--in: " + path + " is at " + juce::String(reader->sampleRate) +
+                      " Hz; render takes 8000 to 768000 Hz");
+    if (reader->lengthInSamples <= 0)
+        return refuse("--in: " + path + " holds no audio");
+    if (reader->lengthInSamples > static_cast<juce::int64>(3600.0 * reader->sampleRate))
+        return refuse("--in: " + path + " is longer than an hour");
+    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, reader->numChannels > 1))
+        return refuse("--in: " + path + " ends before its header says");
+    rate = reader->sampleRate;
+    return std::nullopt;
 }
 
 int runInfo(const Options& o)
 {
-    auto plugin = load(o);
-    if (plugin.instance == nullptr)
-        return 1;
+    HostedPlugin plugin;
+    juce::File bundle;
+    if (const auto failed = loadPlugin(o, plugin, bundle))
+        return *failed;
     // The layouts first, while a host can still ask; a VST3 reports its latency through the host's
     // component handler once it has been prepared and run.
     const auto layouts = hesko::hosting::probeLayouts(*plugin.instance);
@@ -207,232 +606,186 @@ int runInfo(const Options& o)
     return 0;
 }
 
-bool readInput(const Options& o, juce::AudioBuffer<float>& audio, double& rate)
+// What a fixed-point file cannot hold: samples beyond full scale, and the loudest of them.
+struct Overs
 {
-    if (o.signal.isNotEmpty())
-    {
-        if (!hesko::hosting::TestSignals::byName(o.signal, o.rate, o.seconds, audio))
+    juce::int64 samples = 0;
+    double peak = 0.0;
+};
+
+Overs oversOf(const juce::AudioBuffer<float>& audio)
+{
+    Overs overs;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
         {
-            std::cerr << "amberslope-host: unknown signal " << o.signal << " (sweep, pink, drums)\n";
-            return false;
+            const double v = std::abs(audio.getSample(ch, i));
+            overs.peak = std::max(overs.peak, v);
+            overs.samples += v > 1.0 ? 1 : 0;
         }
-        rate = o.rate;
-        return true;
-    }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(o.input.createInputStream().release(), true));
-    if (reader == nullptr)
-    {
-        std::cerr << "amberslope-host: cannot read " << o.input.getFullPathName() << " as WAV\n";
-        return false;
-    }
-    const int channels = static_cast<int>(std::min<unsigned int>(2, reader->numChannels));
-    audio.setSize(channels, static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, channels > 1);
-    rate = reader->sampleRate;
-    return true;
+    return overs;
 }
 
-bool writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+// The output trim a render ran with, as its command line set it: the last --set of it, else the
+// program's, else the default. (A hosted plug-in's own report of it can lag a program change.)
+double outputTrimOf(const Options& o)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    const auto writer = hesko::juce_compat::createWavWriter(stream, rate, audio.getNumChannels(), 24);
-    return writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    for (auto setting = o.settings.rbegin(); setting != o.settings.rend(); ++setting)
+        if (setting->first == ids::outputGain)
+            if (const auto db = hesko::control_profile::parseHostText(ids::outputGain, setting->second))
+                return *db;
+    for (const auto& preset : hesko::presets::factoryPresets())
+        if (o.program == preset.name)
+            return preset.outputGain;
+    return hesko::dsp::control_defaults::Controls::outputTrimDefaultDb;
+}
+
+// Says how far a 24-bit render went over full scale, and how to keep it: the output trim lowered by
+// as much (it follows the valve stage, so it lowers the peak by exactly that), or a float file.
+void warnOfClipping(const Options& o, const Overs& overs, juce::int64 total)
+{
+    const double overDb = juce::Decibels::gainToDecibels(overs.peak);
+    const double share =
+        100.0 * static_cast<double>(overs.samples) / static_cast<double>(std::max<juce::int64>(1, total));
+    const double lowered = outputTrimOf(o) - std::ceil(overDb * 10.0 + 1e-9) / 10.0;
+    const auto remedy =
+        lowered >= -12.0
+            ? "lower it with --set outputGain=" + juce::String(lowered, 1) + " or write --float"
+            : juce::String("that is more than the output trim takes back (down to -12 dB): write "
+                           "--float, or lower --set inputGain");
+    std::cerr << "amberslope-host: warning: the render peaks " << juce::String(overDb, 2)
+              << " dB over full scale and " << overs.samples << " samples (" << juce::String(share, 1)
+              << " %) clip in the 24-bit file; " << remedy << "\n";
+}
+
+int runRender(Options o)
+{
+    juce::AudioBuffer<float> input;
+    if (o.signal.isNotEmpty())
+        hesko::hosting::TestSignals::byName(o.signal, o.rate, o.seconds, input);
+    else if (const auto refused = readInputFile(o.input, input, o.rate))
+        return *refused;
+    if (const auto why = unwritable(o.output))
+        return refuse(*why);
+
+    HostedPlugin plugin;
+    juce::File bundle;
+    if (const auto failed = loadPlugin(o, plugin, bundle))
+        return *failed;
+    if (const auto refused = applyWhileRunning(*plugin.instance, input.getNumChannels(), o.rate, o.block,
+                                               [&](const auto& carryIn)
+                                               { return applySettings(*plugin.instance, o, carryIn); }))
+        return *refused;
+
+    const auto result = hesko::hosting::renderOffline(*plugin.instance, input, o.rate, o.block);
+    const int bits = o.floatOutput ? 32 : 24;
+    if (!writeWav(o.output, result.output, o.rate, bits))
+        return fail("cannot write " + o.output.getFullPathName());
+    const auto db = [](double v)
+    { return juce::String(juce::Decibels::gainToDecibels(v, -200.0), 2) + " dBFS"; };
+    std::cout << "Rendered " << juce::String(input.getNumSamples() / o.rate, 2) << " s at " << o.rate
+              << " Hz, " << input.getNumChannels() << " channel(s), blocks of " << o.block << "\n"
+              << "Plug-in:       " << bundle.getFullPathName() << "\n"
+              << "Output:        " << o.output.getFullPathName() << " ("
+              << (o.floatOutput ? "32-bit float" : "24-bit PCM") << ")\n"
+              << "Peak:          " << db(result.peak) << "\n"
+              << "RMS:           " << db(result.rms) << "\n"
+              << "Latency:       " << result.latencySamples << " samples\n"
+              << "Real time:     " << juce::String(result.realtimeFactor, 1) << "x\n";
+    if (const auto overs = oversOf(result.output); !o.floatOutput && overs.samples > 0)
+        warnOfClipping(o, overs,
+                       static_cast<juce::int64>(result.output.getNumChannels()) *
+                           result.output.getNumSamples());
+    return 0;
 }
 
 int runPicture(const Options& o)
 {
-    if (o.output == juce::File())
-        return usage();
+    if (const auto why = unwritable(o.output))
+        return refuse(*why);
     AmberslopeAudioProcessor processor;
     // As a project that saved it (100 % unless asked): the user's own default neither counts nor changes.
-    const int percent = o.zoom.isEmpty() ? 100 : o.zoom.getIntValue();
-    if (!o.zoom.containsOnly("0123456789") ||
-        std::find(std::begin(hesko::state::zoomLevels), std::end(hesko::state::zoomLevels), percent) ==
-            std::end(hesko::state::zoomLevels))
-    {
-        std::cerr << "amberslope-host: --zoom takes 75, 100, 125, 150 or 200\n";
-        return 2;
-    }
-    processor.setEditorZoom(percent);
-    for (const auto& id : o.settingOrder)
-    {
-        juce::String error;
-        if (!hesko::hosting::setParameterFromText(processor, id, o.settings[id], error))
-        {
-            std::cerr << "amberslope-host: " << error << "\n";
-            return 2;
-        }
-    }
-    // The program last, as a user picks one after setting Input and Quality: it shows unedited.
-    if (o.program.isNotEmpty())
-    {
-        juce::StringArray names;
-        for (int i = 0; i < processor.getNumPrograms(); ++i)
-            names.add(processor.getProgramName(i));
-        if (!names.contains(o.program))
-        {
-            std::cerr << "amberslope-host: no program \"" << o.program
-                      << "\" (programs: " << names.joinIntoString(", ") << ")\n";
-            return 2;
-        }
-        processor.setCurrentProgram(names.indexOf(o.program));
-    }
+    processor.setEditorZoom(o.zoom);
+    if (const auto refused = applySettings(processor, o, [] {}))
+        return *refused;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-    o.output.getParentDirectory().createDirectory();
-    o.output.deleteFile();
-    juce::FileOutputStream out(o.output);
-    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, out))
-    {
-        std::cerr << "amberslope-host: cannot write " << o.output.getFullPathName() << "\n";
-        return 1;
-    }
+    if (!writePng(o.output, image))
+        return fail("cannot write " + o.output.getFullPathName());
     std::cout << "Editor picture: " << o.output.getFullPathName() << " (" << image.getWidth() << " x "
               << image.getHeight() << ")\n";
     return 0;
 }
 
-// "Label|lowFrequency=60,lowBoost=10" -> a curve; false when it has no label or a setting lacks "=".
-bool parseCurve(const juce::String& text, hesko::hosting::ResponseCurve& curve)
-{
-    curve.label = text.upToFirstOccurrenceOf("|", false, false).trim();
-    if (curve.label.isEmpty())
-        return false;
-    for (const auto& setting :
-         juce::StringArray::fromTokens(text.fromFirstOccurrenceOf("|", false, false), ",", ""))
-    {
-        if (setting.trim().isEmpty())
-            continue;
-        if (!setting.contains("="))
-            return false;
-        curve.settings.push_back({setting.upToFirstOccurrenceOf("=", false, false).trim(),
-                                  setting.fromFirstOccurrenceOf("=", false, false).trim()});
-    }
-    return true;
-}
-
-// Measures every curve of a family through a fresh instance each and writes BASE.png and BASE.csv.
-bool measureAndWrite(const Options& o, hesko::hosting::ResponseFamily family, const juce::File& base)
+// Measures every curve of a family through a fresh instance each and writes BASE.png and BASE.csv;
+// the exit status when it cannot.
+std::optional<int> measureAndWrite(const Options& o, hesko::hosting::ResponseFamily family,
+                                   const juce::File& base)
 {
     const auto frequencies = hesko::hosting::responseFrequencies(o.rate);
     for (auto& curve : family.curves)
     {
-        auto plugin = load(o);
-        if (plugin.instance == nullptr)
-            return false;
-        for (const auto& [id, value] : curve.settings)
-        {
-            juce::String error;
-            if (!hesko::hosting::setParameterFromText(*plugin.instance, id, value, error))
+        HostedPlugin plugin;
+        juce::File bundle;
+        if (const auto failed = loadPlugin(o, plugin, bundle))
+            return failed;
+        const auto refused = applyWhileRunning(
+            *plugin.instance, 2, o.rate, o.block,
+            [&](const auto& carryIn) -> std::optional<int>
             {
-                std::cerr << "amberslope-host: " << curve.label << ": " << error << "\n";
-                return false;
-            }
-        }
+                for (const auto& [id, value] : curve.settings)
+                {
+                    juce::String error;
+                    if (!hesko::hosting::setParameterFromText(*plugin.instance, id, value, error))
+                        return refuse(curve.label + ": " + error,
+                                      "see amberslope-host info for the parameters");
+                }
+                carryIn();
+                return std::nullopt;
+            });
+        if (refused)
+            return refused;
         curve.db = hesko::hosting::measureMagnitudeDb(*plugin.instance, o.rate, frequencies);
     }
-    base.getParentDirectory().createDirectory();
     const auto png = base.withFileExtension("png");
     const auto csv = base.withFileExtension("csv");
-    png.deleteFile();
-    juce::FileOutputStream out(png);
     const auto image = hesko::hosting::drawResponsePlot(family.title, frequencies, family.curves, o.rate);
-    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, out) ||
+    if (!writePng(png, image) ||
         !csv.replaceWithText(hesko::hosting::responseCsv(frequencies, family.curves)))
-    {
-        std::cerr << "amberslope-host: cannot write " << png.getFullPathName() << " or its CSV\n";
-        return false;
-    }
+        return fail("cannot write " + png.getFullPathName() + " or its CSV");
     std::cout << "Response plot: " << png.getFullPathName() << " (" << family.curves.size()
               << " curves, CSV beside it)\n";
-    return true;
+    return std::nullopt;
 }
 
 int runResponse(Options o)
 {
-    if (o.output == juce::File() || (o.family.isEmpty() == o.curves.isEmpty()))
-        return usage();
-    if (!o.rateGiven)
+    if (!o.has("--rate"))
         o.rate = 96000.0;
     if (o.family.isNotEmpty())
     {
-        bool found = false;
+        // The folder asked for is made, but not the folders above it.
+        if (o.output.existsAsFile())
+            return refuse("--out: " + o.output.getFullPathName() + " is a file, not a folder");
+        if (!o.output.getParentDirectory().isDirectory())
+            return refuse("--out: no folder " + o.output.getParentDirectory().getFullPathName() +
+                          " to make " + o.output.getFileName() + " in (none is created)");
+        if (!o.output.isDirectory() && !o.output.createDirectory())
+            return refuse("--out: cannot make the folder " + o.output.getFullPathName());
         for (const auto& family : hesko::hosting::referenceFamilies())
             if (o.family == "all" || o.family == family.name)
-            {
-                found = true;
-                if (!measureAndWrite(o, family, o.output.getChildFile(family.name)))
-                    return 1;
-            }
-        if (!found)
-        {
-            std::cerr << "amberslope-host: unknown family " << o.family << " (all, "
-                      << hesko::hosting::familyNames() << ")\n";
-            return 2;
-        }
+                if (const auto failed = measureAndWrite(o, family, o.output.getChildFile(family.name)))
+                    return *failed;
         return 0;
     }
-    hesko::hosting::ResponseFamily family{o.output.getFileName(), o.title, {}};
+    for (const auto* extension : {"png", "csv"})
+        if (const auto why = unwritable(o.output.withFileExtension(extension)))
+            return refuse(*why);
+    hesko::hosting::ResponseFamily family{o.output.getFileName(), o.title, o.curves};
     if (family.title.isEmpty())
         family.title = "Magnitude response";
-    for (const auto& text : o.curves)
-    {
-        hesko::hosting::ResponseCurve curve;
-        if (!parseCurve(text, curve))
-        {
-            std::cerr << "amberslope-host: a curve is 'LABEL|ID=VALUE,ID=VALUE', not '" << text << "'\n";
-            return 2;
-        }
-        family.curves.push_back(curve);
-    }
-    return measureAndWrite(o, family, o.output) ? 0 : 1;
-}
-
-int runRender(Options o)
-{
-    if (o.output == juce::File() || (o.signal.isEmpty() && o.input == juce::File()) || o.block < 1)
-        return usage();
-    juce::AudioBuffer<float> input;
-    double rate = o.rate;
-    if (!readInput(o, input, rate))
-        return 1;
-    o.rate = rate;
-
-    auto plugin = load(o);
-    if (plugin.instance == nullptr)
-        return 1;
-    for (const auto& id : o.settingOrder)
-    {
-        juce::String error;
-        if (!hesko::hosting::setParameterFromText(*plugin.instance, id, o.settings[id], error))
-        {
-            std::cerr << "amberslope-host: " << error << "\n";
-            return 2;
-        }
-    }
-
-    const auto result = hesko::hosting::renderOffline(*plugin.instance, input, rate, o.block);
-    if (!writeOutput(o.output, result.output, rate))
-    {
-        std::cerr << "amberslope-host: cannot write " << o.output.getFullPathName() << "\n";
-        return 1;
-    }
-    const auto db = [](double v)
-    { return juce::String(juce::Decibels::gainToDecibels(v, -200.0), 2) + " dBFS"; };
-    std::cout << "Rendered " << juce::String(input.getNumSamples() / rate, 2) << " s at " << rate << " Hz, "
-              << input.getNumChannels() << " channel(s), blocks of " << o.block << "\n"
-              << "Output:        " << o.output.getFullPathName() << "\n"
-              << "Peak:          " << db(result.peak) << "\n"
-              << "RMS:           " << db(result.rms) << "\n"
-              << "Latency:       " << result.latencySamples << " samples\n"
-              << "Real time:     " << juce::String(result.realtimeFactor, 1) << "x\n";
-    return 0;
+    const auto failed = measureAndWrite(o, family, o.output);
+    return failed ? *failed : 0;
 }
 } // namespace
 
@@ -441,24 +794,21 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add(argv[i]);
+        args.add(juce::String::fromUTF8(argv[i]));
 
     Options options;
-    juce::String error;
-    if (!parse(args, options, error))
+    if (const auto stop = parse(args, options))
+        return *stop;
+    switch (options.command)
     {
-        if (error.isEmpty())
-            return usage();
-        std::cerr << "amberslope-host: " << error << "\n";
-        return 2;
-    }
-    if (options.command == "info")
+    case info:
         return runInfo(options);
-    if (options.command == "render")
+    case render:
         return runRender(options);
-    if (options.command == "picture")
+    case picture:
         return runPicture(options);
-    if (options.command == "response")
+    case response:
         return runResponse(options);
-    return usage();
+    }
+    return 2;
 }
