@@ -50,7 +50,7 @@ test-plugin-asan: deps
 	cmake -S . -B $(BUILD_DIR)-plugin-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DAMBERSLOPE_SANITIZERS=address,undefined $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR)-plugin-asan --target amberslope_plugin_tests --parallel $(JOBS)
-	$(BUILD_DIR)-plugin-asan/tests/amberslope_plugin_tests --gtest_filter='Editor*:VintageLook*:PluginState*'
+	$(BUILD_DIR)-plugin-asan/tests/amberslope_plugin_tests --gtest_filter='Editor*:VintageLook*:PluginState*:Lifecycle*:OwnedTimer*:WholeSettings*:SignalPath*'
 
 # The state restore check under libFuzzer with ASan and UBSan, for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600).
 fuzz: deps

@@ -116,21 +116,18 @@ void QualityPath::release() noexcept
 
 void QualityPath::reset() noexcept
 {
-    for (auto& line : alignDelay)
-        line.fill(0.0);
-    alignDelayPosition = 0;
     passiveEq.reset();
-    leftAmplifier.reset();
-    rightAmplifier.reset();
-    if (floatOversampler != nullptr)
-        floatOversampler->reset();
-    if (doubleOversampler != nullptr)
-        doubleOversampler->reset();
+    clearAroundTheEqualizer();
 }
 
 void QualityPath::resumeFromRest(bool nonRealtime) noexcept
 {
     passiveEq.resumeFromRest(nonRealtime);
+    clearAroundTheEqualizer();
+}
+
+void QualityPath::clearAroundTheEqualizer() noexcept
+{
     for (auto& line : alignDelay)
         line.fill(0.0);
     alignDelayPosition = 0;

@@ -57,6 +57,8 @@ private:
     void processAt(juce::dsp::AudioBlock<Sample> block,
                    juce::dsp::Oversampling<Sample>& oversampler) noexcept;
     template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
+    // The over-samplers, the valve stages and the alignment delay at rest.
+    void clearAroundTheEqualizer() noexcept;
 
     control_profile::Quality quality = control_profile::Quality::standard;
     std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;

@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -104,13 +106,17 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
                     }
                 processed.fetch_add(static_cast<int>(mine.size()));
                 for (auto& instance : mine)
-                {
                     instance->releaseResources();
-                    // Hosts tear plug-ins down with the message thread held.
-                    const juce::MessageManagerLock lock;
-                    instance.reset();
-                }
-                finished.fetch_add(1);
+                // Torn down on the message thread, as hosts do (JUCE 8's host waits there for the
+                // plug-in's own teardown, so it cannot be done elsewhere with the message thread held).
+                auto teardown = std::make_shared<std::vector<std::unique_ptr<juce::AudioPluginInstance>>>(
+                    std::move(mine));
+                juce::MessageManager::callAsync(
+                    [teardown, &finished]
+                    {
+                        teardown->clear();
+                        finished.fetch_add(1);
+                    });
             });
     // The message thread serves the loaders meanwhile.
     while (finished.load() < threads)
@@ -121,10 +127,7 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(processed.load(), threads * instancesPerThread);
     expectNoAllocationOrLock("32 instances on 4 threads");
-    {
-        const juce::MessageManagerLock lock;
-        scanned.instance.reset();
-    }
+    scanned.instance.reset(); // on the message thread, where this test runs
 
     // JUCE's host keeps modules open until its singletons go at shutdown; end them now.
     juce::DeletedAtShutdown::deleteAll();

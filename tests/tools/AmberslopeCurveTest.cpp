@@ -10,29 +10,14 @@
 
 namespace
 {
+using hesko::test::joined;
+using hesko::test::lines;
 using hesko::test::runTool;
 using hesko::test::ToolRun;
 
 ToolRun curve(const std::vector<std::string>& arguments)
 {
     return runTool(AMBERSLOPE_CURVE_TOOL, arguments);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
-    return result;
-}
-
-std::string joined(const std::vector<std::string>& arguments)
-{
-    std::string text;
-    for (const auto& argument : arguments)
-        text += argument + " ";
-    return text;
 }
 
 TEST(CurveTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)

@@ -15,6 +15,8 @@
 
 namespace
 {
+using hesko::test::joined;
+using hesko::test::lines;
 using hesko::test::ToolRun;
 
 // Every run gets an empty home of its own, so that a plug-in installed for the user running the
@@ -48,23 +50,6 @@ protected:
     juce::File scratch;
     juce::File home;
 };
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
-    return result;
-}
-
-std::string joined(const std::vector<std::string>& arguments)
-{
-    std::string text;
-    for (const auto& argument : arguments)
-        text += argument + " ";
-    return text;
-}
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
 {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,24 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
     else if (WIFSIGNALED(status))
         run.killedBy = WTERMSIG(status);
     return run;
+}
+
+// A tool's output line by line, and a command line as one string for messages.
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
+}
+
+inline std::string joined(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const auto& argument : arguments)
+        text += argument + " ";
+    return text;
 }
 
 } // namespace hesko::test
