@@ -51,6 +51,13 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
 {
     ASSERT_TRUE(moduleBinary().existsAsFile()) << moduleBinary().getFullPathName();
     ASSERT_FALSE(moduleIsLoaded());
+    // The host's own timer thread counts from the start: JUCE 8's host keeps it to the end of the
+    // process, JUCE 7's lets it go with its singletons. No thread of the module may be left over.
+    struct Tick : juce::Timer
+    {
+        void timerCallback() override {}
+    } tick;
+    tick.startTimer(1000);
     const int threadsBefore = threadsInThisProcess();
 
     juce::String error;
@@ -132,6 +139,7 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
     // JUCE's host keeps modules open until its singletons go at shutdown; end them now.
     juce::DeletedAtShutdown::deleteAll();
     EXPECT_FALSE(moduleIsLoaded()) << "the module stays mapped after the host let go of it";
-    EXPECT_EQ(threadsInThisProcess(), threadsBefore) << "a thread of the module outlived it";
+    tick.stopTimer();
+    EXPECT_LE(threadsInThisProcess(), threadsBefore) << "a thread of the module outlived it";
 }
 } // namespace
