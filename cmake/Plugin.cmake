@@ -38,13 +38,14 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/ParameterMapping.cpp
     ${PROJECT_SOURCE_DIR}/source/StateValidation.cpp
-    ${PROJECT_SOURCE_DIR}/source/StatusDisplay.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/StatusDisplay.cpp
     ${PROJECT_SOURCE_DIR}/source/ControlLabels.cpp
-    ${PROJECT_SOURCE_DIR}/source/ResponseCurve.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp
     ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/PresetLibrary.cpp
-    ${PROJECT_SOURCE_DIR}/source/PresetDialogs.cpp
-    ${PROJECT_SOURCE_DIR}/source/TypefaceFallback.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/UserDefaults.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")

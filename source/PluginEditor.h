@@ -2,12 +2,13 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "PanelSelector.h"
-#include "PresetDialogs.h"
 #include "PresetLibrary.h"
-#include "ResponseCurve.h"
-#include "StatusDisplay.h"
 #include "UserDefaults.h"
+#include "ui/PanelSelector.h"
+#include "ui/PresetDialogs.h"
+#include "ui/ResponseCurve.h"
+#include "ui/StatusDisplay.h"
+#include "ui/VintageLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,35 +29,6 @@ class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        private juce::FocusChangeListener
 {
 public:
-    // Dark knobs with a printed 0-10 scale, dark selector boxes with a light-brown outline, and
-    // pop-up menus in the panel's colours.
-    class VintageLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        VintageLookAndFeel();
-
-        void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
-                          int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
-        juce::Font getComboBoxFont(juce::ComboBox& box) override;
-        juce::Font getLabelFont(juce::Label& label) override;
-        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                              float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                              juce::Slider& slider) override;
-        // Buttons and menu items whose text the panel's font cannot draw (preset names in any script)
-        // take an installed typeface that can.
-        juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
-        juce::Font getPopupMenuFont() override;
-        void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                               bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                               const juce::String& text, const juce::String& shortcutKeyText,
-                               const juce::Drawable* icon, const juce::Colour* textColour) override;
-        void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                       int& idealWidth, int& idealHeight) override;
-
-    private:
-        juce::String menuItemText; // the item being measured or drawn
-    };
-
     static constexpr int panelWidth = 980;
     static constexpr int panelHeight = 430;
 

@@ -5,9 +5,9 @@
 #include "ControlLabels.h"
 #include "JuceCompat.h"
 #include "PluginProcessor.h"
-#include "ResponseCurve.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
+#include "ui/ResponseCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +199,7 @@ TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
         EXPECT_TRUE(rotary.stopAtEnd);
         EXPECT_EQ(knob.getMinimum(), k.minimum);
         EXPECT_EQ(knob.getMaximum(), k.maximum);
-        EXPECT_NE(dynamic_cast<Editor::VintageLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
+        EXPECT_NE(dynamic_cast<VintageLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
     }
     const struct
     {
@@ -545,7 +545,7 @@ TEST_F(EditorFixture, PointerRestsOnZeroAtMinimumAndOnTenAtMaximum)
 
 TEST(VintageLookAndFeel, PressedSelectorDarkensOnlyItsBody)
 {
-    Editor::VintageLookAndFeel lookAndFeel;
+    VintageLookAndFeel lookAndFeel;
     juce::ComboBox box;
     for (bool down : {false, true})
     {
@@ -1027,7 +1027,7 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
     EXPECT_TRUE(hesko::juce_compat::drawsAllOf(buttonFont, name)) << buttonFont.getTypefaceName();
 
     // The font a menu item is drawn with, as the menu asks for it while drawing that item.
-    struct Recording : Editor::VintageLookAndFeel
+    struct Recording : VintageLookAndFeel
     {
         juce::Font seen = hesko::juce_compat::makeFont(12.0f);
         juce::Font getPopupMenuFont() override { return seen = VintageLookAndFeel::getPopupMenuFont(); }
