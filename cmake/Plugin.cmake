@@ -61,7 +61,12 @@ set(AMBERSLOPE_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_LAME_AUDIO_FORMAT=0
-    JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    # The system's PNG, JPEG and zlib libraries (linked below), never copies compiled in: Debian's JUCE
+    # does this already, an upstream JUCE would otherwise embed its own.
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0)
 set(AMBERSLOPE_JUCE_MODULES
     juce::juce_audio_utils
     juce::juce_audio_devices

@@ -274,7 +274,7 @@ Reference reference()
 
 // Each parameter's line names the ID --set takes for it, in either format (an LV2 host lists the
 // parameters in an order of its own), and the programs --program takes are listed.
-TEST_F(HostTool, InfoShowsTheIdsSetTakesAndTheProgramNamesInBothFormats)
+TEST_F(HostTool, InfoShowsTheVersionTheIdsSetTakesAndTheProgramNamesInBothFormats)
 {
     const auto expected = reference();
     ASSERT_EQ(expected.parameters.size(), 13u);
@@ -284,6 +284,8 @@ TEST_F(HostTool, InfoShowsTheIdsSetTakesAndTheProgramNamesInBothFormats)
         SCOPED_TRACE(format);
         const auto info = run({"info", "--format", format});
         ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("Version:   " AMBERSLOPE_VERSION "\n"), std::string::npos)
+            << "in either format";
         for (const auto& [id, name] : expected.parameters)
             EXPECT_TRUE(std::regex_search(info.out, std::regex("\n +[0-9]+\\. " + id.toStdString() + " +" +
                                                                name.toStdString() + " +range ")))

@@ -187,6 +187,18 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
         return plugin;
     }
     plugin.description = *types.getFirst();
+    // JUCE's LV2 host leaves the version out; the bundle states it as the release's revision.
+    if (plugin.description.version.isEmpty())
+        for (const auto& turtle : bundle.findChildFiles(juce::File::findFiles, false, "*.ttl"))
+        {
+            const auto text = turtle.loadFileAsString();
+            if (const auto at = text.indexOf("doap:revision \""); at >= 0)
+            {
+                plugin.description.version =
+                    text.substring(at + 15).upToFirstOccurrenceOf("\"", false, false);
+                break;
+            }
+        }
     plugin.instance = format.createInstanceFromDescription(plugin.description, sampleRate, blockSize, error);
     return plugin;
 }
