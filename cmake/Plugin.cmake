@@ -46,6 +46,8 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
     ${PROJECT_SOURCE_DIR}/source/UserDefaults.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
@@ -131,12 +133,35 @@ foreach(format VST3 LV2)
     target_link_options(Amberslope_${format} PRIVATE -Wl,--exclude-libs,ALL)
 endforeach()
 
-# JUCE writes the LV2 bundle's Turtle after linking; amend it right after (see Lv2TurtleFixup.h).
+# The LV2 plug-in's parameters as control ports (see source/lv2/Lv2Entry.cpp): the plug-in's and
+# the UI's entry points are ours, and call JUCE's, which its LV2 wrapper is compiled to name
+# juce_lv2_descriptor and juce_lv2ui_descriptor. The port bridge's logic is a library of its own for
+# its tests; the LV2 headers are JUCE's own copy (or the system's, where a JUCE keeps none).
+file(GLOB AMBERSLOPE_LV2_HEADERS LIST_DIRECTORIES true
+    "${JUCE_MODULES_DIR}/juce_audio_processors*/format_types/LV2_SDK/lv2")
+add_library(amberslope_lv2_bridge STATIC ${PROJECT_SOURCE_DIR}/source/lv2/Lv2PortBridge.cpp)
+target_include_directories(amberslope_lv2_bridge PUBLIC ${PROJECT_SOURCE_DIR}/source ${AMBERSLOPE_LV2_HEADERS})
+target_link_libraries(amberslope_lv2_bridge PRIVATE amberslope_warnings)
+add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
+target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
+target_sources(Amberslope_LV2 PRIVATE $<TARGET_OBJECTS:amberslope_lv2_entry>)
+target_link_libraries(Amberslope_LV2 PRIVATE amberslope_lv2_bridge)
+target_compile_definitions(Amberslope_LV2 PRIVATE
+    lv2_descriptor=juce_lv2_descriptor
+    lv2ui_descriptor=juce_lv2ui_descriptor)
+# Only the two entry points leave the binary (JUCE's, renamed, would otherwise be exported too).
+set(AMBERSLOPE_LV2_EXPORTS ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Exports.map)
+target_link_options(Amberslope_LV2 PRIVATE -Wl,--version-script=${AMBERSLOPE_LV2_EXPORTS})
+set_property(TARGET Amberslope_LV2 APPEND PROPERTY LINK_DEPENDS ${AMBERSLOPE_LV2_EXPORTS})
+
+# JUCE writes the LV2 bundle's Turtle after linking; amend it right after (see Lv2TurtleFixup.h), with
+# what each factory program sets from the code the plug-in selects programs with (JUCE-free).
 add_library(amberslope_lv2_fixup STATIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/Lv2TurtleFixup.cpp)
 target_include_directories(amberslope_lv2_fixup PUBLIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup)
 target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_warnings)
-add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp)
-target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_warnings)
+add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp
+    ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp)
+target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_dsp amberslope_warnings)
 add_dependencies(Amberslope_LV2 amberslope-lv2-fixup)
 add_custom_command(TARGET Amberslope_LV2 POST_BUILD
     COMMAND amberslope-lv2-fixup "$<TARGET_FILE_DIR:Amberslope_LV2>" "${AMBERSLOPE_LV2_URI}"

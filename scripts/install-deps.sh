@@ -18,8 +18,8 @@ packages=(
     libjack-jackd2-dev
     # The third-party host tests: LV2 tools, the LV2 reference host, JACK with its dummy backend,
     # a JACK recorder, Ardour (for its headless Lua session tool), and a virtual X display, its
-    # window lister and a screenshot tool for the standalone window.
-    lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick
+    # window lister, a screenshot tool and a pointer and keyboard of its own for the standalone window.
+    lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick xdotool
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.

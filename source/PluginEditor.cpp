@@ -129,13 +129,9 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&inputGainKnob, "inputGainKnob"},
         {&inputGainCaption, "inputGainCaption"},
         {&statusLabel, "statusLabel"},
-        {&previousPresetButton, "previousPresetButton"},
-        {&presetButton, "presetButton"},
-        {&nextPresetButton, "nextPresetButton"},
         {&compareButton, "compareButton"},
         {&copyButton, "copyButton"},
         {&zoomButton, "zoomButton"},
-        {&noticeLabel, "noticeLabel"},
     };
     for (const auto& [component, id] : named)
         component->setComponentID(id);
@@ -222,9 +218,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         button.onClick = std::move(onClick);
         addAndMakeVisible(button);
     };
-    stripButton(previousPresetButton, "<", "Previous preset", [this] { stepPreset(-1); });
-    stripButton(nextPresetButton, ">", "Next preset", [this] { stepPreset(1); });
-    stripButton(presetButton, {}, "Preset", [this] { showMenu(presetMenu(), &presetButton); });
+    addAndMakeVisible(presetBar);
     stripButton(compareButton, {}, "A/B compare",
                 [this]
                 {
@@ -235,31 +229,30 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
                 [this]
                 {
                     processorRef.copyToOtherCompareSetting();
-                    showNotice(juce::Result::ok(),
-                               juce::String("Copied to ") + (processorRef.isComparingB() ? "A" : "B"));
+                    notices.show(juce::Result::ok(),
+                                 juce::String("Copied to ") + (processorRef.isComparingB() ? "A" : "B"));
                 });
     stripButton(zoomButton, {}, "Zoom", [this] { showMenu(zoomMenu(), &zoomButton); });
 
-    noticeLabel.setJustificationType(juce::Justification::centred);
-    noticeLabel.setFont(bold(11.0f));
-    noticeLabel.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
-    noticeLabel.setColour(juce::Label::backgroundColourId, Colour(0xee1d2428));
-    noticeLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
-    noticeLabel.setMinimumHorizontalScale(0.6f);
-    addChildComponent(noticeLabel);
+    addChildComponent(notices);
 
     // Keyboard use, in panel order: the two switches, then each frame left to right, then the strip.
+    // The preset bar's buttons come in its place, in their own order.
     int order = 1;
     for (auto* control : std::initializer_list<juce::Component*>{
              &eqInButton, &analogNoiseButton, &lowFrequencyBox, &lowBoostKnob, &lowAttenKnob,
              &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
-             &highAttenKnob, &outputGainKnob, &previousPresetButton, &presetButton, &nextPresetButton,
-             &compareButton, &copyButton, &zoomButton, &qualityBox, &inputGainKnob})
+             &highAttenKnob, &outputGainKnob, &presetBar, &compareButton, &copyButton, &zoomButton,
+             &qualityBox, &inputGainKnob})
     {
-        control->setWantsKeyboardFocus(true);
         control->setExplicitFocusOrder(order++);
+        if (control == &presetBar)
+            continue;
+        control->setWantsKeyboardFocus(true);
         control->addKeyListener(this);
     }
+    for (auto* button : {&presetBar.previousButton, &presetBar.presetButton, &presetBar.nextButton})
+        button->addKeyListener(this);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 
@@ -274,7 +267,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     readoutLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
     readoutLabel.setAccessible(false); // the controls themselves say it
     addChildComponent(readoutLabel);
-    noticeLabel.toFront(false);
+    notices.toFront(false);
     statusLabel.toFront(false);
 
     const int savedZoom = processorRef.getEditorZoom();
@@ -352,7 +345,7 @@ void AmberslopeAudioProcessorEditor::setZoom(int percent)
     processorRef.setEditorZoom(percent);
     // The user's default for new instances; a folder that cannot be written only costs that.
     if (const auto written = userDefaults.writeZoom(percent); written.failed())
-        showNotice(written, {});
+        notices.show(written, {});
     // The host hears of the new size through the editor's own resize.
     setSize(juce::roundToInt(panelWidth * percent / 100.0), juce::roundToInt(panelHeight * percent / 100.0));
     resized();
@@ -369,15 +362,9 @@ void AmberslopeAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
                                      .withTargetScreenArea({event.getScreenX(), event.getScreenY(), 1, 1}));
 }
 
-juce::String AmberslopeAudioProcessorEditor::presetDisplayText() const
-{
-    const auto mark = processorRef.getPresetMark();
-    return mark.name + (mark.edited ? " (edited)" : "");
-}
-
 void AmberslopeAudioProcessorEditor::refreshPresetControls()
 {
-    presetButton.setButtonText(presetDisplayText());
+    presetBar.refresh();
     const bool onB = processorRef.isComparingB();
     compareButton.setButtonText(onB ? "B" : "A");
     compareButton.setToggleState(onB, juce::dontSendNotification);
@@ -385,233 +372,6 @@ void AmberslopeAudioProcessorEditor::refreshPresetControls()
                                      : "Setting A is playing; click for B");
     copyButton.setButtonText(onB ? "B > A" : "A > B");
     zoomButton.setButtonText(juce::String(zoomPercent) + " %");
-}
-
-void AmberslopeAudioProcessorEditor::showNotice(const juce::Result& result, const juce::String& success)
-{
-    const auto text = result.failed() ? result.getErrorMessage() : success;
-    if (text.isEmpty())
-        return;
-    // The strip may have to shorten a long message: all of it is in the tooltip and, for a problem,
-    // on the error stream.
-    if (result.failed())
-        std::cerr << "Amberslope: " << text << std::endl;
-    noticeLabel.setText(text, juce::dontSendNotification);
-    noticeLabel.setTooltip(text);
-    noticeLabel.setVisible(true);
-    noticeTicks = result.failed() ? 40 : 15; // 8 s for a problem, 3 s for a confirmation
-    refreshPresetControls();
-}
-
-juce::PopupMenu AmberslopeAudioProcessorEditor::presetMenu()
-{
-    juce::PopupMenu menu;
-    const auto safe = juce::Component::SafePointer(this);
-    const auto mark = processorRef.getPresetMark();
-    menu.addSectionHeader("Factory");
-    for (int program = 0; program < processorRef.getNumPrograms(); ++program)
-        menu.addItem(processorRef.getProgramName(program), true,
-                     !mark.user && program == processorRef.getCurrentProgram() &&
-                         mark.name == processorRef.getProgramName(program),
-                     [safe, program]
-                     {
-                         if (safe != nullptr)
-                         {
-                             safe->processorRef.selectProgram(program);
-                             safe->refreshPresetControls();
-                         }
-                     });
-    menu.addSectionHeader("User");
-    const auto entries = presetLibrary.list();
-    bool currentIsUserPreset = false;
-    for (const auto& entry : entries)
-    {
-        if (!entry.readable)
-        {
-            menu.addItem(entry.name + " (unreadable: " + entry.problem + ")", false, false, [] {});
-            continue;
-        }
-        const bool current = mark.user && entry.name == mark.name;
-        currentIsUserPreset = currentIsUserPreset || current;
-        menu.addItem(entry.name, true, current,
-                     [safe, name = entry.name]
-                     {
-                         if (safe != nullptr)
-                             safe->showNotice(safe->recallUserPreset(name), {});
-                     });
-    }
-    if (entries.empty())
-        menu.addItem("(none saved yet)", false, false, [] {});
-    menu.addSeparator();
-    menu.addItem("Save as...",
-                 [safe]
-                 {
-                     if (safe != nullptr)
-                         safe->saveAs();
-                 });
-    menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset, false,
-                 [safe]
-                 {
-                     if (safe != nullptr)
-                         safe->renameCurrent();
-                 });
-    menu.addItem("Delete \"" + mark.name + "\"...", currentIsUserPreset, false,
-                 [safe]
-                 {
-                     if (safe != nullptr)
-                         safe->deleteCurrent();
-                 });
-    return menu;
-}
-
-void AmberslopeAudioProcessorEditor::saveAs()
-{
-    // A user preset's own name is offered (saving over it asks first); a factory name is not a choice.
-    const auto mark = processorRef.getPresetMark();
-    dialogs->askForName(
-        *this, "Save preset", mark.user ? mark.name : juce::String(),
-        [safe = juce::Component::SafePointer(this)](const juce::String& name)
-        {
-            if (safe == nullptr)
-                return;
-            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
-                return safe->showNotice(valid, {});
-            const auto existing = safe->presetLibrary.find(name);
-            if (!existing)
-                return (void)safe->saveUserPreset(name);
-            safe->dialogs->confirm(*safe, "Replace preset",
-                                   "A preset called \"" + existing->name +
-                                       "\" exists already. Replace it with the current setting?",
-                                   "Replace",
-                                   [safe, name]
-                                   {
-                                       if (safe != nullptr)
-                                           safe->saveUserPreset(name, Existing::replace);
-                                   });
-        });
-}
-
-void AmberslopeAudioProcessorEditor::renameCurrent()
-{
-    const auto mark = processorRef.getPresetMark();
-    if (!mark.user)
-        return;
-    dialogs->askForName(
-        *this, "Rename preset", mark.name,
-        [safe = juce::Component::SafePointer(this), from = mark.name](const juce::String& name)
-        {
-            if (safe == nullptr)
-                return;
-            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
-                return safe->showNotice(valid, {});
-            const auto existing = safe->presetLibrary.find(name);
-            if (!existing || existing->name == from)
-                return (void)safe->renameUserPreset(from, name);
-            safe->dialogs->confirm(*safe, "Replace preset",
-                                   "A preset called \"" + existing->name +
-                                       "\" exists already. Replace it with \"" + from + "\"?",
-                                   "Replace",
-                                   [safe, from, name]
-                                   {
-                                       if (safe != nullptr)
-                                           safe->renameUserPreset(from, name, Existing::replace);
-                                   });
-        });
-}
-
-void AmberslopeAudioProcessorEditor::deleteCurrent()
-{
-    const auto mark = processorRef.getPresetMark();
-    if (!mark.user)
-        return;
-    dialogs->confirm(*this, "Delete preset",
-                     "Delete the preset \"" + mark.name + "\"? This cannot be undone.", "Delete",
-                     [safe = juce::Component::SafePointer(this), name = mark.name]
-                     {
-                         if (safe != nullptr)
-                             safe->deleteUserPreset(name);
-                     });
-}
-
-void AmberslopeAudioProcessorEditor::stepPreset(int direction)
-{
-    // Factory programs by index, then the readable user presets by name.
-    const auto mark = processorRef.getPresetMark();
-    juce::StringArray userNames;
-    for (const auto& entry : presetLibrary.list())
-        if (entry.readable)
-            userNames.add(entry.name);
-    const int programs = processorRef.getNumPrograms();
-    const int count = programs + userNames.size();
-    const int user = mark.user ? userNames.indexOf(mark.name) : -1;
-    const int at = user >= 0 ? programs + user : processorRef.getCurrentProgram();
-    const int next = ((at + direction) % count + count) % count;
-    if (next < programs)
-        processorRef.selectProgram(next);
-    else
-        showNotice(recallUserPreset(userNames[next - programs]), {});
-    refreshPresetControls();
-}
-
-juce::Result AmberslopeAudioProcessorEditor::recallUserPreset(const juce::String& name)
-{
-    for (const auto& entry : presetLibrary.list())
-        if (entry.name == name)
-        {
-            const auto loaded = presetLibrary.load(entry.file);
-            if (!loaded.values)
-                return juce::Result::fail("\"" + name + "\" was not loaded: " + loaded.problem + ".");
-            processorRef.recallSetting(*loaded.values, name);
-            refreshPresetControls();
-            return juce::Result::ok();
-        }
-    return juce::Result::fail("There is no preset called \"" + name + "\".");
-}
-
-juce::Result AmberslopeAudioProcessorEditor::saveUserPreset(const juce::String& name, Existing existing)
-{
-    const auto saved = presetLibrary.save(name, processorRef.getCurrentSetting(), existing);
-    if (saved.wasOk())
-        // The setting now is that preset, unedited.
-        processorRef.recallSetting(processorRef.getCurrentSetting(), name.trim());
-    showNotice(saved, "Saved \"" + name.trim() + "\"");
-    return saved;
-}
-
-juce::Result AmberslopeAudioProcessorEditor::renameUserPreset(const juce::String& name,
-                                                              const juce::String& newName, Existing existing)
-{
-    for (const auto& entry : presetLibrary.list())
-        if (entry.name == name)
-        {
-            const auto renamed = presetLibrary.rename(entry, newName, existing);
-            const auto mark = processorRef.getPresetMark();
-            if (renamed.wasOk() && mark.user && mark.name == name)
-            {
-                processorRef.recallSetting(processorRef.getCurrentSetting(), newName.trim());
-                if (mark.edited)
-                    processorRef.markPresetEdited();
-            }
-            showNotice(renamed, "Renamed \"" + name + "\" to \"" + newName.trim() + "\"");
-            return renamed;
-        }
-    const auto missing = juce::Result::fail("There is no preset called \"" + name + "\".");
-    showNotice(missing, {});
-    return missing;
-}
-
-juce::Result AmberslopeAudioProcessorEditor::deleteUserPreset(const juce::String& name)
-{
-    for (const auto& entry : presetLibrary.list())
-        if (entry.name == name)
-        {
-            const auto removed = presetLibrary.remove(entry);
-            showNotice(removed, "Deleted \"" + name + "\"");
-            return removed;
-        }
-    const auto missing = juce::Result::fail("There is no preset called \"" + name + "\".");
-    showNotice(missing, {});
-    return missing;
 }
 
 const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* control) const
@@ -882,10 +642,8 @@ void AmberslopeAudioProcessorEditor::resized()
     };
     responseCurve.setBounds(stripRow(86, 2, 280, 50));
     readoutLabel.setBounds(stripRow(90, 4, 170, 18));
-    noticeLabel.setBounds(stripRow(90, 30, 272, 20));
-    previousPresetButton.setBounds(stripRow(378, 2, 26, 24));
-    presetButton.setBounds(stripRow(406, 2, 210, 24));
-    nextPresetButton.setBounds(stripRow(618, 2, 26, 24));
+    notices.setBounds(stripRow(90, 30, 272, 20));
+    presetBar.setBounds(stripRow(378, 2, 266, 24));
     compareButton.setBounds(stripRow(378, 30, 40, 22));
     copyButton.setBounds(stripRow(422, 30, 64, 22));
     zoomButton.setBounds(stripRow(584, 30, 60, 22));
@@ -975,10 +733,9 @@ void AmberslopeAudioProcessorEditor::paintScrew(juce::Graphics& g, juce::Point<f
 void AmberslopeAudioProcessorEditor::timerCallback()
 {
     // Presets and compare change from the host and from automation too.
-    if (presetButton.getButtonText() != presetDisplayText())
+    if (presetBar.presetButton.getButtonText() != presetBar.displayText())
         refreshPresetControls();
-    if (noticeTicks > 0 && --noticeTicks == 0)
-        noticeLabel.setVisible(false);
+    notices.tick();
 
     const hesko::status::StateRefusalReading refusal{processorRef.getLastStateRefusal(),
                                                      processorRef.getLastRefusedStateVersion(),

@@ -4,8 +4,9 @@
 
 #include "PresetLibrary.h"
 #include "UserDefaults.h"
+#include "ui/NoticeLine.h"
 #include "ui/PanelSelector.h"
-#include "ui/PresetDialogs.h"
+#include "ui/PresetBar.h"
 #include "ui/ResponseCurve.h"
 #include "ui/StatusDisplay.h"
 #include "ui/VintageLookAndFeel.h"
@@ -58,29 +59,9 @@ public:
     int getZoom() const noexcept { return zoomPercent; }
     juce::PopupMenu zoomMenu();
 
-    // Presets. The menu lists the factory programs, the user's presets (unreadable files greyed out,
-    // with the reason) and the save, rename and delete commands.
-    juce::PopupMenu presetMenu();
-    // Previous/next through the factory programs, then the user's readable presets, round.
-    void stepPreset(int direction);
-    juce::Result recallUserPreset(const juce::String& name);
-    // The menu's commands: each asks what it needs (a name; whether to replace a preset of that name
-    // in any case; whether to delete) before it touches a file.
-    void saveAs();
-    void renameCurrent();
-    void deleteCurrent();
-    // What they do once answered.
-    using Existing = hesko::presets::PresetLibrary::Existing;
-    juce::Result saveUserPreset(const juce::String& name, Existing existing = Existing::keep);
-    juce::Result renameUserPreset(const juce::String& name, const juce::String& newName,
-                                  Existing existing = Existing::keep);
-    juce::Result deleteUserPreset(const juce::String& name);
-    // Who asks the user: windows over the panel unless replaced.
-    void setDialogs(std::unique_ptr<PresetDialogs> replacement) { dialogs = std::move(replacement); }
-    // What the preset button shows, "edited" mark included.
-    juce::String presetDisplayText() const;
-    // The last message of a preset command (shown in the strip for a few seconds).
-    juce::String getNotice() const { return noticeLabel.getText(); }
+    // The presets in the strip, and the line that says how a command went.
+    PresetBar& presets() noexcept { return presetBar; }
+    juce::String getNotice() const { return notices.getText(); }
 
     // Keyboard: Tab goes through the controls in panel order; a focused knob moves by 1 % of its
     // range on the arrow keys and 10 % on Page Up/Down (selectors step on the arrows themselves).
@@ -99,12 +80,10 @@ private:
     void configureSlider(juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
                          const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
-    void showNotice(const juce::Result& result, const juce::String& success);
     void refreshPresetControls();
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;
-    std::unique_ptr<PresetDialogs> dialogs = PresetDialogs::windows();
     VintageLookAndFeel lookAndFeel;     // outlives every child below
     juce::TooltipWindow tooltips{this}; // the notice's whole text on hovering it
 
@@ -112,7 +91,6 @@ private:
     hesko::presets::PresetLibrary presetLibrary;
     hesko::presets::UserDefaults userDefaults;
     int zoomPercent = 100;
-    int noticeTicks = 0; // timer ticks left for the notice
 
     juce::Label titleLabel, makerLabel, subtitleLabel;
     juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;
@@ -126,11 +104,11 @@ private:
     juce::Label lowFrequencyCaption, highBoostFrequencyCaption, highAttenFrequencyCaption;
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
         outputGainCaption;
-    juce::TextButton previousPresetButton, presetButton, nextPresetButton, compareButton, copyButton,
-        zoomButton;
+    juce::TextButton compareButton, copyButton, zoomButton;
     juce::Label statusLabel;
     juce::Label readoutLabel;
-    juce::Label noticeLabel;
+    NoticeLine notices;
+    PresetBar presetBar{processorRef, presetLibrary, notices};
     ResponseCurve responseCurve;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.

@@ -196,6 +196,14 @@ std::optional<PresetLibrary::Entry> PresetLibrary::find(const juce::String& name
     return std::nullopt;
 }
 
+std::optional<PresetLibrary::Entry> PresetLibrary::named(const juce::String& name) const
+{
+    for (auto& entry : list())
+        if (entry.name == name)
+            return entry;
+    return std::nullopt;
+}
+
 std::vector<PresetLibrary::Entry> PresetLibrary::list() const
 {
     std::vector<Entry> entries;

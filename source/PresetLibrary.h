@@ -46,6 +46,8 @@ public:
     std::vector<Entry> list() const;
     // The listed preset whose name is `name` in any case, if there is one.
     std::optional<Entry> find(const juce::String& name) const;
+    // The listed preset whose name is exactly `name`, if there is one.
+    std::optional<Entry> named(const juce::String& name) const;
 
     struct Loaded
     {

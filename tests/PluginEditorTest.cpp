@@ -22,9 +22,21 @@ namespace
 {
 using Editor = AmberslopeAudioProcessorEditor;
 
+// A part of the panel by its ID, wherever it lies in the panel's parts.
+juce::Component* findPart(juce::Component& within, const char* id)
+{
+    for (auto* part : within.getChildren())
+        if (part->getComponentID() == id)
+            return part;
+    for (auto* part : within.getChildren())
+        if (auto* found = findPart(*part, id))
+            return found;
+    return nullptr;
+}
+
 template <typename T = juce::Component> T& child(Editor& editor, const char* id)
 {
-    auto* found = dynamic_cast<T*>(editor.findChildWithID(id));
+    auto* found = dynamic_cast<T*>(findPart(editor, id));
     if (found == nullptr)
         throw std::runtime_error(std::string("no child ") + id);
     return *found;
@@ -90,8 +102,14 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
         {"inputGainCaption", 778, 336, 58, 54},
         {"inputGainKnob", 836, 336, 54, 54},
     };
+    // Where each part lies on the panel, whichever part of the panel holds it.
     for (const auto& r : rows)
-        EXPECT_EQ(child(*editor, r.id).getBounds(), juce::Rectangle<int>(r.x, r.y, r.w, r.h)) << r.id;
+    {
+        auto& part = child(*editor, r.id);
+        EXPECT_EQ(editor->getLocalArea(part.getParentComponent(), part.getBounds()),
+                  juce::Rectangle<int>(r.x, r.y, r.w, r.h))
+            << r.id;
+    }
     EXPECT_EQ(editor->getWidth(), 980);
     EXPECT_EQ(editor->getHeight(), 430);
     EXPECT_FALSE(editor->isResizable());
@@ -800,7 +818,7 @@ private:
 class EditorPresets : public EditorFixture
 {
 protected:
-    EditorPresets() { editor->setDialogs(std::make_unique<ScriptedDialogs>(user)); }
+    EditorPresets() { editor->presets().setDialogs(std::make_unique<ScriptedDialogs>(user)); }
     ~EditorPresets() override { presetFolder().deleteRecursively(); }
     std::shared_ptr<ScriptedDialogs::Script> user = std::make_shared<ScriptedDialogs::Script>();
     float valueIn(const juce::File& file, const char* id)
@@ -822,21 +840,21 @@ protected:
 TEST_F(EditorPresets, TheMenuRecallsFactoryProgramsAndMarksAnEdit)
 {
     EXPECT_EQ(shown(), "Default");
-    const auto lines = linesOf(editor->presetMenu());
+    const auto lines = linesOf(editor->presets().menu());
     ASSERT_NE(find(lines, "Vocal: air"), nullptr);
     EXPECT_TRUE(find(lines, "Default")->ticked);
     EXPECT_FALSE(find(lines, "Rename \"Default\"...")->enabled) << "factory programs stay as they are";
     EXPECT_FALSE(find(lines, "Delete \"Default\"...")->enabled);
     EXPECT_NE(find(lines, "(none saved yet)"), nullptr);
 
-    ASSERT_TRUE(choose(editor->presetMenu(), "Vocal: air"));
+    ASSERT_TRUE(choose(editor->presets().menu(), "Vocal: air"));
     EXPECT_EQ(processor.getCurrentProgram(), 7);
     EXPECT_EQ(plain("highBoost"), 6.0f);
     EXPECT_EQ(shown(), "Vocal: air");
     hesko::test::setPlain(processor, "highBoost", 7.0f);
     editor->timerCallback();
     EXPECT_EQ(shown(), "Vocal: air (edited)");
-    EXPECT_TRUE(find(linesOf(editor->presetMenu()), "Vocal: air")->ticked);
+    EXPECT_TRUE(find(linesOf(editor->presets().menu()), "Vocal: air")->ticked);
 }
 
 TEST_F(EditorPresets, UserPresetsAreSavedListedRecalledRenamedAndDeleted)
@@ -844,35 +862,35 @@ TEST_F(EditorPresets, UserPresetsAreSavedListedRecalledRenamedAndDeleted)
     hesko::test::setPlain(processor, "lowBoost", 7.5f);
     hesko::test::setPlain(processor, "inputGain", -3.0f);
     const auto mine = processor.getCurrentSetting();
-    ASSERT_TRUE(editor->saveUserPreset("Kick: mine").wasOk());
+    ASSERT_TRUE(editor->presets().saveUserPreset("Kick: mine").wasOk());
     EXPECT_EQ(shown(), "Kick: mine");
     EXPECT_EQ(editor->getNotice(), "Saved \"Kick: mine\"");
     ASSERT_TRUE(presetFolder().getChildFile("Kick%3A mine.xml").existsAsFile());
 
     processor.selectProgram(3);
-    auto lines = linesOf(editor->presetMenu());
+    auto lines = linesOf(editor->presets().menu());
     ASSERT_NE(find(lines, "Kick: mine"), nullptr);
     EXPECT_TRUE(find(lines, "Kick: mine")->enabled);
-    ASSERT_TRUE(choose(editor->presetMenu(), "Kick: mine"));
+    ASSERT_TRUE(choose(editor->presets().menu(), "Kick: mine"));
     EXPECT_EQ(processor.getCurrentSetting(), mine);
     EXPECT_EQ(shown(), "Kick: mine");
 
-    lines = linesOf(editor->presetMenu());
+    lines = linesOf(editor->presets().menu());
     EXPECT_TRUE(find(lines, "Rename \"Kick: mine\"...")->enabled);
-    ASSERT_TRUE(editor->renameUserPreset("Kick: mine", "Kick: ours").wasOk());
+    ASSERT_TRUE(editor->presets().renameUserPreset("Kick: mine", "Kick: ours").wasOk());
     EXPECT_EQ(shown(), "Kick: ours");
-    EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: mine"), nullptr);
+    EXPECT_EQ(find(linesOf(editor->presets().menu()), "Kick: mine"), nullptr);
 
     user->answers = {false};
-    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\"..."));
+    ASSERT_TRUE(choose(editor->presets().menu(), "Delete \"Kick: ours\"..."));
     EXPECT_EQ(user->asked.back(), "Delete preset: Delete the preset \"Kick: ours\"? This cannot be undone.");
-    EXPECT_NE(find(linesOf(editor->presetMenu()), "Kick: ours"), nullptr) << "not without a yes";
+    EXPECT_NE(find(linesOf(editor->presets().menu()), "Kick: ours"), nullptr) << "not without a yes";
     user->answers = {true};
-    ASSERT_TRUE(choose(editor->presetMenu(), "Delete \"Kick: ours\"..."));
+    ASSERT_TRUE(choose(editor->presets().menu(), "Delete \"Kick: ours\"..."));
     EXPECT_EQ(editor->getNotice(), "Deleted \"Kick: ours\"");
-    EXPECT_EQ(find(linesOf(editor->presetMenu()), "Kick: ours"), nullptr);
+    EXPECT_EQ(find(linesOf(editor->presets().menu()), "Kick: ours"), nullptr);
     EXPECT_EQ(processor.getCurrentSetting(), mine) << "deleting a preset leaves the sound alone";
-    EXPECT_FALSE(editor->recallUserPreset("Kick: ours").wasOk());
+    EXPECT_FALSE(editor->presets().recallUserPreset("Kick: ours").wasOk());
 }
 
 // A broken file is in the menu, greyed out with its reason; recalling it changes nothing and says why;
@@ -884,28 +902,28 @@ TEST_F(EditorPresets, ABadFileIsGreyedOutAndChangesNothing)
         presetFolder().getChildFile("broken.xml").replaceWithText("<HeskoParameters stateVersion=\"3\">"));
     ASSERT_TRUE(
         presetFolder().getChildFile("future.xml").replaceWithText("<HeskoParameters stateVersion=\"9\"/>"));
-    const auto lines = linesOf(editor->presetMenu());
+    const auto lines = linesOf(editor->presets().menu());
     ASSERT_NE(find(lines, "broken (unreadable: not an Amberslope preset, or damaged)"), nullptr);
     EXPECT_FALSE(find(lines, "broken (unreadable: not an Amberslope preset, or damaged)")->enabled);
     EXPECT_NE(find(lines, "future (unreadable: saved by a newer version)"), nullptr);
 
     hesko::test::setPlain(processor, "highAtten", 2.0f);
     const auto before = processor.getCurrentSetting();
-    const auto recalled = editor->recallUserPreset("broken");
+    const auto recalled = editor->presets().recallUserPreset("broken");
     EXPECT_EQ(recalled.getErrorMessage(), "\"broken\" was not loaded: not an Amberslope preset, or damaged.");
     EXPECT_EQ(processor.getCurrentSetting(), before);
 
     // From the last factory program, next goes round to the first: no user preset is readable.
     processor.selectProgram(processor.getNumPrograms() - 1);
-    editor->stepPreset(1);
+    editor->presets().step(1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    editor->stepPreset(-1);
+    editor->presets().step(-1);
     EXPECT_EQ(processor.getCurrentProgram(), processor.getNumPrograms() - 1);
 }
 
 TEST_F(EditorPresets, PreviousAndNextGoThroughProgramsThenUserPresets)
 {
-    ASSERT_TRUE(editor->saveUserPreset("zz mine").wasOk());
+    ASSERT_TRUE(editor->presets().saveUserPreset("zz mine").wasOk());
     processor.selectProgram(processor.getNumPrograms() - 1);
     child<juce::TextButton>(*editor, "nextPresetButton").triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // clicks arrive as messages
@@ -926,7 +944,7 @@ TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
     { return presetFolder().getChildFile(juce::String(name) + ".xml"); };
     hesko::test::setPlain(processor, "lowBoost", 9.2f);
     user->names = {"Foo"};
-    editor->saveAs();
+    editor->presets().saveAs();
     EXPECT_EQ(user->offered.back(), "") << "a factory program's name is not offered";
     ASSERT_TRUE(file("Foo").existsAsFile());
     EXPECT_EQ(shown(), "Foo");
@@ -943,7 +961,7 @@ TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
         hesko::test::setPlain(processor, "lowBoost", 4.65f);
         user->names = {c.typed};
         user->answers = {c.replace};
-        editor->saveAs();
+        editor->presets().saveAs();
         EXPECT_EQ(
             user->asked.back(),
             "Replace preset: A preset called \"Foo\" exists already. Replace it with the current setting?");
@@ -952,10 +970,10 @@ TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
     }
 
     // Rename foo to Foo while a preset Foo exists (a disk that tells case apart holds both).
-    ASSERT_TRUE(editor->saveUserPreset("bar").wasOk());
+    ASSERT_TRUE(editor->presets().saveUserPreset("bar").wasOk());
     user->names = {"Foo"};
     user->answers = {false};
-    ASSERT_TRUE(choose(editor->presetMenu(), "Rename \"bar\"..."));
+    ASSERT_TRUE(choose(editor->presets().menu(), "Rename \"bar\"..."));
     EXPECT_EQ(user->asked.back(),
               "Replace preset: A preset called \"FOO\" exists already. Replace it with \"bar\"?");
     EXPECT_TRUE(file("bar").existsAsFile());
@@ -964,7 +982,7 @@ TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
     for (const char* factory : {"Default", "vocal: AIR"})
     {
         user->names = {factory};
-        editor->saveAs();
+        editor->presets().saveAs();
         EXPECT_TRUE(editor->getNotice().contains("is a factory preset's name")) << editor->getNotice();
     }
     EXPECT_EQ(presetFolder().getNumberOfChildFiles(juce::File::findFiles), 2);
@@ -974,21 +992,21 @@ TEST_F(EditorPresets, SavingOrRenamingOverAPresetAsksFirst)
 // menu ticks one of them, stepping leaves the user list, and deleting acts on the one that is current.
 TEST_F(EditorPresets, AUserPresetNamedLikeAFactoryOneStaysApart)
 {
-    ASSERT_TRUE(editor->saveUserPreset("Default-ish").wasOk());
+    ASSERT_TRUE(editor->presets().saveUserPreset("Default-ish").wasOk());
     ASSERT_TRUE(presetFolder()
                     .getChildFile("Default-ish.xml")
                     .moveFileTo(presetFolder().getChildFile("Default.xml")));
-    ASSERT_TRUE(editor->recallUserPreset("Default").wasOk());
-    auto lines = linesOf(editor->presetMenu());
+    ASSERT_TRUE(editor->presets().recallUserPreset("Default").wasOk());
+    auto lines = linesOf(editor->presets().menu());
     int ticked = 0;
     for (const auto& line : lines)
         ticked += line.text == "Default" && line.ticked ? 1 : 0;
     EXPECT_EQ(ticked, 1);
-    editor->stepPreset(1);
+    editor->presets().step(1);
     EXPECT_EQ(shown(), "Default") << "the factory Default comes after the last user preset";
     EXPECT_FALSE(processor.getPresetMark().user);
-    EXPECT_FALSE(find(linesOf(editor->presetMenu()), "Delete \"Default\"...")->enabled);
-    editor->stepPreset(1);
+    EXPECT_FALSE(find(linesOf(editor->presets().menu()), "Delete \"Default\"...")->enabled);
+    editor->presets().step(1);
     EXPECT_EQ(processor.getCurrentProgram(), 1) << "and on through the factory list";
     EXPECT_TRUE(presetFolder().getChildFile("Default.xml").existsAsFile());
 }
@@ -1005,10 +1023,10 @@ TEST_F(EditorPresets, HugeFilesAndPipesAreListedWithoutBeingRead)
         big.writeByte(0);
     }
     ASSERT_EQ(mkfifo(presetFolder().getChildFile("pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
-    const auto lines = linesOf(editor->presetMenu()); // would block for good on reading the pipe
+    const auto lines = linesOf(editor->presets().menu()); // would block for good on reading the pipe
     EXPECT_NE(find(lines, "big (unreadable: larger than 1 MB)"), nullptr);
     EXPECT_NE(find(lines, "pipe (unreadable: not a regular file)"), nullptr);
-    editor->stepPreset(1);
+    editor->presets().step(1);
     EXPECT_EQ(processor.getCurrentProgram(), 1);
 }
 
@@ -1019,7 +1037,7 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
 {
     const auto name = juce::String::fromUTF8(
         "\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 \xe4\xbd\x8e\xe9\x9f\xb3"); // "ベース 低音"
-    ASSERT_TRUE(editor->saveUserPreset(name).wasOk());
+    ASSERT_TRUE(editor->presets().saveUserPreset(name).wasOk());
     auto& button = child<juce::TextButton>(*editor, "presetButton");
     ASSERT_EQ(button.getButtonText(), name);
     auto& lookAndFeel = editor->getLookAndFeel();

@@ -4,6 +4,57 @@
 
 namespace
 {
+// Space presses a window's focused button, as Return does and as it does on the panel.
+class SpacePresses final : public juce::KeyListener
+{
+public:
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
+    {
+        auto* button = dynamic_cast<juce::Button*>(origin);
+        if (button == nullptr || key != juce::KeyPress(juce::KeyPress::spaceKey))
+            return false;
+        button->triggerClick();
+        return true;
+    }
+};
+
+SpacePresses& spacePresses()
+{
+    static SpacePresses listener;
+    return listener;
+}
+
+juce::Button* buttonNamed(juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+void listenForSpace(juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child))
+            button->addKeyListener(&spacePresses());
+}
+
+// The keyboard to `target` now, and once more when the window is mapped, for window managers that
+// hand the focus over only then.
+void focusOn(juce::Component* target)
+{
+    if (target == nullptr)
+        return;
+    target->grabKeyboardFocus();
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<juce::Component>(target)]
+        {
+            if (safe != nullptr && !safe->hasKeyboardFocus(false))
+                safe->grabKeyboardFocus();
+        });
+}
+
 class WindowDialogs final : public PresetDialogs
 {
 public:
@@ -24,15 +75,9 @@ public:
                                             onOk(window->getTextEditorContents("name"));
                                     }),
                                 true);
-        // The field has the keys from the start; once more when the window is mapped, for window
-        // managers that hand the focus over only then.
-        field->grabKeyboardFocus();
-        juce::MessageManager::callAsync(
-            [safe = juce::Component::SafePointer<juce::TextEditor>(field)]
-            {
-                if (safe != nullptr && !safe->hasKeyboardFocus(false))
-                    safe->grabKeyboardFocus();
-            });
+        listenForSpace(*window);
+        // The field has the keys from the start: what the user types is the name.
+        focusOn(field);
     }
 
     void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
@@ -49,6 +94,9 @@ public:
                                             onYes();
                                     }),
                                 true);
+        listenForSpace(*window);
+        // What cannot be undone is never the default: a Return typed on into the question cancels.
+        focusOn(buttonNamed(*window, "Cancel"));
     }
 };
 } // namespace

@@ -7,10 +7,13 @@
 #include "../host/HostTortureSupport.h"
 #include "ChildProgram.h"
 #include "ControlLabels.h"
+#include "lv2/Lv2PortLayout.h"
 
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <regex>
 
 namespace
@@ -46,30 +49,97 @@ TEST_F(Lv2Tools, LilvListsThePluginUnderItsUriNotAFilePath)
     EXPECT_EQ(listed, juce::StringArray(uri));
 }
 
-TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
+// A port as lv2info lists it.
+struct ListedPort
 {
-    const auto description = juce::File::createTempFile(".ttl");
-    runTool({"lv2info", "-p", description.getFullPathName(), uri});
-    const auto turtle = description.loadFileAsString();
-    description.deleteFile();
-    EXPECT_TRUE(turtle.contains("<" + uri + ">")) << turtle;
+    int index = -1;
+    juce::StringArray types, properties;
+    juce::String name;
+    double minimum = NAN, maximum = NAN, defaultValue = NAN;
+    std::map<double, juce::String> scalePoints;
+};
 
-    // The parameters' own descriptions, which lilv reads from the bundle beside the plug-in's.
-    const auto dsp =
-        juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString().toStdString();
-    AmberslopeAudioProcessor reference;
-    int writable = 0;
-    for (const auto* id : hesko::parameter_ids::all)
+std::map<juce::String, ListedPort> portsBySymbol(const juce::String& info)
+{
+    std::map<juce::String, ListedPort> ports;
+    ListedPort port;
+    juce::String symbol, listing; // the field a continuation line belongs to
+    const auto finish = [&]
     {
-        SCOPED_TRACE(id);
-        writable += turtle.contains("<" + uri + ":" + id + ">");
-        const std::regex block(
-            std::string("plug:") + id +
-            "\\s+a lv2:Parameter ;[^]*?lv2:default ([-0-9.e]+) ;\\s*lv2:minimum ([-0-9.e]+) "
-            ";\\s*lv2:maximum ([-0-9.e]+)");
+        if (symbol.isNotEmpty())
+            ports[symbol] = port;
+        port = {};
+        symbol = {};
+    };
+    const std::regex scalePoint(R"re(^\t\t\t([-0-9.e]+) = "(.*)"$)re");
+    for (const auto& line : juce::StringArray::fromLines(info))
+    {
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(dsp, m, block));
+        const auto text = line.toStdString();
+        if (line.startsWith("\tPort "))
+        {
+            finish();
+            port.index = line.fromFirstOccurrenceOf("Port ", false, false).getIntValue();
+            listing = {};
+        }
+        else if (port.index >= 0 && std::regex_match(text, m, scalePoint))
+            port.scalePoints[std::stod(m[1].str())] = m[2].str();
+        else if (port.index >= 0 && line.startsWith("\t\t"))
+        {
+            const auto field = line.trim().upToFirstOccurrenceOf(":", false, false);
+            const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
+            const bool continued = line.startsWith("\t\t ");
+            const auto& key = continued ? listing : field;
+            if (!continued)
+                listing = field;
+            if (key == "Type")
+                port.types.add(continued ? line.trim() : value);
+            else if (key == "Properties")
+                port.properties.add(continued ? line.trim() : value);
+            else if (key == "Symbol")
+                symbol = value;
+            else if (key == "Name")
+                port.name = value;
+            else if (key == "Minimum")
+                port.minimum = value.getDoubleValue();
+            else if (key == "Maximum")
+                port.maximum = value.getDoubleValue();
+            else if (key == "Default")
+                port.defaultValue = value.getDoubleValue();
+        }
+    }
+    finish();
+    return ports;
+}
+
+// Hosts that show ports show the right values (Ardour 7 reads a patch property's control as 0): each
+// parameter is a control input port after JUCE's own, named and ranged as the plug-in names and ranges
+// it, a switch with a label for each position, and no parameter is a patch property besides (a host
+// would show it twice).
+TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
+{
+    const auto info = runTool({"lv2info", uri});
+    const auto ports = portsBySymbol(info);
+    const auto dsp = juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
+    EXPECT_FALSE(dsp.contains("patch:writable")) << dsp;
+    EXPECT_FALSE(dsp.contains("patch:readable")) << dsp;
+    EXPECT_FALSE(dsp.contains("a lv2:Parameter")) << dsp;
+
+    AmberslopeAudioProcessor reference;
+    for (std::size_t k = 0; k < hesko::parameter_ids::all.size(); ++k)
+    {
+        const auto* id = hesko::parameter_ids::all[k];
+        SCOPED_TRACE(id);
+        const auto found = ports.find(id);
+        ASSERT_NE(found, ports.end()) << info;
+        const auto& port = found->second;
+        EXPECT_EQ(port.index, static_cast<int>(hesko::lv2::firstParameterPort + k)) << "in host order";
+        EXPECT_TRUE(port.types.contains("http://lv2plug.in/ns/lv2core#ControlPort"))
+            << port.types.joinIntoString(" ");
+        EXPECT_TRUE(port.types.contains("http://lv2plug.in/ns/lv2core#InputPort"))
+            << port.types.joinIntoString(" ");
         auto* parameter = reference.parameters.getParameter(id);
+        EXPECT_EQ(port.name, parameter->getName(1024));
         const auto& range = parameter->getNormalisableRange();
         const bool choice = dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr;
         const bool toggle = dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr;
@@ -79,12 +149,71 @@ TEST_F(Lv2Tools, LilvSeesTheParametersWithTheirRangesAndDefaults)
         const double plainDefault =
             choice || toggle ? std::round(parameter->getDefaultValue() * (parameter->getNumSteps() - 1))
                              : range.convertFrom0to1(parameter->getDefaultValue());
-        EXPECT_NEAR(std::stod(m[1]), plainDefault, 1e-4) << "default";
-        EXPECT_NEAR(std::stod(m[2]), minimum, 1e-4) << "minimum";
-        EXPECT_NEAR(std::stod(m[3]), maximum, 1e-4) << "maximum";
+        EXPECT_NEAR(port.defaultValue, plainDefault, 1e-4) << "default";
+        EXPECT_NEAR(port.minimum, minimum, 1e-4) << "minimum";
+        EXPECT_NEAR(port.maximum, maximum, 1e-4) << "maximum";
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"), toggle);
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice);
+        if (choice || toggle)
+        {
+            ASSERT_EQ(port.scalePoints.size(), static_cast<std::size_t>(parameter->getNumSteps()));
+            for (const auto& [value, label] : port.scalePoints)
+                EXPECT_EQ(label, hesko::control_profile::hostText(id, static_cast<float>(value))) << value;
+        }
+        else
+        {
+            EXPECT_TRUE(port.scalePoints.empty());
+        }
     }
-    EXPECT_EQ(writable, static_cast<int>(hesko::parameter_ids::all.size()))
-        << "every parameter is one a host may write";
+}
+
+// Loading a factory preset, a host that shows ports sets each control the program sets to the value the
+// plug-in then holds, and leaves the others (Input, Quality, Analog Noise stay as they are).
+TEST_F(Lv2Tools, EachPresetSetsThePortsOfWhatItsProgramSets)
+{
+    const auto manifest =
+        juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("manifest.ttl").loadFileAsString().toStdString();
+    AmberslopeAudioProcessor lowest, highest;
+    for (int program = 0; program < lowest.getNumPrograms(); ++program)
+    {
+        SCOPED_TRACE(lowest.getProgramName(program).toStdString());
+        const auto selects = "Program> \"" + std::to_string(program) + "\"^^xsd:int";
+        const auto at = manifest.find(selects);
+        ASSERT_NE(at, std::string::npos) << manifest;
+        const auto start = manifest.rfind("a pset:Preset ;", at);
+        ASSERT_NE(start, std::string::npos);
+        const auto ports = manifest.substr(start, at - start);
+        EXPECT_NE(ports.find("rdfs:label \"" + lowest.getProgramName(program).toStdString() + "\" ;"),
+                  std::string::npos)
+            << ports;
+        std::map<std::string, double> listed;
+        const std::regex entry(R"re(lv2:symbol "(\w+)" ;\n\t\tpset:value ([-0-9.e]+))re");
+        for (std::sregex_iterator it(ports.begin(), ports.end(), entry), last; it != last; ++it)
+            listed[(*it)[1].str()] = std::stod((*it)[2].str());
+
+        // From two far-apart settings, the program's controls end alike and the others as they were.
+        for (const auto* id : hesko::parameter_ids::all)
+        {
+            lowest.parameters.getParameter(id)->setValueNotifyingHost(0.0f);
+            highest.parameters.getParameter(id)->setValueNotifyingHost(1.0f);
+        }
+        lowest.setCurrentProgram(program);
+        highest.setCurrentProgram(program);
+        int set = 0;
+        for (const auto* id : hesko::parameter_ids::all)
+        {
+            auto* low = lowest.parameters.getParameter(id);
+            auto* high = highest.parameters.getParameter(id);
+            const bool programSets = low->getValue() == high->getValue();
+            set += programSets;
+            ASSERT_EQ(listed.count(id), programSets ? 1u : 0u) << id;
+            if (programSets)
+            {
+                EXPECT_NEAR(listed.at(id), low->convertFrom0to1(low->getValue()), 1e-5) << id;
+            }
+        }
+        EXPECT_GE(set, 9) << "the EQ's controls at least";
+    }
 }
 
 // The bundle's Turtle is valid against LV2's own vocabularies (the ones Debian installs).
@@ -101,7 +230,7 @@ TEST_F(Lv2Tools, TheBundlePassesLv2Validate)
 }
 
 // With LV2's own vocabularies on the path, as hosts have them, the plug-in is an equalizer, and each
-// switch's default is the scale point labelled as the plug-in shows that value.
+// switch's default is a position the plug-in shows by that position's label.
 TEST_F(Lv2Tools, HostsListItAsAnEqualizerWithConsistentSwitches)
 {
     const auto ours = juce::String(std::getenv("LV2_PATH"));
@@ -111,23 +240,17 @@ TEST_F(Lv2Tools, HostsListItAsAnEqualizerWithConsistentSwitches)
     EXPECT_TRUE(info.contains("Class:             Equaliser Plugin")) << info;
     EXPECT_TRUE(info.contains("mailto:plugins@hesko.audio")) << info;
 
-    const auto dsp =
-        juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString().toStdString();
-    AmberslopeAudioProcessor reference;
+    const auto ports = portsBySymbol(info);
     for (const auto* id :
          {"lowFrequency", "highBoostFrequency", "highAttenFrequency", "eqIn", "analogNoise", "quality"})
     {
         SCOPED_TRACE(id);
-        const std::regex block(std::string("plug:") + id +
-                               "\\s+a lv2:Parameter ;[^]*?lv2:default ([-0-9.e]+) ;([^]*?) \\.\n");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(dsp, m, block));
-        const auto defaultValue = m[1].str();
-        const auto text = hesko::control_profile::hostText(id, std::stof(defaultValue)).toStdString();
-        EXPECT_NE(m[2].str().find("rdfs:label \"" + text + "\" ;\n\t\trdf:value " + defaultValue + " ;"),
-                  std::string::npos)
-            << "default " << defaultValue << " is \"" << text << "\" in\n"
-            << m[2].str();
+        const auto found = ports.find(id);
+        ASSERT_NE(found, ports.end()) << info;
+        const auto& points = found->second.scalePoints;
+        const auto point = points.find(found->second.defaultValue);
+        ASSERT_NE(point, points.end()) << "default " << found->second.defaultValue;
+        EXPECT_EQ(point->second, hesko::control_profile::hostText(id, static_cast<float>(point->first)));
     }
 }
 
@@ -199,8 +322,9 @@ TEST(JalvOnJack, TheLv2PluginInTheReferenceHostMatchesTheVst3InLevel)
     ASSERT_NE(loop.client, nullptr) << "no JACK server; see " << logs << "/amberslope-jackd.log";
     ASSERT_EQ(jack_get_sample_rate(loop.client), 48000u);
 
-    // jalv 1.6 cannot set a plug-in's parameters (patch properties) from its console or command line,
-    // but it loads a saved state: the setting goes in as one, in the form the LV2 wrapper stores.
+    // The setting goes in as a saved state in the form the LV2 wrapper stores, with no port values, as a
+    // session saved before the parameters were ports holds it: jalv leaves the ports at their defaults,
+    // and the plug-in has to play the state's setting, not theirs.
     const hesko::test::Settings setting{
         {"lowBoost", 6.0f}, {"highBoost", 4.0f}, {"highAtten", 3.0f}, {"outputGain", -3.0f}};
     const auto stateDirectory = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("jalv-state");

@@ -2,12 +2,16 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // The standalone application in a real window on a virtual X display: its screenshot holds the same
-// editor, pixel for pixel within a small tolerance, as the headless snapshot of the editor.
+// editor, pixel for pixel within a small tolerance, as the headless snapshot of the editor; and the
+// preset commands, used as a user does with the pointer and the keyboard (xdotool), ask in windows of
+// their own that take the keys at once.
 #include "ChildProgram.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <regex>
 
 namespace
@@ -136,5 +140,206 @@ TEST(StandaloneWindow, TheRealWindowShowsTheSameEditorAsTheHeadlessSnapshot)
     EXPECT_LT(match.meanDifference, 2.0)
         << "at " << match.x << "," << match.y << " in window " << window.toString();
     EXPECT_LT(share, 0.005) << "pixels that differ visibly";
+}
+
+// --- the preset commands in the real window ------------------------------------------------------
+
+// Polls `condition` every 25 ms until it holds or `milliseconds` have passed; whether it held.
+template <typename Condition> bool waitFor(Condition condition, int milliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
+// A window of the display, found by its exact title, while it is mapped.
+std::optional<juce::Rectangle<int>> viewableWindow(const std::string& display, const juce::String& title)
+{
+    const auto info = run({"env", "DISPLAY=" + juce::String(display), "xdotool", "search", "--onlyvisible",
+                           "--name", "^" + title + "$", "getwindowgeometry"})
+                          .toStdString();
+    std::smatch m;
+    if (!std::regex_search(info, m,
+                           std::regex(R"(Position: (-?\d+),(-?\d+)[^\n]*\n\s*Geometry: (\d+)x(\d+))")))
+        return std::nullopt;
+    return juce::Rectangle<int>(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]));
+}
+
+// The pointer and the keyboard of a virtual display, as a user has them.
+class Input
+{
+public:
+    explicit Input(std::string displayName) : display(std::move(displayName)) {}
+
+    void click(juce::Point<int> at) const
+    {
+        xdotool({"mousemove", juce::String(at.x), juce::String(at.y), "click", "1"});
+    }
+    // The pointer over no window of the application: the keys then go only where it puts the focus.
+    void pointerAway() const { xdotool({"mousemove", "0", "0"}); }
+    void keys(const juce::StringArray& names) const
+    {
+        juce::StringArray command{"key"};
+        command.addArray(names);
+        xdotool(command);
+    }
+    void type(const juce::String& text) const { xdotool({"type", "--delay", "20", text}); }
+
+private:
+    void xdotool(const juce::StringArray& arguments) const
+    {
+        juce::StringArray command{"env", "DISPLAY=" + juce::String(display), "xdotool"};
+        command.addArray(arguments);
+        run(command);
+    }
+
+    std::string display;
+};
+
+std::map<juce::String, juce::String> presetFiles(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& file :
+         folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+        files[file.getFileName()] = file.loadFileAsString();
+    return files;
+}
+
+TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAnotherCase)
+{
+    const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("standalone-presets");
+    out.deleteRecursively();
+    const auto home = out.getChildFile("home");
+    const auto data = out.getChildFile("data");
+    ASSERT_TRUE(home.createDirectory() && data.createDirectory());
+    const auto presets = data.getChildFile("Presets");
+
+    // A display number of our own, clear of the other test's.
+    int number = 450 + static_cast<int>(getpid() % 400);
+    while (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
+           juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+        ++number;
+    const auto display = juce::String(":" + juce::String(number)).toStdString();
+    hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                                   out.getChildFile("xvfb.log").getFullPathName().toStdString());
+    ASSERT_TRUE(xvfb.started());
+    ASSERT_TRUE(waitFor([number] { return juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); }))
+        << "Xvfb did not start";
+
+    hesko::test::ChildProgram app({AMBERSLOPE_STANDALONE_APP},
+                                  out.getChildFile("app.log").getFullPathName().toStdString(),
+                                  {"DISPLAY=" + display, "HOME=" + home.getFullPathName().toStdString(),
+                                   "AMBERSLOPE_DATA_DIR=" + data.getFullPathName().toStdString()});
+    ASSERT_TRUE(app.started());
+    std::optional<juce::Rectangle<int>> window;
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            window = viewableWindow(display, "Amberslope");
+            return window && window->getWidth() >= 980;
+        }))
+        << "no Amberslope window appeared";
+
+    // The panel in the window: where the screen shows the editor as it is drawn headless, once painted.
+    const auto screenshot = [&](const juce::String& name)
+    {
+        const auto file = out.getChildFile(name + ".png");
+        file.deleteFile();
+        run({"import", "-display", display, "-window", "root", file.getFullPathName()});
+        return juce::ImageFileFormat::loadFrom(file);
+    };
+    AmberslopeAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    const auto snapshot = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    editor.reset();
+    Match panel;
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto screen = screenshot("window");
+            panel = screen.isValid() ? findEditor(screen, snapshot, *window) : Match();
+            return panel.meanDifference < 2.0;
+        },
+        20000))
+        << "the panel was not found in window " << window->toString();
+    // Places on the panel, in its own coordinates at 100 %.
+    const auto at = [&panel](int x, int y) { return juce::Point<int>(panel.x + x, panel.y + y); };
+    const auto presetButton = at(511, 350);
+    const auto previousButton = at(391, 350);
+
+    const Input input(display);
+    // "Save as..." from the preset menu: the last command that can be chosen while a factory preset is
+    // current (Rename and Delete are for user presets), reached from the keyboard.
+    const auto openMenu = [&]
+    {
+        input.click(presetButton);
+        return waitFor([&] { return viewableWindow(display, "menu").has_value(); });
+    };
+    const auto chooseSaveAs = [&]
+    {
+        input.keys({"Up", "Return"});
+        return waitFor([&] { return viewableWindow(display, "Save preset").has_value(); });
+    };
+    const auto openSaveAs = [&] { return openMenu() && chooseSaveAs(); };
+    // Typed the moment the window is there, without a click into its field.
+    const auto typeName = [&](const juce::String& name)
+    {
+        input.pointerAway();
+        input.type(name);
+        input.keys({"Return"});
+    };
+
+    ASSERT_TRUE(openSaveAs()) << "no Save preset window";
+    typeName("mine");
+    ASSERT_TRUE(waitFor([&] { return presets.getChildFile("mine.xml").existsAsFile(); }))
+        << "the typed name did not name the preset; presets: " << presets.getFullPathName();
+    EXPECT_TRUE(waitFor([&] { return !viewableWindow(display, "Save preset"); }));
+    const auto saved = presets.getChildFile("mine.xml").loadFileAsString();
+    ASSERT_TRUE(saved.contains("<PARAM"));
+
+    // Another setting (the last factory preset), saved under the same name in another case.
+    input.click(previousButton);
+    ASSERT_TRUE(openSaveAs());
+    typeName("Mine");
+    // The question's two buttons, the action and Cancel, sit side by side across the middle of its
+    // bottom row: the action left of the middle, Cancel right of it.
+    std::optional<juce::Rectangle<int>> question;
+    const auto askedToReplace = [&]
+    { return waitFor([&] { return (question = viewableWindow(display, "Replace preset")).has_value(); }); };
+    const auto answer = [&](int side)
+    { input.click(question->getCentre().withY(question->getBottom() - 28).translated(45 * side, 0)); };
+    ASSERT_TRUE(askedToReplace()) << "no question before replacing \"mine\"";
+    screenshot("replace-question");
+    const std::map<juce::String, juce::String> before{{"mine.xml", saved}};
+    EXPECT_EQ(presetFiles(presets), before) << "replaced before the answer";
+
+    answer(+1); // Cancel
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(display, "Replace preset"); }))
+        << "Cancel did not close it";
+    // The menu opening next shows that the panel is past the answer.
+    ASSERT_TRUE(openMenu());
+    EXPECT_EQ(presetFiles(presets), before) << "Cancel replaced the preset";
+    ASSERT_TRUE(chooseSaveAs());
+
+    typeName("Mine");
+    ASSERT_TRUE(askedToReplace()) << "no question the second time";
+    answer(-1); // Replace
+    // The preset is then "Mine", in one file.
+    std::map<juce::String, juce::String> after;
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            after = presetFiles(presets);
+            return after.size() == 1 && after.count("Mine.xml") == 1;
+        }))
+        << "Replace did not leave \"Mine\" alone; files: " << after.size();
+    EXPECT_TRUE(after.at("Mine.xml").contains("<PARAM"));
+    EXPECT_NE(after.at("Mine.xml"), saved) << "the new setting was not saved";
+    EXPECT_TRUE(app.running()) << "the application stayed up";
 }
 } // namespace

@@ -1,0 +1,23 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ParameterIds.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hesko::lv2
+{
+
+// The LV2 plug-in's ports. JUCE's LV2 wrapper numbers its own for our stereo buses: audio in 0 and 1,
+// audio out 2 and 3, then the atom input (4) and output (5), latency, free-wheeling and enabled. Our
+// parameters' control inputs follow them, in host order, each under its parameter ID as its symbol.
+// The bundle's Turtle fix-up checks these numbers against what JUCE wrote, so a change on either side
+// fails the build instead of shipping ports that mean something else.
+inline constexpr std::uint32_t patchInputPort = 4;
+inline constexpr std::uint32_t patchOutputPort = 5;
+inline constexpr std::uint32_t firstParameterPort = 9;
+inline constexpr std::size_t parameterPortCount = parameter_ids::all.size();
+
+} // namespace hesko::lv2

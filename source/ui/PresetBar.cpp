@@ -1,0 +1,266 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/PresetBar.h"
+
+#include "PluginProcessor.h"
+
+namespace
+{
+void styleStripButton(juce::TextButton& button, const juce::String& text, const juce::String& title)
+{
+    button.setButtonText(text);
+    button.setTitle(title);
+    button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff1d2428));
+    button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff6f5a35));
+    button.setColour(juce::TextButton::textColourOffId, juce::Colour(0xfff2e8cf));
+    button.setColour(juce::TextButton::textColourOnId, juce::Colour(0xfff2e8cf));
+    button.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xffc59b52));
+}
+} // namespace
+
+PresetBar::PresetBar(AmberslopeAudioProcessor& processorToUse, hesko::presets::PresetLibrary& libraryToUse,
+                     NoticeLine& noticesToUse)
+    : processor(processorToUse), library(libraryToUse), notices(noticesToUse)
+{
+    setComponentID("presetBar");
+    styleStripButton(previousButton, "<", "Previous preset");
+    styleStripButton(presetButton, {}, "Preset");
+    styleStripButton(nextButton, ">", "Next preset");
+    previousButton.setComponentID("previousPresetButton");
+    presetButton.setComponentID("presetButton");
+    nextButton.setComponentID("nextPresetButton");
+    previousButton.onClick = [this] { step(-1); };
+    nextButton.onClick = [this] { step(1); };
+    presetButton.onClick = [this]
+    { menu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&presetButton)); };
+    int order = 1;
+    for (auto* button : {&previousButton, &presetButton, &nextButton})
+    {
+        button->setWantsKeyboardFocus(true);
+        button->setExplicitFocusOrder(order++);
+        addAndMakeVisible(*button);
+    }
+    refresh();
+}
+
+void PresetBar::resized()
+{
+    // In the strip: "<" and ">" 26 wide either side of the name, 2 apart.
+    auto area = getLocalBounds();
+    previousButton.setBounds(area.removeFromLeft(26));
+    nextButton.setBounds(area.removeFromRight(26));
+    presetButton.setBounds(area.reduced(2, 0));
+}
+
+juce::String PresetBar::displayText() const
+{
+    const auto mark = processor.getPresetMark();
+    return mark.name + (mark.edited ? " (edited)" : "");
+}
+
+void PresetBar::refresh()
+{
+    presetButton.setButtonText(displayText());
+}
+
+juce::PopupMenu PresetBar::menu()
+{
+    juce::PopupMenu menu;
+    const auto safe = juce::Component::SafePointer(this);
+    const auto mark = processor.getPresetMark();
+    menu.addSectionHeader("Factory");
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+        menu.addItem(processor.getProgramName(program), true,
+                     !mark.user && program == processor.getCurrentProgram() &&
+                         mark.name == processor.getProgramName(program),
+                     [safe, program]
+                     {
+                         if (safe != nullptr)
+                         {
+                             safe->processor.selectProgram(program);
+                             safe->refresh();
+                         }
+                     });
+    menu.addSectionHeader("User");
+    const auto entries = library.list();
+    bool currentIsUserPreset = false;
+    for (const auto& entry : entries)
+    {
+        if (!entry.readable)
+        {
+            menu.addItem(entry.name + " (unreadable: " + entry.problem + ")", false, false, [] {});
+            continue;
+        }
+        const bool current = mark.user && entry.name == mark.name;
+        currentIsUserPreset = currentIsUserPreset || current;
+        menu.addItem(entry.name, true, current,
+                     [safe, name = entry.name]
+                     {
+                         if (safe != nullptr)
+                             safe->notices.show(safe->recallUserPreset(name), {});
+                     });
+    }
+    if (entries.empty())
+        menu.addItem("(none saved yet)", false, false, [] {});
+    menu.addSeparator();
+    menu.addItem("Save as...",
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->saveAs();
+                 });
+    menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset, false,
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->renameCurrent();
+                 });
+    menu.addItem("Delete \"" + mark.name + "\"...", currentIsUserPreset, false,
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->deleteCurrent();
+                 });
+    return menu;
+}
+
+void PresetBar::saveAs()
+{
+    // A user preset's own name is offered (saving over it asks first); a factory name is not a choice.
+    const auto mark = processor.getPresetMark();
+    dialogs->askForName(
+        *getTopLevelComponent(), "Save preset", mark.user ? mark.name : juce::String(),
+        [safe = juce::Component::SafePointer(this)](const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
+                return safe->notices.show(valid, {});
+            const auto existing = safe->library.find(name);
+            if (!existing)
+                return (void)safe->saveUserPreset(name);
+            safe->dialogs->confirm(*safe->getTopLevelComponent(), "Replace preset",
+                                   "A preset called \"" + existing->name +
+                                       "\" exists already. Replace it with the current setting?",
+                                   "Replace",
+                                   [safe, name]
+                                   {
+                                       if (safe != nullptr)
+                                           safe->saveUserPreset(name, Existing::replace);
+                                   });
+        });
+}
+
+void PresetBar::renameCurrent()
+{
+    const auto mark = processor.getPresetMark();
+    if (!mark.user)
+        return;
+    dialogs->askForName(
+        *getTopLevelComponent(), "Rename preset", mark.name,
+        [safe = juce::Component::SafePointer(this), from = mark.name](const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            if (const auto valid = hesko::presets::PresetLibrary::checkName(name); valid.failed())
+                return safe->notices.show(valid, {});
+            const auto existing = safe->library.find(name);
+            if (!existing || existing->name == from)
+                return (void)safe->renameUserPreset(from, name);
+            safe->dialogs->confirm(*safe->getTopLevelComponent(), "Replace preset",
+                                   "A preset called \"" + existing->name +
+                                       "\" exists already. Replace it with \"" + from + "\"?",
+                                   "Replace",
+                                   [safe, from, name]
+                                   {
+                                       if (safe != nullptr)
+                                           safe->renameUserPreset(from, name, Existing::replace);
+                                   });
+        });
+}
+
+void PresetBar::deleteCurrent()
+{
+    const auto mark = processor.getPresetMark();
+    if (!mark.user)
+        return;
+    dialogs->confirm(*getTopLevelComponent(), "Delete preset",
+                     "Delete the preset \"" + mark.name + "\"? This cannot be undone.", "Delete",
+                     [safe = juce::Component::SafePointer(this), name = mark.name]
+                     {
+                         if (safe != nullptr)
+                             safe->deleteUserPreset(name);
+                     });
+}
+
+void PresetBar::step(int direction)
+{
+    // Factory programs by index, then the readable user presets by name.
+    const auto mark = processor.getPresetMark();
+    juce::StringArray userNames;
+    for (const auto& entry : library.list())
+        if (entry.readable)
+            userNames.add(entry.name);
+    const int programs = processor.getNumPrograms();
+    const int count = programs + userNames.size();
+    const int user = mark.user ? userNames.indexOf(mark.name) : -1;
+    const int at = user >= 0 ? programs + user : processor.getCurrentProgram();
+    const int next = ((at + direction) % count + count) % count;
+    if (next < programs)
+        processor.selectProgram(next);
+    else
+        notices.show(recallUserPreset(userNames[next - programs]), {});
+    refresh();
+}
+
+juce::Result PresetBar::recallUserPreset(const juce::String& name)
+{
+    const auto entry = library.named(name);
+    if (!entry)
+        return juce::Result::fail("There is no preset called \"" + name + "\".");
+    const auto loaded = library.load(entry->file);
+    if (!loaded.values)
+        return juce::Result::fail("\"" + name + "\" was not loaded: " + loaded.problem + ".");
+    processor.recallSetting(*loaded.values, name);
+    refresh();
+    return juce::Result::ok();
+}
+
+juce::Result PresetBar::saveUserPreset(const juce::String& name, Existing existing)
+{
+    const auto saved = library.save(name, processor.getCurrentSetting(), existing);
+    if (saved.wasOk())
+        // The setting now is that preset, unedited.
+        processor.recallSetting(processor.getCurrentSetting(), name.trim());
+    notices.show(saved, "Saved \"" + name.trim() + "\"");
+    refresh();
+    return saved;
+}
+
+juce::Result PresetBar::renameUserPreset(const juce::String& name, const juce::String& newName,
+                                         Existing existing)
+{
+    const auto entry = library.named(name);
+    auto renamed = entry ? library.rename(*entry, newName, existing)
+                         : juce::Result::fail("There is no preset called \"" + name + "\".");
+    const auto mark = processor.getPresetMark();
+    if (renamed.wasOk() && mark.user && mark.name == name)
+    {
+        processor.recallSetting(processor.getCurrentSetting(), newName.trim());
+        if (mark.edited)
+            processor.markPresetEdited();
+    }
+    notices.show(renamed, "Renamed \"" + name + "\" to \"" + newName.trim() + "\"");
+    refresh();
+    return renamed;
+}
+
+juce::Result PresetBar::deleteUserPreset(const juce::String& name)
+{
+    const auto entry = library.named(name);
+    const auto removed =
+        entry ? library.remove(*entry) : juce::Result::fail("There is no preset called \"" + name + "\".");
+    notices.show(removed, "Deleted \"" + name + "\"");
+    refresh();
+    return removed;
+}

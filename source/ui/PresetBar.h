@@ -1,0 +1,57 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "PresetLibrary.h"
+#include "ui/NoticeLine.h"
+#include "ui/PresetDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class AmberslopeAudioProcessor;
+
+// The presets in the strip: previous, the current preset's name (a menu of the factory programs, the
+// user's presets and the commands), next. Every command asks what it needs before it touches a file
+// and says how it went on the notice line. Message thread.
+class PresetBar : public juce::Component
+{
+public:
+    PresetBar(AmberslopeAudioProcessor& processor, hesko::presets::PresetLibrary& library,
+              NoticeLine& notices);
+
+    // The factory programs, the user's presets (unreadable files greyed out, with the reason) and the
+    // save, rename and delete commands.
+    juce::PopupMenu menu();
+    // Previous/next through the factory programs, then the user's readable presets, round.
+    void step(int direction);
+    juce::Result recallUserPreset(const juce::String& name);
+    // The menu's commands: each asks what it needs (a name; whether to replace a preset of that name in
+    // any case; whether to delete) before it touches a file.
+    void saveAs();
+    void renameCurrent();
+    void deleteCurrent();
+    // What they do once answered.
+    using Existing = hesko::presets::PresetLibrary::Existing;
+    juce::Result saveUserPreset(const juce::String& name, Existing existing = Existing::keep);
+    juce::Result renameUserPreset(const juce::String& name, const juce::String& newName,
+                                  Existing existing = Existing::keep);
+    juce::Result deleteUserPreset(const juce::String& name);
+    // Who asks the user: windows over the panel unless replaced.
+    void setDialogs(std::unique_ptr<PresetDialogs> replacement) { dialogs = std::move(replacement); }
+
+    // What the preset button shows, "edited" mark included; the button brought up to date.
+    juce::String displayText() const;
+    void refresh();
+
+    void resized() override;
+
+    juce::TextButton previousButton, presetButton, nextButton;
+
+private:
+    AmberslopeAudioProcessor& processor;
+    hesko::presets::PresetLibrary& library;
+    NoticeLine& notices;
+    std::unique_ptr<PresetDialogs> dialogs = PresetDialogs::windows();
+};
