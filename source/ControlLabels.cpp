@@ -32,29 +32,44 @@ juce::String decibels(float value)
         return juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")) + magnitude + " dB";
     return magnitude + " dB";
 }
-// A number at the start of `text` (sign, digits, one decimal point or comma) and what follows it.
+// A number at the start of `text` and what follows it: a sign, digits, and one decimal point or decimal
+// comma. Commas that group thousands ("10,000", "1,000.5") are read as such: a comma followed by exactly
+// three digits after one to three leading ones, every later group of three likewise.
 std::optional<std::pair<double, juce::String>> leadingNumber(const juce::String& text)
 {
     int at = 0;
     const int length = text.length();
+    const auto isDigit = [&text, length](int i) { return i < length && text[i] >= '0' && text[i] <= '9'; };
+    juce::String number;
     if (at < length && (text[at] == '+' || text[at] == '-'))
-        ++at;
-    const int digitsFrom = at;
-    bool point = false;
-    int digits = 0;
-    for (; at < length; ++at)
+        number << text[at++];
+    int leading = 0;
+    while (isDigit(at))
     {
-        const auto c = text[at];
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if ((c == '.' || c == ',') && !point)
-            point = true;
-        else
-            break;
+        number << text[at++];
+        ++leading;
     }
-    if (digits == 0 || at == digitsFrom)
+    if (leading == 0 && !(at < length && (text[at] == '.' || text[at] == ',') && isDigit(at + 1)))
         return std::nullopt;
-    const auto number = text.substring(0, at).replaceCharacter(',', '.');
+    // Thousands: only after one to three leading digits, only in whole groups of three.
+    const auto groupAt = [&](int i)
+    {
+        return i < length && text[i] == ',' && isDigit(i + 1) && isDigit(i + 2) && isDigit(i + 3) &&
+               !isDigit(i + 4);
+    };
+    if (leading >= 1 && leading <= 3 && groupAt(at))
+        while (groupAt(at))
+        {
+            number << text.substring(at + 1, at + 4);
+            at += 4;
+        }
+    if (at < length && (text[at] == '.' || text[at] == ',') && isDigit(at + 1))
+    {
+        number << '.';
+        ++at;
+        while (isDigit(at))
+            number << text[at++];
+    }
     return std::pair{number.getDoubleValue(), text.substring(at)};
 }
 

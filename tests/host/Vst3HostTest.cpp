@@ -105,6 +105,10 @@ TEST_F(Vst3Host, ShowsValuesWithTheirUnitsAndTakesWhatPeopleType)
         {3, "12 kHz", "12 kHz"},
         {3, "3000", "3 kHz"},
         {3, "16000 Hz", "16 kHz"},
+        {3, "10,000 Hz", "10 kHz"}, // a comma grouping thousands, not a decimal comma
+        {3, "12,000", "12 kHz"},
+        {0, "1,000.0 Hz", "100 Hz"},
+        {6, "4,5 k", "5 kHz"},
         {3, "5", "5 kHz"},
         {5, "7.5", "7.50"},
         {6, "20k", "20 kHz"},
