@@ -2,8 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // Real-time factor of processBlock (audio seconds per processing second) and the cost of each stage.
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
+#include "state/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,26 +29,28 @@ juce_add_plugin(Amberslope
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Room by room: the plug-in shell, the signal path, the session's state and presets, the panel's parts.
 set(AMBERSLOPE_PLUGIN_SOURCES
-    ${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/PluginProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/PluginEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/OwnedTimer.cpp
     ${PROJECT_SOURCE_DIR}/source/audio/QualityPath.cpp
     ${PROJECT_SOURCE_DIR}/source/audio/SignalPath.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/ParameterMapping.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp
     ${PROJECT_SOURCE_DIR}/source/state/SessionSetting.cpp
-    ${PROJECT_SOURCE_DIR}/source/OwnedTimer.cpp
-    ${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp
-    ${PROJECT_SOURCE_DIR}/source/ParameterMapping.cpp
-    ${PROJECT_SOURCE_DIR}/source/StateValidation.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/StatusDisplay.cpp
-    ${PROJECT_SOURCE_DIR}/source/ControlLabels.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp
-    ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp
-    ${PROJECT_SOURCE_DIR}/source/PresetLibrary.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/PresetLibrary.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/UserDefaults.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
-    ${PROJECT_SOURCE_DIR}/source/UserDefaults.cpp)
+    ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/StatusDisplay.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
 
@@ -160,7 +162,7 @@ add_library(amberslope_lv2_fixup STATIC ${PROJECT_SOURCE_DIR}/tools/amberslope_l
 target_include_directories(amberslope_lv2_fixup PUBLIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup)
 target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_warnings)
 add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp
-    ${PROJECT_SOURCE_DIR}/source/FactoryPresets.cpp)
+    ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
 target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_dsp amberslope_warnings)
 add_dependencies(Amberslope_LV2 amberslope-lv2-fixup)
 add_custom_command(TARGET Amberslope_LV2 POST_BUILD

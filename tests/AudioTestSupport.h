@@ -2,9 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "ParameterIds.h"
-#include "ParameterMapping.h"
-#include "PluginProcessor.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterMapping.h"
+#include "plugin/PluginProcessor.h"
 #include "dsp/circuit/PassiveCompilationWorker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "ParameterMapping.h"
+#include "state/ParameterMapping.h"
 #include "audio/QualityPath.h"
 #include "dsp/circuit/CircuitHealth.h"
 

@@ -13,7 +13,7 @@
 // - the UI writes those reports to the host's ports, so that the host's controls follow what changes
 //   inside the plug-in while its editor is open (a knob, the preset menu).
 // Every handle the host holds is ours; JUCE's handles stay behind them.
-#include "FactoryPresets.h"
+#include "state/FactoryPresets.h"
 #include "Lv2PortBridge.h"
 
 #include <lv2/core/lv2.h>

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/SessionSetting.h"
 
-#include "FactoryPresets.h"
-#include "PresetLibrary.h"
-#include "StateValidation.h"
+#include "state/FactoryPresets.h"
+#include "state/PresetLibrary.h"
+#include "state/StateValidation.h"
 
 namespace hesko::state
 {

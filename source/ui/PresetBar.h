@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "PresetLibrary.h"
+#include "state/PresetLibrary.h"
 #include "ui/NoticeLine.h"
 #include "ui/PresetDialogs.h"
 

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "StateValidation.h"
+#include "state/StateValidation.h"
 #include "dsp/circuit/CircuitHealth.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 //
 // The signal path on its own, as the plug-in drives it: a setting and a buffer per block.
 #include "audio/SignalPath.h"
-#include "ParameterMapping.h"
+#include "state/ParameterMapping.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // libFuzzer target for the state restore check and the preset file check (the same input as a state
 // block and as a file's text): no input may crash either or trip a sanitizer, and any state either
 // accepts must hold every parameter exactly once, inside its range, in its compare setting too.
-#include "StateValidation.h"
+#include "state/StateValidation.h"
 
 #include <climits>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // are counted on the audio thread while it is inside processBlock.
 #include "../AudioTestSupport.h"
 #include "AudioThreadCounters.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

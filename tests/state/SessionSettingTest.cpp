@@ -1,7 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/SessionSetting.h"
-#include "FactoryPresets.h"
+#include "state/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // what the VST3 renders for the same setting.
 #include "../host/HostTortureSupport.h"
 #include "ChildProgram.h"
-#include "ControlLabels.h"
+#include "state/ControlLabels.h"
 #include "lv2/Lv2PortLayout.h"
 
 #include <jack/jack.h>

@@ -6,7 +6,7 @@
 // ports through the UI's port writes, so that a host that shows ports follows the editor and its preset
 // menu, and nothing the host wrote itself is written back.
 #include "ChildProgram.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "lv2/Lv2PortLayout.h"
 
 #include <gtest/gtest.h>

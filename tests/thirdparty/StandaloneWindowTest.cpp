@@ -6,7 +6,7 @@
 // preset commands, used as a user does with the pointer and the keyboard (xdotool), ask in windows of
 // their own that take the keys at once.
 #include "ChildProgram.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // where it finds the plug-in, and `render` (aligned like a DAW's bounce, through the named parameters
 // and programs in both plug-in formats, honest about clipping).
 #include "JuceCompat.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "ToolProcess.h"
 
 #include <gtest/gtest.h>

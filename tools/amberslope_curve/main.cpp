@@ -7,7 +7,7 @@
 //   amberslope-curve [--rate HZ] [--set ID=VALUE[,ID=VALUE...] ...] [--freqs F1,F2,... | --points N]
 //                    [--relative]
 
-#include "ParameterIds.h"
+#include "state/ParameterIds.h"
 #include "dsp/ControlProfile.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"

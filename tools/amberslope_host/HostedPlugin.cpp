@@ -2,9 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
 
-#include "ControlLabels.h"
+#include "state/ControlLabels.h"
 
-#include "ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <algorithm>
 #include <chrono>

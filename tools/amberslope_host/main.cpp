@@ -7,13 +7,13 @@
 //   picture  the editor drawn headlessly into a PNG (the plug-in's own editor code, in process)
 //   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
-#include "ControlLabels.h"
-#include "FactoryPresets.h"
+#include "state/ControlLabels.h"
+#include "state/FactoryPresets.h"
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
-#include "ParameterIds.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "state/ParameterIds.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "ResponsePlot.h"
 #include "TestSignals.h"
 #include "dsp/Controls.h"

@@ -4,9 +4,9 @@
 // amberslope-lv2-fixup BUNDLE URI: amends the Turtle JUCE wrote into the LV2 bundle (a build step), with
 // the parameters' ports where the plug-in's entry points expect them and the factory programs' settings
 // from the code the plug-in selects them with.
-#include "FactoryPresets.h"
+#include "state/FactoryPresets.h"
 #include "Lv2TurtleFixup.h"
-#include "ParameterIds.h"
+#include "state/ParameterIds.h"
 #include "lv2/Lv2PortLayout.h"
 
 #include <cstdio>

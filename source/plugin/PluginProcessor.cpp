@@ -1,22 +1,20 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "ControlLabels.h"
-#include "FactoryPresets.h"
-#include "ParameterIds.h"
-#include "PluginEditor.h"
-#include "PresetLibrary.h"
-#include "StateValidation.h"
 #include "dsp/Controls.h"
 #include "dsp/NoiseSeeds.h"
+#include "plugin/PluginEditor.h"
+#include "state/ControlLabels.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterLayout.h"
+#include "state/PresetLibrary.h"
+#include "state/StateValidation.h"
 
 namespace
 {
 namespace ids = hesko::parameter_ids;
-using hesko::control_profile::labelsFor;
-using hesko::control_profile::Names;
-using hesko::dsp::control_defaults::Controls;
 
 const juce::Identifier stateVersionKey("stateVersion");
 const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
@@ -25,92 +23,13 @@ const juce::Identifier rightNoiseSeedKey("rightNoiseSeed");
 // Instances are numbered from 1 in creation order across the whole process.
 std::atomic<std::uint64_t> nextNoiseInstanceId{1};
 
-// The host's text for a value and the value for a typed text, in the control's own terms; a text that
-// means nothing gives the default.
-template <typename Attributes, typename Value> Attributes hostTexts(const char* id, Value fallback)
-{
-    return Attributes()
-        .withStringFromValueFunction(
-            [id](Value value, int)
-            { return hesko::control_profile::hostText(id, static_cast<float>(value)); })
-        .withValueFromStringFunction(
-            [id, fallback](const juce::String& text)
-            {
-                const auto parsed = hesko::control_profile::parseHostText(id, text);
-                if constexpr (std::is_same_v<Value, bool>)
-                    return parsed ? *parsed >= 0.5f : fallback;
-                else if constexpr (std::is_same_v<Value, int>)
-                    return parsed ? static_cast<int>(*parsed) : fallback;
-                else
-                    return parsed.value_or(fallback);
-            });
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, float minimum,
-                                                     float maximum, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id}, name, juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f),
-        defaultValue, hostTexts<juce::AudioParameterFloatAttributes>(id, defaultValue));
-}
-
-std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const char* name,
-                                                       const juce::StringArray& labels, int defaultIndex)
-{
-    return std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID{id}, name, labels, defaultIndex,
-        hostTexts<juce::AudioParameterChoiceAttributes>(id, defaultIndex));
-}
-
-// A switch reads back as exactly off or on, whatever in-between value a host wrote: what the host
-// reads is what the plug-in does, and a saved and restored switch reads the same as before.
-class Switch final : public juce::AudioParameterBool
-{
-public:
-    using juce::AudioParameterBool::AudioParameterBool;
-    float getValue() const override { return get() ? 1.0f : 0.0f; }
-};
-
-std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const char* name, bool defaultValue)
-{
-    return std::make_unique<Switch>(juce::ParameterID{id}, name, defaultValue,
-                                    hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
-}
 } // namespace
-
-juce::AudioProcessorValueTreeState::ParameterLayout AmberslopeAudioProcessor::createParameterLayout()
-{
-    namespace profile = hesko::control_profile;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(makeChoice(ids::lowFrequency, Names::lowFrequency, labelsFor(profile::lowFrequencies),
-                          Controls::lowFrequencyDefaultChoice));
-    layout.add(makeFloat(ids::lowBoost, Names::lowBoost, 0.0f, 10.0f, Controls::amountMinimum));
-    layout.add(makeFloat(ids::lowAtten, Names::lowAtten, 0.0f, 10.0f, Controls::amountMinimum));
-    layout.add(makeChoice(ids::highBoostFrequency, Names::highBoostFrequency,
-                          labelsFor(profile::highBoostFrequencies),
-                          Controls::highBoostFrequencyDefaultChoice));
-    layout.add(makeFloat(ids::highBoost, Names::highBoost, 0.0f, 10.0f, Controls::amountMinimum));
-    layout.add(makeFloat(ids::highBandwidth, Names::highBandwidth, 0.0f, 10.0f, Controls::bandwidthDefault));
-    layout.add(makeChoice(ids::highAttenFrequency, Names::highAttenFrequency,
-                          labelsFor(profile::highAttenFrequencies),
-                          Controls::highAttenFrequencyDefaultChoice));
-    layout.add(makeFloat(ids::highAtten, Names::highAtten, 0.0f, 10.0f, Controls::amountMinimum));
-    layout.add(makeSwitch(ids::eqIn, Names::eqIn, Controls::eqInDefault));
-    layout.add(makeSwitch(ids::analogNoise, Names::analogNoise, Controls::analogNoiseDefault));
-    layout.add(makeFloat(ids::outputGain, Names::output, -12.0f, 12.0f, Controls::outputTrimDefaultDb));
-    // Appended: the IDs above keep their places.
-    layout.add(makeChoice(ids::quality, Names::quality, labelsFor(profile::qualities),
-                          Controls::qualityDefaultChoice));
-    layout.add(makeFloat(ids::inputGain, Names::input, Controls::inputTrimMinimumDb,
-                         Controls::inputTrimMaximumDb, Controls::inputTrimDefaultDb));
-    return layout;
-}
 
 AmberslopeAudioProcessor::AmberslopeAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier("HeskoParameters"), createParameterLayout())
+      parameters(*this, nullptr, juce::Identifier("HeskoParameters"), hesko::state::createParameterLayout())
 {
     const auto seeds = hesko::dsp::NoiseSeeds::forInstance(nextNoiseInstanceId.fetch_add(1));
     leftNoiseSeed.store(seeds.left, std::memory_order_relaxed);

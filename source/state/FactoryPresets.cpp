@@ -1,10 +1,10 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "FactoryPresets.h"
+#include "state/FactoryPresets.h"
 
-#include "ParameterIds.h"
 #include "dsp/ControlProfile.h"
 #include "dsp/Controls.h"
+#include "state/ParameterIds.h"
 
 #include <cstring>
 

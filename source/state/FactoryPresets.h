@@ -2,8 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "ParameterMapping.h"
 #include "dsp/ProgramEqParameters.h"
+#include "state/ParameterMapping.h"
 
 #include <array>
 

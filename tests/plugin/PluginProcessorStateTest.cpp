@@ -1,9 +1,9 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "AudioTestSupport.h"
-#include "FactoryPresets.h"
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
+#include "../AudioTestSupport.h"
+#include "plugin/PluginProcessor.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "AudioTestSupport.h"
-#include "PluginProcessor.h"
+#include "../AudioTestSupport.h"
 #include "dsp/circuit/PassiveCompilationWorker.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

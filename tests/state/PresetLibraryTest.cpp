@@ -1,10 +1,10 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PresetLibrary.h"
-#include "FactoryPresets.h"
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
-#include "UserDefaults.h"
+#include "state/PresetLibrary.h"
+#include "plugin/PluginProcessor.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterIds.h"
+#include "state/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

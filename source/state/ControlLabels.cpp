@@ -1,8 +1,8 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "ControlLabels.h"
+#include "state/ControlLabels.h"
 
-#include "ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PresetLibrary.h"
+#include "state/PresetLibrary.h"
 
-#include "FactoryPresets.h"
-#include "ParameterIds.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -3,11 +3,11 @@
 //
 // The processor against the threads a host really uses: its own thread for prepare, release and
 // destruction, an audio thread, and JUCE's message thread, each running while the others do.
-#include "AudioTestSupport.h"
-#include "OwnedTimer.h"
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
+#include "../AudioTestSupport.h"
 #include "dsp/ProgramEqParameters.h"
+#include "plugin/OwnedTimer.h"
+#include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

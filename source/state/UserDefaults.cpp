@@ -1,8 +1,8 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "UserDefaults.h"
+#include "state/UserDefaults.h"
 
-#include "StateValidation.h"
+#include "state/StateValidation.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "StateValidation.h"
+#include "state/StateValidation.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "ParameterMapping.h"
+#include "state/ParameterMapping.h"
 
 #include "dsp/ControlProfile.h"
 #include "dsp/Controls.h"

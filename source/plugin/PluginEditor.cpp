@@ -1,11 +1,11 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PluginEditor.h"
+#include "plugin/PluginEditor.h"
 
-#include "ControlLabels.h"
 #include "JuceCompat.h"
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+#include "state/ControlLabels.h"
+#include "state/ParameterIds.h"
 #include "ui/TypefaceFallback.h"
 
 #include <algorithm>

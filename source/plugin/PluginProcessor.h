@@ -2,12 +2,12 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "OwnedTimer.h"
-#include "ParameterMapping.h"
-#include "StateValidation.h"
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
+#include "plugin/OwnedTimer.h"
+#include "state/ParameterMapping.h"
 #include "state/SessionSetting.h"
+#include "state/StateValidation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -85,7 +85,6 @@ public:
         return rightNoiseSeed.load(std::memory_order_relaxed);
     }
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // The ranges a restored state or a preset file must respect, in host order.
     std::vector<hesko::state::ParameterRange> stateParameterRanges() const;
 

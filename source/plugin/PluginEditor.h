@@ -2,8 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "PresetLibrary.h"
-#include "UserDefaults.h"
+#include "state/PresetLibrary.h"
+#include "state/UserDefaults.h"
 #include "ui/NoticeLine.h"
 #include "ui/PanelSelector.h"
 #include "ui/PresetBar.h"

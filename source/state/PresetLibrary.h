@@ -2,8 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "ParameterMapping.h"
-#include "StateValidation.h"
+#include "state/ParameterMapping.h"
+#include "state/StateValidation.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

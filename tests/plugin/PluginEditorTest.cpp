@@ -1,12 +1,12 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
-#include "PluginEditor.h"
-#include "AudioTestSupport.h"
-#include "ControlLabels.h"
+#include "plugin/PluginEditor.h"
+#include "../AudioTestSupport.h"
 #include "JuceCompat.h"
-#include "PluginProcessor.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
+#include "plugin/PluginProcessor.h"
+#include "state/ControlLabels.h"
 #include "ui/ResponseCurve.h"
 
 #include <gtest/gtest.h>
