@@ -46,6 +46,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/state/UserDefaults.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/CompareButtons.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp

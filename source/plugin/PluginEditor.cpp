@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
 #include "state/ParameterIds.h"
+#include "ui/StripButton.h"
 #include "ui/TypefaceFallback.h"
 
 #include <algorithm>
@@ -129,8 +130,6 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&inputGainKnob, "inputGainKnob"},
         {&inputGainCaption, "inputGainCaption"},
         {&statusLabel, "statusLabel"},
-        {&compareButton, "compareButton"},
-        {&copyButton, "copyButton"},
         {&zoomButton, "zoomButton"},
     };
     for (const auto& [component, id] : named)
@@ -204,35 +203,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             describe();
         }
     }
-    // The strip's buttons: presets, the A/B compare and the zoom.
-    const auto stripButton = [this](juce::TextButton& button, const juce::String& text,
-                                    const juce::String& title, std::function<void()> onClick)
-    {
-        button.setButtonText(text);
-        button.setTitle(title);
-        button.setColour(juce::TextButton::buttonColourId, Colour(0xff1d2428));
-        button.setColour(juce::TextButton::buttonOnColourId, Colour(0xff6f5a35));
-        button.setColour(juce::TextButton::textColourOffId, Colour(0xfff2e8cf));
-        button.setColour(juce::TextButton::textColourOnId, Colour(0xfff2e8cf));
-        button.setColour(juce::ComboBox::outlineColourId, Colour(0xffc59b52));
-        button.onClick = std::move(onClick);
-        addAndMakeVisible(button);
-    };
+    // The strip's parts: presets, the A/B compare and the zoom.
     addAndMakeVisible(presetBar);
-    stripButton(compareButton, {}, "A/B compare",
-                [this]
-                {
-                    processorRef.switchCompare();
-                    refreshPresetControls();
-                });
-    stripButton(copyButton, {}, "Copy to the other setting",
-                [this]
-                {
-                    processorRef.copyToOtherCompareSetting();
-                    notices.show(juce::Result::ok(),
-                                 juce::String("Copied to ") + (processorRef.isComparingB() ? "A" : "B"));
-                });
-    stripButton(zoomButton, {}, "Zoom", [this] { showMenu(zoomMenu(), &zoomButton); });
+    addAndMakeVisible(compareButtons);
+    styleStripButton(zoomButton, {}, "Zoom");
+    zoomButton.onClick = [this] { showMenu(zoomMenu(), &zoomButton); };
+    addAndMakeVisible(zoomButton);
 
     addChildComponent(notices);
 
@@ -242,16 +218,17 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     for (auto* control : std::initializer_list<juce::Component*>{
              &eqInButton, &analogNoiseButton, &lowFrequencyBox, &lowBoostKnob, &lowAttenKnob,
              &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
-             &highAttenKnob, &outputGainKnob, &presetBar, &compareButton, &copyButton, &zoomButton,
-             &qualityBox, &inputGainKnob})
+             &highAttenKnob, &outputGainKnob, &presetBar, &compareButtons, &zoomButton, &qualityBox,
+             &inputGainKnob})
     {
         control->setExplicitFocusOrder(order++);
-        if (control == &presetBar)
+        if (control == &presetBar || control == &compareButtons)
             continue;
         control->setWantsKeyboardFocus(true);
         control->addKeyListener(this);
     }
-    for (auto* button : {&presetBar.previousButton, &presetBar.presetButton, &presetBar.nextButton})
+    for (auto* button : {&presetBar.previousButton, &presetBar.presetButton, &presetBar.nextButton,
+                         &compareButtons.compareButton, &compareButtons.copyButton})
         button->addKeyListener(this);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -365,12 +342,7 @@ void AmberslopeAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
 void AmberslopeAudioProcessorEditor::refreshPresetControls()
 {
     presetBar.refresh();
-    const bool onB = processorRef.isComparingB();
-    compareButton.setButtonText(onB ? "B" : "A");
-    compareButton.setToggleState(onB, juce::dontSendNotification);
-    compareButton.setDescription(onB ? "Setting B is playing; click for A"
-                                     : "Setting A is playing; click for B");
-    copyButton.setButtonText(onB ? "B > A" : "A > B");
+    compareButtons.refresh();
     zoomButton.setButtonText(juce::String(zoomPercent) + " %");
 }
 
@@ -644,8 +616,7 @@ void AmberslopeAudioProcessorEditor::resized()
     readoutLabel.setBounds(stripRow(90, 4, 170, 18));
     notices.setBounds(stripRow(90, 30, 272, 20));
     presetBar.setBounds(stripRow(378, 2, 266, 24));
-    compareButton.setBounds(stripRow(378, 30, 40, 22));
-    copyButton.setBounds(stripRow(422, 30, 64, 22));
+    compareButtons.setBounds(stripRow(378, 30, 108, 22));
     zoomButton.setBounds(stripRow(584, 30, 60, 22));
     qualityBox.setBounds(stripRow(660, 26, 100, 26));
     qualityCaption.setBounds(stripRow(660, 2, 100, 22));

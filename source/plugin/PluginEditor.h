@@ -4,6 +4,7 @@
 
 #include "state/PresetLibrary.h"
 #include "state/UserDefaults.h"
+#include "ui/CompareButtons.h"
 #include "ui/NoticeLine.h"
 #include "ui/PanelSelector.h"
 #include "ui/PresetBar.h"
@@ -104,11 +105,12 @@ private:
     juce::Label lowFrequencyCaption, highBoostFrequencyCaption, highAttenFrequencyCaption;
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
         outputGainCaption;
-    juce::TextButton compareButton, copyButton, zoomButton;
+    juce::TextButton zoomButton;
     juce::Label statusLabel;
     juce::Label readoutLabel;
     NoticeLine notices;
     PresetBar presetBar{processorRef, presetLibrary, notices};
+    CompareButtons compareButtons{processorRef, notices, [this] { presetBar.refresh(); }};
     ResponseCurve responseCurve;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.

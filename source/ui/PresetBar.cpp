@@ -3,20 +3,7 @@
 #include "ui/PresetBar.h"
 
 #include "plugin/PluginProcessor.h"
-
-namespace
-{
-void styleStripButton(juce::TextButton& button, const juce::String& text, const juce::String& title)
-{
-    button.setButtonText(text);
-    button.setTitle(title);
-    button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff1d2428));
-    button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff6f5a35));
-    button.setColour(juce::TextButton::textColourOffId, juce::Colour(0xfff2e8cf));
-    button.setColour(juce::TextButton::textColourOnId, juce::Colour(0xfff2e8cf));
-    button.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xffc59b52));
-}
-} // namespace
+#include "ui/StripButton.h"
 
 PresetBar::PresetBar(AmberslopeAudioProcessor& processorToUse, hesko::presets::PresetLibrary& libraryToUse,
                      NoticeLine& noticesToUse)

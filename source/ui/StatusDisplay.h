@@ -2,8 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "state/StateValidation.h"
 #include "dsp/circuit/CircuitHealth.h"
+#include "state/StateValidation.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,29 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ui/NoticeLine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class AmberslopeAudioProcessor;
+
+// The A/B compare in the strip: which setting plays (click for the other) and a copy of it over the
+// other one. Message thread.
+class CompareButtons : public juce::Component
+{
+public:
+    // `switched` runs after a switch, for the parts that show the playing setting's preset.
+    CompareButtons(AmberslopeAudioProcessor& processor, NoticeLine& notices, std::function<void()> switched);
+
+    // The buttons' texts for the setting that plays.
+    void refresh();
+    void resized() override;
+
+    juce::TextButton compareButton, copyButton;
+
+private:
+    AmberslopeAudioProcessor& processor;
+};
