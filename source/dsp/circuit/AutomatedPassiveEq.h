@@ -17,6 +17,7 @@
 
 namespace hesko::dsp::circuit
 {
+template <typename Instance> class BasicCompilationWorker;
 
 namespace publication_detail
 {
@@ -146,6 +147,10 @@ public:
     std::uint64_t getReplayLength() const noexcept { return replayLength; }
     bool isPrepared() const noexcept { return prepared; }
 
+private:
+    friend struct AutomatedEqInspector; // tests: the circuits and sequences behind the health record
+    template <typename> friend class BasicCompilationWorker; // calls serviceCompilation
+
     // Worker thread, under the worker's mutex. Never throws.
     void serviceCompilation() noexcept;
 
@@ -168,14 +173,6 @@ public:
         return dsp::sameParameters(a, b);
     }
 
-    // Tests: the sequence lock's raw counter.
-    std::uint64_t getPublishedSequence() const noexcept
-    {
-        return publishedSequence.load(std::memory_order_acquire);
-    }
-
-private:
-    friend struct AutomatedEqInspector; // tests: the circuits and sequences behind the health record
     void endTransition() noexcept HESKO_NONBLOCKING;
     void recordInput(double left, double right) noexcept HESKO_NONBLOCKING;
     // Preparing thread, audio stopped: no recorded input, nothing to catch up.

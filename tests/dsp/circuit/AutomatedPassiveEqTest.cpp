@@ -57,15 +57,15 @@ ProgramEqParameters invalidRecord()
 TEST(ParameterPublication, SequencesAreEvenAndCountUpByTwoFromTwo)
 {
     AutomatedPassiveEq eq;
-    EXPECT_EQ(eq.getPublishedSequence(), 0u);
-    eq.publishParameters(boosted(1));
-    EXPECT_EQ(eq.getPublishedSequence(), 2u);
-    eq.publishParameters(boosted(2));
-    EXPECT_EQ(eq.getPublishedSequence(), 4u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 0u);
+    Inspector::publish(eq, boosted(1));
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u);
+    Inspector::publish(eq, boosted(2));
+    EXPECT_EQ(Inspector::publishedSequence(eq), 4u);
 
     ProgramEqParameters read;
     std::uint64_t sequence = 0;
-    ASSERT_TRUE(eq.tryReadPublishedParameters(read, sequence));
+    ASSERT_TRUE(Inspector::tryRead(eq, read, sequence));
     EXPECT_EQ(sequence, 4u);
     EXPECT_TRUE(sameParameters(read, boosted(2)));
 }
@@ -224,7 +224,7 @@ TEST_F(AutomatedEq, FreshPrepareAppliesTheRequestedSet)
 {
     prepare(48000.0, boosted(3));
     const auto h = eq.getCircuitHealth();
-    EXPECT_EQ(eq.getPublishedSequence(), 2u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u);
     EXPECT_EQ(h.requestedSequence, 2u);
     EXPECT_EQ(h.appliedSequence, 2u);
     EXPECT_EQ(h.failedSequence, 0u);
@@ -238,32 +238,32 @@ TEST_F(AutomatedEq, OnlyChangedRequestsArePublished)
 {
     prepare(48000.0, boosted(3));
     eq.requestParameters(boosted(3));
-    EXPECT_EQ(eq.getPublishedSequence(), 2u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u);
     eq.requestParameters(boosted(3.01f));
-    EXPECT_EQ(eq.getPublishedSequence(), 4u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 4u);
     eq.requestParameters(boosted(3.01f));
-    EXPECT_EQ(eq.getPublishedSequence(), 4u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 4u);
     auto negativeZero = boosted(3.01f);
     negativeZero.lowAtten = -0.0f;
     eq.requestParameters(negativeZero);
-    EXPECT_EQ(eq.getPublishedSequence(), 4u) << "-0.0 is the same setting";
+    EXPECT_EQ(Inspector::publishedSequence(eq), 4u) << "-0.0 is the same setting";
 }
 
 TEST_F(AutomatedEq, RequestsBeforePrepareOrAfterReleaseAreIgnored)
 {
     eq.requestParameters(boosted(5));
-    EXPECT_EQ(eq.getPublishedSequence(), 0u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 0u);
     prepare(48000.0);
-    EXPECT_EQ(eq.getPublishedSequence(), 2u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u);
     eq.release();
     eq.requestParameters(boosted(5));
-    EXPECT_EQ(eq.getPublishedSequence(), 2u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u);
 
     // Not remembered either: after a new prepare with the defaults, asking for 5 publishes.
     prepare(48000.0);
-    EXPECT_EQ(eq.getPublishedSequence(), 4u) << "preparing again continues the sequence";
+    EXPECT_EQ(Inspector::publishedSequence(eq), 4u) << "preparing again continues the sequence";
     eq.requestParameters(boosted(5));
-    EXPECT_EQ(eq.getPublishedSequence(), 6u);
+    EXPECT_EQ(Inspector::publishedSequence(eq), 6u);
 }
 
 TEST_F(AutomatedEq, AFailingRecordKeepsTheRunningCircuitAndIsRecorded)
@@ -317,7 +317,7 @@ TEST_F(AutomatedEq, WhenEvenTheSafeCircuitFailsPrepareThrowsAndStaysUnprepared)
     EXPECT_EQ(eq.getCompilationFailureCount(), 2u);
     EXPECT_EQ(eq.getCircuitHealth().failedSequence, 2u);
     eq.requestParameters(boosted(2));
-    EXPECT_EQ(eq.getPublishedSequence(), 2u) << "an unprepared object ignores requests";
+    EXPECT_EQ(Inspector::publishedSequence(eq), 2u) << "an unprepared object ignores requests";
 }
 
 // A worker that cannot start (the platform refuses the thread) leaves the object unprepared and
@@ -338,7 +338,7 @@ TEST_F(AutomatedEq, AWorkerThatCannotStartLeavesNothingToUndo)
         eq.beginBlock(true);
         EXPECT_FALSE(eq.isTransitioning());
         eq.requestParameters(boosted(2));
-        EXPECT_EQ(eq.getPublishedSequence(), 2u) << "an unprepared object ignores requests";
+        EXPECT_EQ(Inspector::publishedSequence(eq), 2u) << "an unprepared object ignores requests";
     }
     prepare(48000.0, boosted(3));
     EXPECT_TRUE(eq.isPrepared());
@@ -360,7 +360,7 @@ TEST_F(AutomatedEq, AFadeOfLengthLMixesExactlyLSamples)
             ASSERT_EQ(eq.processSample(input(n)), oldCircuit.processSample(input(n)));
 
         requestAndWaitForCompile(boosted(9));
-        const auto sequence = eq.getPublishedSequence();
+        const auto sequence = Inspector::publishedSequence(eq);
         eq.beginBlock(false);
         ASSERT_TRUE(eq.isTransitioning());
         auto newCircuit = hesko::test::preparedEq(rate, boosted(9));

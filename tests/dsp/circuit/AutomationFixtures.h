@@ -22,6 +22,19 @@ struct AutomatedEqInspector
     }
     static std::uint64_t incomingSequence(const AutomatedPassiveEq& eq) { return eq.incomingSequence; }
     static std::uint64_t queued(const AutomatedPassiveEq& eq) { return eq.compiledQueue.size(); }
+    // The publication's sequence lock: its raw counter, a write, a read.
+    static std::uint64_t publishedSequence(const AutomatedPassiveEq& eq)
+    {
+        return eq.publishedSequence.load(std::memory_order_acquire);
+    }
+    static void publish(AutomatedPassiveEq& eq, const ProgramEqParameters& parameters)
+    {
+        eq.publishParameters(parameters);
+    }
+    static bool tryRead(const AutomatedPassiveEq& eq, ProgramEqParameters& out, std::uint64_t& sequence)
+    {
+        return eq.tryReadPublishedParameters(out, sequence);
+    }
 };
 } // namespace hesko::dsp::circuit
 

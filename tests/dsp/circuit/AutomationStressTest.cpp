@@ -39,7 +39,7 @@ TEST(AutomationStress, EveryActivatedCircuitWasReallyPublishedAndAppliedOnlyGrow
     {
         const auto p = randomRecord(rng);
         eq.requestParameters(p);
-        published[eq.getPublishedSequence()] = p;
+        published[Inspector::publishedSequence(eq)] = p;
 
         const bool wasTransitioning = eq.isTransitioning();
         eq.beginBlock(false);
