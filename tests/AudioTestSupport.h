@@ -2,10 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "dsp/circuit/AutomationFixtures.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
+#include "plugin/PluginProcessor.h"
 #include "state/ParameterIds.h"
 #include "state/ParameterMapping.h"
-#include "plugin/PluginProcessor.h"
-#include "dsp/circuit/PassiveCompilationWorker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -86,13 +88,16 @@ enum class PrepareFailure
     workerCannotStart,
 };
 
+// `processor` made with RefusableWorker::access when `failure` is the worker's.
 inline void prepareToFail(AmberslopeAudioProcessor& processor, PrepareFailure failure, int blockSize)
 {
-    using dsp::circuit::PassiveCompilationWorker;
-    const bool workerFails = failure == PrepareFailure::workerCannotStart;
-    PassiveCompilationWorker::simulateStartFailure(workerFails);
-    processor.prepareToPlay(workerFails ? 48000.0 : std::numeric_limits<double>::infinity(), blockSize);
-    PassiveCompilationWorker::simulateStartFailure(false);
+    if (failure == PrepareFailure::workerCannotStart)
+    {
+        const RefusableWorker::Refusal refusal;
+        processor.prepareToPlay(48000.0, blockSize);
+        return;
+    }
+    processor.prepareToPlay(std::numeric_limits<double>::infinity(), blockSize);
 }
 
 // Runs `input` (the same on every channel) through the processor in blocks, each through the host's

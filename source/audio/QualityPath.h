@@ -22,6 +22,10 @@ namespace hesko
 class QualityPath
 {
 public:
+    explicit QualityPath(dsp::circuit::WorkerAccess workerAccess = nullptr) noexcept : passiveEq(workerAccess)
+    {
+    }
+
     // Preparing thread, audio stopped. Throws when the circuit, the worker or memory cannot be had.
     void prepare(control_profile::Quality quality, double hostRate, int channels, int maximumBlockSize,
                  const dsp::ProgramEqParameters& equalizer, std::uint32_t leftSeed, std::uint32_t rightSeed);

@@ -2,9 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "state/ParameterMapping.h"
 #include "audio/QualityPath.h"
 #include "dsp/circuit/CircuitHealth.h"
+#include "state/ParameterMapping.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,6 +23,12 @@ namespace hesko
 class SignalPath
 {
 public:
+    // `workerAccess`: where the EQs find their compilation worker (the process-wide one by default).
+    explicit SignalPath(dsp::circuit::WorkerAccess workerAccess = nullptr) noexcept
+        : paths{{QualityPath(workerAccess), QualityPath(workerAccess)}}
+    {
+    }
+
     struct Seeds
     {
         std::uint32_t left = 1, right = 1;

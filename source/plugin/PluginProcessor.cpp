@@ -25,11 +25,12 @@ std::atomic<std::uint64_t> nextNoiseInstanceId{1};
 
 } // namespace
 
-AmberslopeAudioProcessor::AmberslopeAudioProcessor()
+AmberslopeAudioProcessor::AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier("HeskoParameters"), hesko::state::createParameterLayout())
+      parameters(*this, nullptr, juce::Identifier("HeskoParameters"), hesko::state::createParameterLayout()),
+      signalPath(workerAccess)
 {
     const auto seeds = hesko::dsp::NoiseSeeds::forInstance(nextNoiseInstanceId.fetch_add(1));
     leftNoiseSeed.store(seeds.left, std::memory_order_relaxed);

@@ -25,7 +25,9 @@ class AmberslopeAudioProcessor : public juce::AudioProcessor,
                                  private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    AmberslopeAudioProcessor();
+    // `workerAccess`: where the circuit compiler's worker comes from (the process-wide one by default;
+    // a test double in tests that make it refuse to start).
+    explicit AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess = nullptr);
     ~AmberslopeAudioProcessor() override;
 
     const juce::String getName() const override;

@@ -651,7 +651,7 @@ TEST(EditorStatus, ABypassedProcessorIsShownAndLoggedOncePerEditor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        AmberslopeAudioProcessor processor;
+        AmberslopeAudioProcessor processor(hesko::test::RefusableWorker::access);
         hesko::test::prepareToFail(processor, c.failure, 256);
         ASSERT_TRUE(processor.isDspBypassed());
 

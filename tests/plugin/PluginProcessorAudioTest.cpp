@@ -81,7 +81,7 @@ TEST(AudioPath, AFailureAnywhereInPreparingBypassesTheDsp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        AmberslopeAudioProcessor processor;
+        AmberslopeAudioProcessor processor(hesko::test::RefusableWorker::access);
         hesko::test::prepareToFail(processor, c.failure, 300);
         EXPECT_TRUE(processor.isDspBypassed());
         EXPECT_EQ(processor.getLatencySamples(), 0);
@@ -100,14 +100,12 @@ TEST(AudioPath, AFailureAnywhereInPreparingBypassesTheDsp)
 // audio thread (here any start of the compilation thread would throw out of processBlock).
 TEST(AudioPath, OfflineBlocksBeforeTheFirstPrepareDoNothing)
 {
-    using hesko::dsp::circuit::PassiveCompilationWorker;
-    AmberslopeAudioProcessor processor;
+    AmberslopeAudioProcessor processor(hesko::test::RefusableWorker::access);
     processor.setNonRealtime(true);
     setPlain(processor, "lowBoost", 5.0f);
-    PassiveCompilationWorker::simulateStartFailure(true);
+    const hesko::test::RefusableWorker::Refusal refusal;
     expectPassThrough<float>(processor);
     expectPassThrough<double>(processor);
-    PassiveCompilationWorker::simulateStartFailure(false);
 }
 
 TEST(AudioPath, FloatAndDoublePathsAgree)

@@ -15,23 +15,17 @@
 namespace hesko::dsp::circuit
 {
 
-namespace
-{
-std::atomic<bool> startFailureSimulated{false};
-}
-
 PassiveCompilationWorker& PassiveCompilationWorker::instance()
 {
-    if (startFailureSimulated.load(std::memory_order_relaxed))
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "thread constructor failed");
     static PassiveCompilationWorker worker;
     return worker;
 }
 
-void PassiveCompilationWorker::simulateStartFailure(bool fail) noexcept
+AutomatedPassiveEq::AutomatedPassiveEq(WorkerAccess access) noexcept : workerAccess(access) {}
+
+PassiveCompilationWorker& AutomatedPassiveEq::worker() const
 {
-    startFailureSimulated.store(fail, std::memory_order_relaxed);
+    return workerAccess != nullptr ? workerAccess() : PassiveCompilationWorker::instance();
 }
 
 CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept
@@ -177,14 +171,14 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     circuits[incomingIndex] = active;
     receivedSequence = incomingSequence = appliedSequence.load(std::memory_order_relaxed);
     // Prepared only once registered: if the worker cannot start, release() has nothing to undo.
-    PassiveCompilationWorker::instance().registerInstance(this);
+    worker().registerInstance(this);
     prepared = true;
 }
 
 void AutomatedPassiveEq::release() noexcept
 {
     if (prepared)
-        PassiveCompilationWorker::instance().unregisterInstance(this);
+        worker().unregisterInstance(this);
     compiledQueue.clear();
     pendingReady = false;
     transitioning = false;
@@ -234,7 +228,7 @@ void AutomatedPassiveEq::resumeFromRest(bool nonRealtime)
     if (!prepared)
         return;
     if (nonRealtime)
-        PassiveCompilationWorker::instance().runExclusive([this] { serviceLatestSynchronously(); });
+        worker().runExclusive([this] { serviceLatestSynchronously(); });
     CompiledCircuit newest;
     bool received = false;
     while (compiledQueue.tryPop(newest))
@@ -346,7 +340,7 @@ void AutomatedPassiveEq::beginBlock(bool nonRealtime)
     if (!prepared)
         return; // nothing to hand over, and no worker to start from the audio thread
     if (nonRealtime)
-        PassiveCompilationWorker::instance().runExclusive([this] { serviceLatestSynchronously(); });
+        worker().runExclusive([this] { serviceLatestSynchronously(); });
     if (!transitioning)
         startTransitionIfReady();
 }

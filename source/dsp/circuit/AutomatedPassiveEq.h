@@ -18,6 +18,10 @@
 namespace hesko::dsp::circuit
 {
 template <typename Instance> class BasicCompilationWorker;
+class PassiveCompilationWorker;
+// Where an EQ finds its compilation worker: the process-wide one unless told otherwise (a test double
+// that refuses to start, for one).
+using WorkerAccess = PassiveCompilationWorker& (*)();
 
 namespace publication_detail
 {
@@ -87,7 +91,7 @@ public:
         std::atomic<std::uint64_t> readIndex{0};
     };
 
-    AutomatedPassiveEq() = default;
+    explicit AutomatedPassiveEq(WorkerAccess access = nullptr) noexcept;
     ~AutomatedPassiveEq();
     AutomatedPassiveEq(const AutomatedPassiveEq&) = delete;
     AutomatedPassiveEq& operator=(const AutomatedPassiveEq&) = delete;
@@ -149,6 +153,9 @@ public:
 
 private:
     friend struct AutomatedEqInspector; // tests: the circuits and sequences behind the health record
+    // The process-wide worker, or the one this EQ was given; throws when its thread cannot start.
+    PassiveCompilationWorker& worker() const;
+    WorkerAccess workerAccess = nullptr;
     template <typename> friend class BasicCompilationWorker; // calls serviceCompilation
 
     // Worker thread, under the worker's mutex. Never throws.

@@ -142,8 +142,6 @@ public:
     // Created on first use (the first prepare), destroyed when the module is unloaded. If the thread
     // cannot start, the error propagates and the next use tries again.
     static PassiveCompilationWorker& instance();
-    // Tests: while set, every instance() throws as the first does when the thread cannot start.
-    static void simulateStartFailure(bool fail) noexcept;
 };
 
 } // namespace hesko::dsp::circuit

@@ -217,7 +217,7 @@ protected:
                 eq.processSample(0.1);
     }
 
-    AutomatedPassiveEq eq;
+    AutomatedPassiveEq eq{hesko::test::RefusableWorker::access}; // refuses only under a Refusal
 };
 
 TEST_F(AutomatedEq, FreshPrepareAppliesTheRequestedSet)
@@ -325,13 +325,8 @@ TEST_F(AutomatedEq, WhenEvenTheSafeCircuitFailsPrepareThrowsAndStaysUnprepared)
 // from where an exception cannot go.
 TEST_F(AutomatedEq, AWorkerThatCannotStartLeavesNothingToUndo)
 {
-    struct Simulation
     {
-        Simulation() { PassiveCompilationWorker::simulateStartFailure(true); }
-        ~Simulation() { PassiveCompilationWorker::simulateStartFailure(false); }
-    };
-    {
-        Simulation failing;
+        const hesko::test::RefusableWorker::Refusal failing;
         EXPECT_THROW(prepare(48000.0, boosted(1)), std::system_error);
         EXPECT_FALSE(eq.isPrepared());
         eq.release(); // noexcept: would end the process if it touched the worker

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "dsp/circuit/AutomatedPassiveEq.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
+
+#include <system_error>
 
 #include <chrono>
 #include <thread>
@@ -40,6 +43,33 @@ struct AutomatedEqInspector
 
 namespace hesko::test
 {
+// A compilation worker whose thread refuses to start while `refused()` holds, as a platform that
+// cannot start a thread refuses; otherwise the process-wide worker. Give it to a processor (or an EQ)
+// that a test makes fail.
+struct RefusableWorker
+{
+    static bool& refused()
+    {
+        static bool flag = false;
+        return flag;
+    }
+    static dsp::circuit::PassiveCompilationWorker& access()
+    {
+        if (refused())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "thread constructor failed");
+        return dsp::circuit::PassiveCompilationWorker::instance();
+    }
+    // Refused while it lives.
+    struct Refusal
+    {
+        Refusal() { refused() = true; }
+        ~Refusal() { refused() = false; }
+        Refusal(const Refusal&) = delete;
+        Refusal& operator=(const Refusal&) = delete;
+    };
+};
+
 // Polls until `done` holds or the time runs out; the time-out only bounds a failing test.
 template <typename Predicate>
 bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
