@@ -8,6 +8,7 @@
 #include "state/ParameterIds.h"
 #include "ui/StripButton.h"
 #include "ui/TypefaceFallback.h"
+#include "ui/ZoomLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             { return hesko::control_profile::valueReadout(parameterId, static_cast<float>(value)); };
             knob->onValueChange = [this, knob]
             {
-                if (readoutSource == knob)
+                if (readout.getSource() == knob)
                     showReadout(knob);
             };
         }
@@ -190,7 +191,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             {
                 box->setDescription(hesko::control_profile::valueReadout(
                     parameterId, processorRef.parameters.getRawParameterValue(parameterId)->load()));
-                if (readoutSource == box)
+                if (readout.getSource() == box)
                     showReadout(box);
             };
             box->onChange = [describe, this, box]
@@ -236,14 +237,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     responseCurve.setComponentID("responseCurve");
     addAndMakeVisible(responseCurve);
 
-    readoutLabel.setComponentID("readoutLabel");
-    readoutLabel.setJustificationType(juce::Justification::centredLeft);
-    readoutLabel.setFont(bold(12.0f));
-    readoutLabel.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
-    readoutLabel.setColour(juce::Label::backgroundColourId, Colour(0xff1d2428));
-    readoutLabel.setColour(juce::Label::outlineColourId, Colour(0xffc59b52));
-    readoutLabel.setAccessible(false); // the controls themselves say it
-    addChildComponent(readoutLabel);
+    addChildComponent(readout);
     notices.toFront(false);
     statusLabel.toFront(false);
 
@@ -266,33 +260,12 @@ void AmberslopeAudioProcessorEditor::showMenu(juce::PopupMenu menu, juce::Compon
 
 juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
 {
-    juce::PopupMenu menu;
-    const auto fitting = zoomLevelsFitting(screenArea());
-    for (const int percent : hesko::state::zoomLevels)
-        menu.addItem(juce::String(percent) + " %" +
-                         (std::find(fitting.begin(), fitting.end(), percent) == fitting.end()
-                              ? " (larger than the screen)"
-                              : ""),
-                     std::find(fitting.begin(), fitting.end(), percent) != fitting.end(),
-                     percent == zoomPercent,
-                     [safe = juce::Component::SafePointer(this), percent]
-                     {
-                         if (safe != nullptr)
-                             safe->setZoom(percent);
-                     });
-    return menu;
-}
-
-std::vector<int> AmberslopeAudioProcessorEditor::zoomLevelsFitting(juce::Rectangle<int> screen)
-{
-    std::vector<int> levels;
-    for (const int percent : hesko::state::zoomLevels)
-        if (screen.isEmpty() || (juce::roundToInt(panelWidth * percent / 100.0) <= screen.getWidth() &&
-                                 juce::roundToInt(panelHeight * percent / 100.0) <= screen.getHeight()))
-            levels.push_back(percent);
-    if (levels.empty())
-        levels.push_back(hesko::state::zoomLevels[0]);
-    return levels;
+    return zoom_levels::menu(zoom_levels::fitting(screenArea(), panelWidth, panelHeight), zoomPercent,
+                             [safe = juce::Component::SafePointer(this)](int percent)
+                             {
+                                 if (safe != nullptr)
+                                     safe->setZoom(percent);
+                             });
 }
 
 juce::Rectangle<int> AmberslopeAudioProcessorEditor::screenArea() const
@@ -305,17 +278,12 @@ juce::Rectangle<int> AmberslopeAudioProcessorEditor::screenArea() const
 
 int AmberslopeAudioProcessorEditor::fittingZoom(int percent) const
 {
-    const auto levels = zoomLevelsFitting(screenArea());
-    int fitting = levels.front();
-    for (const int level : levels)
-        if (level <= percent)
-            fitting = level;
-    return fitting;
+    return zoom_levels::largestFitting(zoom_levels::fitting(screenArea(), panelWidth, panelHeight), percent);
 }
 
 void AmberslopeAudioProcessorEditor::setZoom(int percent)
 {
-    const auto levels = zoomLevelsFitting(screenArea());
+    const auto levels = zoom_levels::fitting(screenArea(), panelWidth, panelHeight);
     if (std::find(levels.begin(), levels.end(), percent) == levels.end())
         return;
     zoomPercent = percent;
@@ -356,13 +324,9 @@ const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* c
 
 void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
 {
-    const auto* id = parameterOf(control);
-    if (id == nullptr)
-        return;
-    const float plain = processorRef.parameters.getRawParameterValue(id)->load();
-    readoutSource = control;
-    readoutLabel.setText(hesko::control_profile::valueReadout(id, plain), juce::dontSendNotification);
-    readoutLabel.setVisible(true);
+    if (const auto* id = parameterOf(control))
+        readout.showFor(control, hesko::control_profile::valueReadout(
+                                     id, processorRef.parameters.getRawParameterValue(id)->load()));
 }
 
 bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* origin)
@@ -441,22 +405,15 @@ void AmberslopeAudioProcessorEditor::mouseExit(const juce::MouseEvent& event)
     // A drag that leaves the knob keeps its read-out until the button comes up; moving between a
     // selector's body and its number stays over the selector.
     auto* control = boundControlOf(event.eventComponent);
-    if (control != nullptr && control == readoutSource && !event.mods.isAnyMouseButtonDown() &&
-        !control->isMouseOver(true))
-    {
-        readoutSource = nullptr;
-        readoutLabel.setVisible(false);
-    }
+    if (control != nullptr && !event.mods.isAnyMouseButtonDown() && !control->isMouseOver(true))
+        readout.hideFor(control);
 }
 
 void AmberslopeAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
 {
     auto* control = boundControlOf(event.eventComponent);
-    if (control != nullptr && control == readoutSource && !control->isMouseOver(true))
-    {
-        readoutSource = nullptr;
-        readoutLabel.setVisible(false);
-    }
+    if (control != nullptr && !control->isMouseOver(true))
+        readout.hideFor(control);
 }
 
 AmberslopeAudioProcessorEditor::~AmberslopeAudioProcessorEditor()
@@ -613,7 +570,7 @@ void AmberslopeAudioProcessorEditor::resized()
                     std::min(h, std::max(H - 40 - stripTop - y, 0)));
     };
     responseCurve.setBounds(stripRow(86, 2, 280, 50));
-    readoutLabel.setBounds(stripRow(90, 4, 170, 18));
+    readout.setBounds(stripRow(90, 4, 170, 18));
     notices.setBounds(stripRow(90, 30, 272, 20));
     presetBar.setBounds(stripRow(378, 2, 266, 24));
     compareButtons.setBounds(stripRow(378, 30, 108, 22));

@@ -10,6 +10,7 @@
 #include "ui/PresetBar.h"
 #include "ui/ResponseCurve.h"
 #include "ui/StatusDisplay.h"
+#include "ui/ValueReadout.h"
 #include "ui/VintageLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,8 +56,6 @@ public:
     // user's default for new instances. A level larger than the screen the panel is on is not offered;
     // a project's larger choice is shown at the largest that fits.
     void setZoom(int percent);
-    // The zoom levels whose panel fits in `screen` (every level when the screen is unknown, empty).
-    static std::vector<int> zoomLevelsFitting(juce::Rectangle<int> screen);
     int getZoom() const noexcept { return zoomPercent; }
     juce::PopupMenu zoomMenu();
 
@@ -107,7 +106,7 @@ private:
         outputGainCaption;
     juce::TextButton zoomButton;
     juce::Label statusLabel;
-    juce::Label readoutLabel;
+    ValueReadout readout;
     NoticeLine notices;
     PresetBar presetBar{processorRef, presetLibrary, notices};
     CompareButtons compareButtons{processorRef, notices, [this] { presetBar.refresh(); }};
@@ -120,7 +119,6 @@ private:
         const char* parameterId;
     };
     std::vector<BoundControl> boundControls;
-    juce::Component* readoutSource = nullptr; // message thread
     const char* parameterOf(const juce::Component* control) const;
     // The bound control that `component` is or lies within (a selector's text is a child of it).
     juce::Component* boundControlOf(juce::Component* component) const;

@@ -8,6 +8,7 @@
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
 #include "ui/ResponseCurve.h"
+#include "ui/ZoomLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -433,7 +434,8 @@ TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
         {{}, {75, 100, 125, 150, 200}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Editor::zoomLevelsFitting(c.screen), c.levels) << c.screen.toString();
+        EXPECT_EQ(zoom_levels::fitting(c.screen, Editor::panelWidth, Editor::panelHeight), c.levels)
+            << c.screen.toString();
 }
 
 // The focus ring is drawn in the panel's amber around the focused control.

@@ -1,0 +1,43 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/ZoomLevels.h"
+
+#include "state/StateValidation.h"
+
+#include <algorithm>
+
+namespace zoom_levels
+{
+std::vector<int> fitting(juce::Rectangle<int> screen, int width, int height)
+{
+    std::vector<int> levels;
+    for (const int percent : hesko::state::zoomLevels)
+        if (screen.isEmpty() || (juce::roundToInt(width * percent / 100.0) <= screen.getWidth() &&
+                                 juce::roundToInt(height * percent / 100.0) <= screen.getHeight()))
+            levels.push_back(percent);
+    if (levels.empty())
+        levels.push_back(hesko::state::zoomLevels[0]);
+    return levels;
+}
+
+int largestFitting(const std::vector<int>& fitting, int wanted)
+{
+    int level = fitting.front();
+    for (const int candidate : fitting)
+        if (candidate <= wanted)
+            level = candidate;
+    return level;
+}
+
+juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose)
+{
+    juce::PopupMenu result;
+    for (const int percent : hesko::state::zoomLevels)
+    {
+        const bool fits = std::find(fitting.begin(), fitting.end(), percent) != fitting.end();
+        result.addItem(juce::String(percent) + " %" + (fits ? "" : " (larger than the screen)"), fits,
+                       percent == current, [choose, percent] { choose(percent); });
+    }
+    return result;
+}
+} // namespace zoom_levels

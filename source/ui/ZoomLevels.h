@@ -1,0 +1,21 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// The panel's zoom levels: which fit a screen, and the menu that offers them.
+namespace zoom_levels
+{
+// The levels at which a panel of `width` x `height` (at 100 %) fits in `screen`: every level when the
+// screen is unknown (empty), at least the smallest on a tiny one.
+std::vector<int> fitting(juce::Rectangle<int> screen, int width, int height);
+// The level to show for `wanted`: the largest of `fitting` not above it.
+int largestFitting(const std::vector<int>& fitting, int wanted);
+// Every level, those not in `fitting` greyed out as larger than the screen, `current` ticked; a choice
+// calls `choose` with its percentage.
+juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose);
+} // namespace zoom_levels
