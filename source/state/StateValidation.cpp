@@ -143,8 +143,9 @@ std::optional<juce::String> unwrap(const void* data, int sizeInBytes)
     return checkedText(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
 }
 
-// A plain non-negative decimal integer of at most 2147483647, surrounding white space allowed.
-std::optional<std::int64_t> plainVersion(const juce::var& property)
+// A plain non-negative decimal integer of at most 2147483647, surrounding white space allowed: a state's
+// version, program, zoom or edited mark.
+std::optional<std::int64_t> plainWholeNumber(const juce::var& property)
 {
     if (!(property.isString() || property.isInt() || property.isInt64()))
         return std::nullopt;
@@ -214,7 +215,7 @@ bool hasValidPresetMark(const juce::ValueTree& node)
     }
     if (node.hasProperty(editedKey))
     {
-        const auto edited = plainVersion(node.getProperty(editedKey));
+        const auto edited = plainWholeNumber(node.getProperty(editedKey));
         if (!edited || *edited > 1)
             return false;
     }
@@ -227,11 +228,11 @@ bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterR
         compareType(keys::compare), activeKey(keys::active), settingType(keys::setting);
     if (!hasValidPresetMark(tree))
         return false;
-    if (tree.hasProperty(programKey) && !plainVersion(tree.getProperty(programKey)))
+    if (tree.hasProperty(programKey) && !plainWholeNumber(tree.getProperty(programKey)))
         return false;
     if (tree.hasProperty(zoomKey))
     {
-        const auto zoom = plainVersion(tree.getProperty(zoomKey));
+        const auto zoom = plainWholeNumber(tree.getProperty(zoomKey));
         if (!zoom || std::find(std::begin(zoomLevels), std::end(zoomLevels), *zoom) == std::end(zoomLevels))
             return false;
     }
@@ -273,7 +274,7 @@ StateReading readText(const std::optional<juce::String>& text, const std::vector
     std::int64_t version = 0;
     if (tree.hasProperty(versionKey))
     {
-        const auto stated = plainVersion(tree.getProperty(versionKey));
+        const auto stated = plainWholeNumber(tree.getProperty(versionKey));
         if (!stated)
             return reading;
         version = *stated;
