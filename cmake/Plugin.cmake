@@ -48,6 +48,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/CompareButtons.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ValueReadout.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/StatusLine.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ZoomLevels.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp

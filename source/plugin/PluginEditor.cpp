@@ -81,13 +81,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     eqInButton.setTitle("EQ In");
     analogNoiseButton.setTitle("Analog Noise");
 
-    statusLabel.setJustificationType(juce::Justification::centred);
-    statusLabel.setFont(bold(12.0f));
-    statusLabel.setColour(juce::Label::backgroundColourId, Colour(0xffd8a03f));
-    statusLabel.setColour(juce::Label::textColourId, Colour(0xff241b0e));
-    statusLabel.setTitle("DSP status");
-    addAndMakeVisible(statusLabel);
-    statusLabel.setVisible(false);
+    addChildComponent(statusLine);
 
     for (auto* button : {&eqInButton, &analogNoiseButton})
     {
@@ -130,7 +124,6 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&qualityCaption, "qualityCaption"},
         {&inputGainKnob, "inputGainKnob"},
         {&inputGainCaption, "inputGainCaption"},
-        {&statusLabel, "statusLabel"},
         {&zoomButton, "zoomButton"},
     };
     for (const auto& [component, id] : named)
@@ -239,7 +232,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
 
     addChildComponent(readout);
     notices.toFront(false);
-    statusLabel.toFront(false);
+    statusLine.toFront(false);
 
     const int savedZoom = processorRef.getEditorZoom();
     // Never wider or taller than the screen; the project keeps its own choice for a larger one.
@@ -582,7 +575,7 @@ void AmberslopeAudioProcessorEditor::resized()
     inputGainCaption.setBounds(stripRow(778, 0, 58, 54));
 
     const int statusHeight = std::min(std::max(H - 47, 0), 22);
-    statusLabel.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);
+    statusLine.setBounds(86, std::max(H - 47, 0) - statusHeight, std::max(W - 172, 0), statusHeight);
 
     const auto scale = juce::AffineTransform::scale(static_cast<float>(zoom));
     for (auto* child : getChildren())
@@ -668,18 +661,6 @@ void AmberslopeAudioProcessorEditor::timerCallback()
     const hesko::status::StateRefusalReading refusal{processorRef.getLastStateRefusal(),
                                                      processorRef.getLastRefusedStateVersion(),
                                                      processorRef.getStateRefusalCount()};
-    const auto report = hesko::status::decideStatus(processorRef.isDspBypassed(),
-                                                    processorRef.getCircuitHealth(), statusLog, refusal);
-    if (report.stateLogLine)
-        std::cerr << *report.stateLogLine << '\n' << std::flush;
-    if (!report.shown)
-    {
-        statusLabel.setVisible(false);
-        return;
-    }
-    statusLabel.setText(report.headline, juce::dontSendNotification);
-    statusLabel.setDescription(report.errorText);
-    statusLabel.setVisible(true);
-    if (report.logLine)
-        std::cerr << *report.logLine << '\n' << std::flush;
+    statusLine.update(hesko::status::decideStatus(processorRef.isDspBypassed(),
+                                                  processorRef.getCircuitHealth(), statusLog, refusal));
 }

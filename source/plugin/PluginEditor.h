@@ -10,6 +10,7 @@
 #include "ui/PresetBar.h"
 #include "ui/ResponseCurve.h"
 #include "ui/StatusDisplay.h"
+#include "ui/StatusLine.h"
 #include "ui/ValueReadout.h"
 #include "ui/VintageLookAndFeel.h"
 
@@ -105,7 +106,7 @@ private:
     juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
         outputGainCaption;
     juce::TextButton zoomButton;
-    juce::Label statusLabel;
+    StatusLine statusLine;
     ValueReadout readout;
     NoticeLine notices;
     PresetBar presetBar{processorRef, presetLibrary, notices};
