@@ -2,13 +2,15 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // Real-time factor of processBlock (audio seconds per processing second) and the cost of each stage.
-#include "state/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -108,6 +110,74 @@ BENCHMARK(processBlockQuality)
     ->Args({44100, 0})
     ->Args({44100, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Cost ratios measured side by side in one run: each iteration processes one block through every
+// instance in turn, timed apart, so that a busy moment of the machine falls on all of them alike.
+// Stereo Mode: Dual and Mid/Side against Stereo (two settings, each channel its own circuit), and a mono
+// track against a stereo one, at 48 kHz, Standard quality, steady.
+class SideBySide
+{
+public:
+    explicit SideBySide(std::size_t count) : seconds(count, 0.0) {}
+    template <typename Work> void time(std::size_t index, Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        seconds[index] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double ratio(std::size_t index, std::size_t against) const { return seconds[index] / seconds[against]; }
+
+private:
+    std::vector<double> seconds;
+};
+
+struct Instance
+{
+    AmberslopeAudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+
+    Instance(int channels, float mode)
+    {
+        processor.setPlayConfigDetails(channels, channels, 48000.0, blockSize);
+        setPlain(processor, "lowBoost", 6.0f);
+        setPlain(processor, "highBoost", 4.0f);
+        setPlain(processor, "lowBoost2", 3.0f);
+        setPlain(processor, "highAtten2", 5.0f);
+        setPlain(processor, "stereoMode", mode);
+        processor.prepareToPlay(48000.0, blockSize);
+        buffer.setSize(channels, blockSize);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + 7 * ch)));
+        process();
+    }
+    void process()
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+};
+
+void stereoModeCost(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Instance stereo(2, 0.0f), dual(2, 1.0f), midSide(2, 2.0f), mono(1, 0.0f), monoMidSide(1, 2.0f);
+    SideBySide clock(5);
+    for (auto _ : state)
+    {
+        clock.time(0, [&] { stereo.process(); });
+        clock.time(1, [&] { dual.process(); });
+        clock.time(2, [&] { midSide.process(); });
+        clock.time(3, [&] { mono.process(); });
+        clock.time(4, [&] { monoMidSide.process(); });
+    }
+    state.counters["dual_vs_stereo"] = clock.ratio(1, 0);
+    state.counters["midside_vs_stereo"] = clock.ratio(2, 0);
+    state.counters["mono_vs_stereo"] = clock.ratio(3, 0);
+    state.counters["mono_midside_vs_mono"] = clock.ratio(4, 3);
+}
+BENCHMARK(stereoModeCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The stages alone, per 512-sample stereo host block at 48 kHz (4x: 2048 processing frames).
 void stageOversampling(benchmark::State& state)

@@ -18,7 +18,7 @@ juce_add_plugin(Amberslope
     BUNDLE_ID "audio.hesko.amberslope"
     PLUGIN_MANUFACTURER_CODE Hsko
     PLUGIN_CODE HskP
-    VERSION 0.4.0
+    VERSION 0.5.0
     FORMATS VST3 LV2 Standalone
     VST3_CATEGORIES Fx EQ
     LV2URI "${AMBERSLOPE_LV2_URI}"
@@ -54,7 +54,10 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/StatusDisplay.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp)
+    ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/LevelMeterView.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/DriveLamp.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/SettingSelector.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
 

@@ -65,7 +65,8 @@ std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler(int channels, Q
 } // namespace
 
 void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int maximumBlockSize,
-                          const dsp::ProgramEqParameters& equalizer, std::uint32_t leftSeed,
+                          const dsp::ProgramEqParameters& equalizer,
+                          const dsp::ProgramEqParameters& secondEqualizer, std::uint32_t leftSeed,
                           std::uint32_t rightSeed)
 {
     release();
@@ -88,6 +89,7 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
 
     const double processingRate = hostRate * static_cast<double>(oversamplingFactor);
     passiveEq.prepare(processingRate, equalizer);
+    secondEq.prepare(processingRate, secondEqualizer);
 
     const double noiseGain = std::sqrt(static_cast<double>(oversamplingFactor));
     for (auto* amplifier : {&leftAmplifier, &rightAmplifier})
@@ -108,6 +110,7 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
 void QualityPath::release() noexcept
 {
     passiveEq.release();
+    secondEq.release();
     floatOversampler.reset();
     doubleOversampler.reset();
     oversamplingFactor = 1;
@@ -117,12 +120,15 @@ void QualityPath::release() noexcept
 void QualityPath::reset() noexcept
 {
     passiveEq.reset();
+    secondEq.reset();
     clearAroundTheEqualizer();
 }
 
-void QualityPath::resumeFromRest(bool nonRealtime) noexcept
+void QualityPath::resumeFromRest(bool nonRealtime, bool two) noexcept
 {
+    twoSettings = two;
     passiveEq.resumeFromRest(nonRealtime);
+    secondEq.resumeFromRest(nonRealtime);
     clearAroundTheEqualizer();
 }
 
@@ -139,10 +145,12 @@ void QualityPath::clearAroundTheEqualizer() noexcept
         doubleOversampler->reset();
 }
 
-void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer, bool analogNoise,
+void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer,
+                                    const dsp::ProgramEqParameters& secondEqualizer, bool analogNoise,
                                     std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept
 {
     passiveEq.requestParameters(equalizer);
+    secondEq.requestParameters(secondEqualizer);
     leftAmplifier.setAnalogNoiseEnabled(analogNoise);
     rightAmplifier.setAnalogNoiseEnabled(analogNoise);
     if (leftSeed != appliedLeftSeed)
@@ -160,6 +168,8 @@ void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer, b
 void QualityPath::beginBlock(bool nonRealtime)
 {
     passiveEq.beginBlock(nonRealtime);
+    // The second setting is compiled even while it is not heard, so that a change of mode finds it.
+    secondEq.beginBlock(nonRealtime);
 }
 
 void QualityPath::process(juce::dsp::AudioBlock<float> block) noexcept
@@ -217,12 +227,24 @@ void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
         for (std::size_t start = 0; start < length; start += frames)
         {
             const auto count = std::min(frames, length - start);
-            for (std::size_t i = 0; i < count; ++i)
+            if (twoSettings)
             {
-                const auto out = passiveEq.processStereoSample(static_cast<double>(left[start + i]),
-                                                               static_cast<double>(right[start + i]));
-                l[i] = out.first;
-                r[i] = out.second;
+                // Two circuits, each on one lane: independent chains the processor runs side by side.
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    l[i] = passiveEq.processSample(static_cast<double>(left[start + i]));
+                    r[i] = secondEq.processSample(static_cast<double>(right[start + i]));
+                }
+            }
+            else
+            {
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    const auto out = passiveEq.processStereoSample(static_cast<double>(left[start + i]),
+                                                                   static_cast<double>(right[start + i]));
+                    l[i] = out.first;
+                    r[i] = out.second;
+                }
             }
             Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, r, count);
             for (std::size_t i = 0; i < count; ++i)

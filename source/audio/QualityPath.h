@@ -9,6 +9,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,32 +17,41 @@
 namespace hesko
 {
 // Everything that runs at the over-sampled rate for one Quality: the up- and down-samplers for
-// single and double precision, the automated passive EQ, one valve stage per channel and the plain
-// delay that makes the latency a whole number of host samples. The processor prepares one for each
-// Quality, so that a change of Quality is a switch on the audio thread between two prepared paths.
+// single and double precision, the automated passive EQ of each of the two settings, one valve stage per
+// channel and the plain delay that makes the latency a whole number of host samples. In Stereo both
+// channels run through the first setting's EQ, side by side in its two lanes; with two settings (Dual,
+// Mid/Side) the second channel runs through the second's. The processor prepares one for each Quality,
+// so that a change of Quality is a switch on the audio thread between two prepared paths.
 class QualityPath
 {
 public:
-    explicit QualityPath(dsp::circuit::WorkerAccess workerAccess = nullptr) noexcept : passiveEq(workerAccess)
+    explicit QualityPath(dsp::circuit::WorkerAccess workerAccess = nullptr) noexcept
+        : passiveEq(workerAccess), secondEq(workerAccess)
     {
     }
 
     // Preparing thread, audio stopped. Throws when the circuit, the worker or memory cannot be had.
     void prepare(control_profile::Quality quality, double hostRate, int channels, int maximumBlockSize,
-                 const dsp::ProgramEqParameters& equalizer, std::uint32_t leftSeed, std::uint32_t rightSeed);
+                 const dsp::ProgramEqParameters& equalizer, const dsp::ProgramEqParameters& secondEqualizer,
+                 std::uint32_t leftSeed, std::uint32_t rightSeed);
     // Preparing thread, audio stopped; never throws.
     void release() noexcept;
     bool isPrepared() const noexcept { return floatOversampler != nullptr; }
 
     // Preparing thread, audio stopped: every signal state cleared.
     void reset() noexcept;
-    // Audio thread: from rest, on the newest circuit compiled for the current setting, after the path
-    // has been silent; it then plays what a path prepared now would play.
-    void resumeFromRest(bool nonRealtime) noexcept;
+    // Audio thread: from rest, on the newest circuits compiled for the current settings, after the path
+    // has been silent; it then plays what a path prepared now would play. `twoSettings`: whether the
+    // second channel runs through the second setting from now on.
+    void resumeFromRest(bool nonRealtime, bool twoSettings) noexcept;
+    // Preparing thread, audio stopped: whether the second channel runs through the second setting.
+    void setTwoSettings(bool two) noexcept { twoSettings = two; }
+    bool hasTwoSettings() const noexcept { return twoSettings; }
 
-    // Audio thread, every block whether the path plays or not: the EQ record and the valve stages'
+    // Audio thread, every block whether the path plays or not: the two EQ records and the valve stages'
     // noise (a seed that differs from the applied one re-seeds).
-    void requestParameters(const dsp::ProgramEqParameters& equalizer, bool analogNoise,
+    void requestParameters(const dsp::ProgramEqParameters& equalizer,
+                           const dsp::ProgramEqParameters& secondEqualizer, bool analogNoise,
                            std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept;
     // Audio thread, once per block that plays, before any sample.
     void beginBlock(bool nonRealtime);
@@ -55,6 +65,18 @@ public:
     int getLatency() const noexcept { return latency; }
     std::size_t getOversamplingFactor() const noexcept { return oversamplingFactor; }
     const dsp::circuit::AutomatedPassiveEq& getEqualizer() const noexcept { return passiveEq; }
+    const dsp::circuit::AutomatedPassiveEq& getSecondEqualizer() const noexcept { return secondEq; }
+    // Audio thread: how hard the valve stages worked since the last take (their saturation's largest
+    // gain reduction, dB, over both channels).
+    double takeDriveDb() noexcept
+    {
+        return std::max(leftAmplifier.takeDriveDb(), rightAmplifier.takeDriveDb());
+    }
+    // Audio thread: the loudness change (dB) of the circuit heard on `channel` (0 or 1).
+    double getHeardLoudnessChangeDb(std::size_t channel) const noexcept
+    {
+        return (channel > 0 && twoSettings ? secondEq : passiveEq).getHeardLoudnessChangeDb();
+    }
 
 private:
     template <typename Sample>
@@ -68,6 +90,8 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
     std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
     dsp::circuit::AutomatedPassiveEq passiveEq;
+    dsp::circuit::AutomatedPassiveEq secondEq;
+    bool twoSettings = false;
     dsp::RealtimeMakeupAmplifier leftAmplifier;
     dsp::RealtimeMakeupAmplifier rightAmplifier;
     // Audio thread: the seeds last handed to the valve stages.

@@ -50,10 +50,15 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     prepared = false;
     setting = newSetting;
     maximumPiece = std::max(maximumBlockSize, 1);
+    channelCount = channels;
     for (std::size_t n = 0; n < paths.size(); ++n)
         paths[n].prepare(control_profile::qualities[n].value, hostRate, channels, maximumPiece,
-                         setting.equalizer, seeds.left, seeds.right);
+                         setting.equalizer, setting.secondEqualizer, seeds.left, seeds.right);
     playingPath = setting.quality == control_profile::Quality::high ? 1 : 0;
+    const auto mode = wantedMode();
+    playingMode.store(mode, std::memory_order_relaxed);
+    for (auto& path : paths)
+        path.setTwoSettings(mode != control_profile::StereoMode::stereo);
     playingQuality.store(paths[playingPath].getQuality(), std::memory_order_relaxed);
     const int latency = paths[playingPath].getLatency();
     playingLatency.store(latency, std::memory_order_release);
@@ -76,6 +81,13 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     outputGain.setCurrentAndTargetValue(setting.outputGain);
     inputGain.reset(trimRampLength(hostRate));
     inputGain.setCurrentAndTargetValue(setting.inputGain);
+    for (auto& gain : autoGain)
+        gain.reset(trimRampLength(hostRate));
+    updateAutoGain(true);
+    inputMeter.prepare(hostRate);
+    outputMeter.prepare(hostRate);
+    mix.reset(trimRampLength(hostRate));
+    mix.setCurrentAndTargetValue(setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
     qualityFadePosition = qualityFadeLength;
     prepared = true;
@@ -96,6 +108,9 @@ void SignalPath::reset(const DspSettings& newSetting) noexcept
         path.reset();
     outputGain.setCurrentAndTargetValue(newSetting.outputGain);
     inputGain.setCurrentAndTargetValue(newSetting.inputGain);
+    mix.setCurrentAndTargetValue(newSetting.mix);
+    setting.autoGain = newSetting.autoGain;
+    updateAutoGain(true);
 }
 
 void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
@@ -104,9 +119,33 @@ void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
     // Both paths compile the setting, so that a change of Quality finds it ready.
     for (auto& path : paths)
         if (path.isPrepared())
-            path.requestParameters(setting.equalizer, setting.analogNoise, seeds.left, seeds.right);
+            path.requestParameters(setting.equalizer, setting.secondEqualizer, setting.analogNoise,
+                                   seeds.left, seeds.right);
     glideTo(outputGain, setting.outputGain);
     glideTo(inputGain, setting.inputGain);
+    if (mix.getTargetValue() != setting.mix)
+        mix.setTargetValue(setting.mix);
+}
+
+control_profile::StereoMode SignalPath::wantedMode() const noexcept
+{
+    return channelCount >= 2 ? setting.stereoMode : control_profile::StereoMode::stereo;
+}
+
+void SignalPath::updateAutoGain(bool jump) noexcept
+{
+    if (!paths[playingPath].isPrepared())
+        return;
+    for (std::size_t channel = 0; channel < autoGain.size(); ++channel)
+    {
+        const double correctionDb = -paths[playingPath].getHeardLoudnessChangeDb(channel);
+        autoGainCorrectionDb[channel].store(static_cast<float>(correctionDb), std::memory_order_relaxed);
+        const double gain = setting.autoGain ? std::pow(10.0, correctionDb / 20.0) : 1.0;
+        if (jump)
+            autoGain[channel].setCurrentAndTargetValue(gain);
+        else
+            glideTo(autoGain[channel], gain);
+    }
 }
 
 std::size_t SignalPath::getOversamplingFactor() const noexcept
@@ -118,10 +157,11 @@ std::size_t SignalPath::getOversamplingFactor() const noexcept
     return 1;
 }
 
-dsp::circuit::CircuitHealth SignalPath::getCircuitHealth() const noexcept
+dsp::circuit::CircuitHealth SignalPath::getCircuitHealth(bool second) const noexcept
 {
     const auto quality = playingQuality.load(std::memory_order_relaxed);
-    return paths[quality == control_profile::Quality::high ? 1 : 0].getEqualizer().getCircuitHealth();
+    const auto& path = paths[quality == control_profile::Quality::high ? 1 : 0];
+    return (second ? path.getSecondEqualizer() : path.getEqualizer()).getCircuitHealth();
 }
 
 void SignalPath::process(juce::AudioBuffer<float>& buffer, int channels, bool hostBypassed,
@@ -155,32 +195,50 @@ void SignalPath::processAll(juce::AudioBuffer<Sample>& buffer, int channels, boo
     // boundaries fall: the same input and automation give the same output, in any block size.
     for (std::size_t start = 0; start < total;)
     {
-        switchQualityIfFadedOut(nonRealtime);
-        const auto length = std::min({piece, total - start, samplesUntilQualitySwitch()});
+        switchIfFadedOut(nonRealtime);
+        updateAutoGain(false);
+        const auto length = std::min({piece, total - start, samplesUntilSwitch()});
         processPiece(whole.getSubBlock(start, length), hostBypassed);
         start += length;
     }
-    switchQualityIfFadedOut(nonRealtime);
+    switchIfFadedOut(nonRealtime);
 }
 
-std::size_t SignalPath::samplesUntilQualitySwitch() const noexcept
+bool SignalPath::switchPending() const noexcept
+{
+    return setting.quality != paths[playingPath].getQuality() ||
+           wantedMode() != playingMode.load(std::memory_order_relaxed);
+}
+
+std::size_t SignalPath::samplesUntilSwitch() const noexcept
 {
     // The fade-out's remaining steps, then the switch.
-    if (setting.quality == paths[playingPath].getQuality() || qualityFadePosition == 0)
+    if (!switchPending() || qualityFadePosition == 0)
         return std::numeric_limits<std::size_t>::max();
     return qualityFadePosition;
 }
 
-void SignalPath::switchQualityIfFadedOut(bool nonRealtime) noexcept
+void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
 {
-    if (qualityFadePosition > 0 || setting.quality == paths[playingPath].getQuality())
+    if (qualityFadePosition > 0 || !switchPending())
         return;
+    const auto mode = wantedMode();
+    const bool twoSettings = mode != control_profile::StereoMode::stereo;
+    playingMode.store(mode, std::memory_order_relaxed);
+    if (setting.quality == paths[playingPath].getQuality())
+    {
+        // The same path in another mode: from rest, its circuits' states no longer fit the channels.
+        paths[playingPath].resumeFromRest(nonRealtime, twoSettings);
+        updateAutoGain(true);
+        return;
+    }
     const auto next = 1 - playingPath;
     if (!paths[next].isPrepared())
         return;
     // The new path starts from rest on the current setting: what a path prepared now would play.
-    paths[next].resumeFromRest(nonRealtime);
+    paths[next].resumeFromRest(nonRealtime, twoSettings);
     playingPath = next;
+    updateAutoGain(true);
     playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
     playingLatency.store(paths[next].getLatency(), std::memory_order_release);
     // The delayed input follows: from the old latency to the new one over the 5 ms of the fade-in.
@@ -194,8 +252,34 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
 {
     const auto channels = block.getNumChannels();
     delayDryInput(block);
+    measure(inputMeter, block);
     applyInputTrim(block);
+    const bool midSide =
+        channels >= 2 && playingMode.load(std::memory_order_relaxed) == control_profile::StereoMode::midSide;
+    if (midSide)
+        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+        {
+            // M = (L + R) / 2, S = (L - R) / 2; decoded as L = M + S, R = M - S.
+            auto& left = block.getChannelPointer(0)[j];
+            auto& right = block.getChannelPointer(1)[j];
+            const double l = static_cast<double>(left), r = static_cast<double>(right);
+            left = static_cast<Sample>(0.5 * (l + r));
+            right = static_cast<Sample>(0.5 * (l - r));
+        }
     paths[playingPath].process(block);
+    const auto drive = static_cast<float>(paths[playingPath].takeDriveDb());
+    if (drive > drivePeakDb.load(std::memory_order_relaxed))
+        drivePeakDb.store(drive, std::memory_order_relaxed); // the reader only ever lowers it to 0
+    applyAutoGain(block);
+    if (midSide)
+        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+        {
+            auto& mid = block.getChannelPointer(0)[j];
+            auto& side = block.getChannelPointer(1)[j];
+            const double m = static_cast<double>(mid), d = static_cast<double>(side);
+            mid = static_cast<Sample>(m + d);
+            side = static_cast<Sample>(m - d);
+        }
 
     // One trim value per host sample, shared by both channels.
     for (std::size_t j = 0; j < block.getNumSamples(); ++j)
@@ -206,13 +290,39 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
             block.getChannelPointer(1)[j] *= gain;
     }
     fadeForQualityChange(block);
-    mixBypass(block, hostBypassed);
+    mixWithDelayedInput(block, hostBypassed);
+    measure(outputMeter, block);
+}
+
+template <typename Sample>
+void SignalPath::measure(dsp::LevelMeter& meter, const juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const Sample* channels[2] = {block.getChannelPointer(0),
+                                 block.getNumChannels() > 1 ? block.getChannelPointer(1) : nullptr};
+    meter.measure(channels, std::min<std::size_t>(block.getNumChannels(), 2), block.getNumSamples());
+}
+
+template <typename Sample> void SignalPath::applyAutoGain(juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), autoGain.size());
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        auto& gain = autoGain[ch];
+        // At unity, still (Auto Gain off), the samples are left exactly as they are.
+        if (!gain.isSmoothing() && gain.getCurrentValue() == 1.0)
+            continue;
+        Sample* samples = block.getChannelPointer(ch);
+        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+            samples[j] = static_cast<Sample>(static_cast<double>(samples[j]) * gain.getNextValue());
+    }
+    if (channels == 1)
+        autoGain[1].skip(static_cast<int>(block.getNumSamples()));
 }
 
 template <typename Sample>
 void SignalPath::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
 {
-    const bool muting = setting.quality != paths[playingPath].getQuality();
+    const bool muting = switchPending();
     if (!muting && qualityFadePosition == qualityFadeLength)
         return;
     const double length = static_cast<double>(qualityFadeLength);
@@ -281,25 +391,27 @@ template <typename Sample> void SignalPath::delayDryInput(const juce::dsp::Audio
 }
 
 template <typename Sample>
-void SignalPath::mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
+void SignalPath::mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
 {
     const double target = hostBypassed ? 1.0 : 0.0;
-    if (bypassMix == 0.0 && target == 0.0)
+    if (bypassMix == 0.0 && target == 0.0 && !mix.isSmoothing() && mix.getCurrentValue() == 1.0)
         return; // processed, as always
     const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
     for (std::size_t i = 0; i < block.getNumSamples(); ++i)
     {
         bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
                                  : std::max(0.0, bypassMix - bypassMixStep);
+        // The delayed input's share: what the Mix leaves of it, and all of it when bypassed.
+        const double processed = mix.getNextValue() * (1.0 - bypassMix);
         for (std::size_t ch = 0; ch < channels; ++ch)
         {
             auto& sample = block.getChannelPointer(ch)[i];
             const double dry = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
-            // Fully bypassed: the delayed input itself, sample for sample.
-            sample =
-                static_cast<Sample>(bypassMix == 1.0 ? dry
-                                                     : static_cast<double>(sample) +
-                                                           (dry - static_cast<double>(sample)) * bypassMix);
+            // No processed share: the delayed input itself, sample for sample.
+            if (processed <= 0.0)
+                sample = static_cast<Sample>(dry);
+            else if (processed < 1.0)
+                sample = static_cast<Sample>(dry + (static_cast<double>(sample) - dry) * processed);
         }
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/QualityPath.h"
+#include "dsp/LevelMeter.h"
 #include "dsp/circuit/CircuitHealth.h"
 #include "state/ParameterMapping.h"
 
@@ -16,10 +17,11 @@
 namespace hesko
 {
 // The whole way of the audio from the host's buffer to the host's buffer: non-audio input silenced,
-// the input trim, the playing Quality's path (over-sampling, the passive EQ, the valve stages), the
-// output trim, the fade around a change of Quality, and the host's bypass (the input delayed by the
-// latency, cross-faded). Both Qualities are prepared, so a change switches paths at a sample. It knows
-// nothing of the host: the plug-in hands it a whole setting and a buffer each block.
+// the input trim, mid/side encoding (in Mid/Side), the playing Quality's path (over-sampling, the
+// passive EQs, the valve stages), the auto gain per setting, decoding, the output trim, the fade around
+// a change of Quality or Stereo Mode, the Mix with the input delayed by the latency, and the host's
+// bypass (the delayed input, cross-faded). Both Qualities are prepared, so a change switches paths at a
+// sample. It knows nothing of the host: the plug-in hands it a whole setting and a buffer each block.
 class SignalPath
 {
 public:
@@ -60,8 +62,31 @@ public:
     }
     // Control thread: the over-sampling factor of the path that plays (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept;
-    // Any thread (the editor's timer): the playing EQ's health, lock-free.
-    dsp::circuit::CircuitHealth getCircuitHealth() const noexcept;
+    // Any thread (the editor's timer): the playing EQ's health, lock-free; `second`: the second
+    // setting's EQ.
+    dsp::circuit::CircuitHealth getCircuitHealth(bool second = false) const noexcept;
+    // Any thread: the correction Auto Gain makes (or would make) for each setting now, in dB.
+    std::array<float, 2> getAutoGainCorrectionDb() const noexcept
+    {
+        return {autoGainCorrectionDb[0].load(std::memory_order_relaxed),
+                autoGainCorrectionDb[1].load(std::memory_order_relaxed)};
+    }
+    // The editor's display (one reader): the input and output levels and the valve drive since its
+    // last look.
+    struct Meters
+    {
+        dsp::LevelMeter::Reading input, output;
+        float driveDb = 0.0f;
+    };
+    Meters takeMeters() noexcept
+    {
+        return {inputMeter.take(), outputMeter.take(), drivePeakDb.exchange(0.0f, std::memory_order_relaxed)};
+    }
+    // Any thread: the Stereo Mode that plays (Stereo on a mono track).
+    control_profile::StereoMode getPlayingStereoMode() const noexcept
+    {
+        return playingMode.load(std::memory_order_relaxed);
+    }
 
 private:
     template <typename Sample>
@@ -72,18 +97,27 @@ private:
     template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
     template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
     template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample> void applyAutoGain(juce::dsp::AudioBlock<Sample>& block) noexcept;
     template <typename Sample>
-    void mixBypass(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
-    // How many samples of the next piece may play before a change of Quality switches paths.
-    std::size_t samplesUntilQualitySwitch() const noexcept;
-    // Between pieces: to the other path once the playing one has faded out.
-    void switchQualityIfFadedOut(bool nonRealtime) noexcept;
+    void mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
+    // The mode the setting asks for on this track: Stereo unless there are two channels.
+    control_profile::StereoMode wantedMode() const noexcept;
+    // Whether the playing path must fade out for a change of Quality or Stereo Mode.
+    bool switchPending() const noexcept;
+    // How many samples of the next piece may play before such a change switches.
+    std::size_t samplesUntilSwitch() const noexcept;
+    // Between pieces: to the other path or mode once the playing one has faded out.
+    void switchIfFadedOut(bool nonRealtime) noexcept;
+    // The auto gain's targets from the circuits heard now; `jump`: at once, without a glide.
+    void updateAutoGain(bool jump) noexcept;
 
     // One path prepared per Quality; the audio thread plays one and switches at a change.
     std::array<QualityPath, 2> paths;
     std::size_t playingPath = 0;
     std::atomic<control_profile::Quality> playingQuality{control_profile::Quality::standard};
     std::atomic<int> playingLatency{0};
+    std::atomic<control_profile::StereoMode> playingMode{control_profile::StereoMode::stereo};
+    int channelCount = 0;
     bool prepared = false;
     int maximumPiece = 1;
 
@@ -93,8 +127,19 @@ private:
     // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGain;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGain;
+    // Audio thread: the auto gain of each setting's channel (both the first's in Stereo), gliding like
+    // the trims; and the processed share of the Mix, gliding linearly over 20 ms.
+    std::array<juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative>, 2> autoGain;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> mix;
+    std::array<std::atomic<float>, 2> autoGainCorrectionDb{};
+    // Audio thread to the editor: the levels in (before the input trim) and out (what the host gets),
+    // and the valve stages' drive, the largest since the editor last looked.
+    dsp::LevelMeter inputMeter, outputMeter;
+    std::atomic<float> drivePeakDb{0.0f};
+    template <typename Sample>
+    static void measure(dsp::LevelMeter& meter, const juce::dsp::AudioBlock<Sample>& block) noexcept;
 
-    // Audio thread: the processed signal's gain around a change of Quality, position / length, faded
+    // Audio thread: the processed signal's gain around a change of Quality or mode, position / length, faded
     // out over 5 ms to the switch and back in over 5 ms after it.
     std::size_t qualityFadeLength = 1;
     std::size_t qualityFadePosition = 1;

@@ -53,6 +53,20 @@ inline constexpr std::array<Choice<Quality>, 2> qualities{{
     {Quality::high, "High"},
 }};
 
+// How the two channels meet the two settings: both through the first (Stereo), left through the first
+// and right through the second (Dual), or mid through the first and side through the second (Mid/Side).
+enum class StereoMode : int
+{
+    stereo = 0,
+    dual = 1,
+    midSide = 2,
+};
+inline constexpr std::array<Choice<StereoMode>, 3> stereoModes{{
+    {StereoMode::stereo, "Stereo"},
+    {StereoMode::dual, "Dual"},
+    {StereoMode::midSide, "Mid/Side"},
+}};
+
 // Display names of the controls, as the host lists them.
 struct Names
 {
@@ -69,6 +83,9 @@ struct Names
     static constexpr const char* output = "Output Trim";
     static constexpr const char* quality = "Quality";
     static constexpr const char* input = "Input";
+    static constexpr const char* stereoMode = "Stereo Mode";
+    static constexpr const char* autoGain = "Auto Gain";
+    static constexpr const char* mix = "Mix";
 };
 
 } // namespace hesko::control_profile

@@ -19,6 +19,9 @@ struct Controls
     static constexpr float outputTrimDefaultDb = 0.0f;
     static constexpr int qualityDefaultChoice = 0; // Standard
     static constexpr float inputTrimDefaultDb = 0.0f;
+    static constexpr int stereoModeDefaultChoice = 0; // Stereo
+    static constexpr bool autoGainDefault = false;
+    static constexpr float mixDefaultPercent = 100.0f;
     static constexpr float inputTrimMinimumDb = -24.0f;
     static constexpr float inputTrimMaximumDb = 12.0f;
 };

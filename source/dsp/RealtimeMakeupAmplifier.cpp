@@ -85,6 +85,14 @@ void RealtimeMakeupAmplifier::reset() noexcept
 {
     signal = {};
     noiseState = noiseSeed;
+    heldDrive = 0.0;
+}
+
+double RealtimeMakeupAmplifier::takeDriveDb() noexcept HESKO_NONBLOCKING
+{
+    const double drive = heldDrive;
+    heldDrive = 0.0;
+    return 10.0 * std::log10(1.0 + drive);
 }
 
 void RealtimeMakeupAmplifier::setNoiseSeed(std::uint32_t seed) noexcept HESKO_NONBLOCKING
@@ -177,6 +185,7 @@ double RealtimeMakeupAmplifier::processSample(double input) noexcept HESKO_NONBL
         stereoKernel<false>(state, c, source, root, load, &noise, &left, &right, 1);
     auto unused = signal;
     scatter(state, signal, unused);
+    noteDrive(signal.saturationLowPass);
     return left;
 }
 
@@ -239,6 +248,9 @@ void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, Realt
         else
             stereoKernel<literal>(state, coefficients, source, saturation, load, noise, leftSamples + start,
                                   rightSamples + start, frames);
+        // Once a chunk is enough: the saturation low-pass moves slowly against 64 frames.
+        left.noteDrive(state.saturationLowPass[0]);
+        right.noteDrive(state.saturationLowPass[1]);
     }
     scatter(state, left.signal, right.signal);
 }

@@ -308,6 +308,11 @@ public:
                                    double* leftSamples, double* rightSamples,
                                    std::size_t count) noexcept HESKO_NONBLOCKING;
 
+    // How hard the low-frequency saturation has worked since the last take, in dB of gain reduction:
+    // the largest 10 log10(1 + s m^2) of the saturation low-pass m, read after each sample on the mono
+    // path and after each 64 frames on the stereo path. 0 for a quiet signal; starts again from 0.
+    double takeDriveDb() noexcept HESKO_NONBLOCKING;
+
     std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
     std::uint32_t getNoiseState() const noexcept { return noiseState; }
     double getNoiseCalibrationGain() const noexcept { return noiseCalibrationGain; }
@@ -341,6 +346,14 @@ private:
         return (twoOverFullScale * static_cast<double>(noiseState) - 1.0) * 7.72e-6 * noiseCalibrationGain;
     }
 
+    // Keeps the largest s m^2 seen, from the committed saturation low-pass `m`. A NaN is passed over.
+    void noteDrive(double saturationLowPass) noexcept HESKO_NONBLOCKING
+    {
+        const double sm = rootSaturation * saturationLowPass;
+        if (sm * sm > heldDrive)
+            heldDrive = sm * sm;
+    }
+
     template <bool literal, bool fused = false>
     static void processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                               double* leftSamples, double* rightSamples,
@@ -355,6 +368,7 @@ private:
     std::uint32_t noiseSeed = defaultNoiseSeed;
     std::uint32_t noiseState = defaultNoiseSeed;
     bool analogNoiseEnabled = false;
+    double heldDrive = 0.0; // s m^2, the largest since the last take
 };
 
 } // namespace hesko::dsp

@@ -35,7 +35,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
       dataFolder(hesko::presets::PresetLibrary::userDataFolder()),
       presetLibrary(hesko::presets::PresetLibrary::presetFolder(dataFolder),
                     processor.stateParameterRanges()),
-      userDefaults(dataFolder), responseCurve([&processor] { return processor.requestedEqualizer(); })
+      userDefaults(dataFolder), responseCurve([&processor] { return processor.requestedEqualizer(); },
+                                              [&processor] { return processor.requestedSecondEqualizer(); })
 {
     setLookAndFeel(&lookAndFeel);
     setSize(panelWidth, panelHeight);
@@ -81,9 +82,31 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     eqInButton.setTitle("EQ In");
     analogNoiseButton.setTitle("Analog Noise");
 
+    // The channels' row.
+    configureCombo(stereoModeBox, stereoModeCaption, "STEREO", "Stereo Mode", true);
+    stereoModeBox.addItemList(profile::labelsFor(profile::stereoModes), 1);
+    configureSlider(mixKnob, mixCaption, "MIX", "Mix", 100.0, true);
+    autoGainButton.setButtonText("AUTO GAIN");
+    autoGainButton.setTitle("Auto Gain");
+    autoGainReading.setFont(bold(12.0f));
+    autoGainReading.setColour(juce::Label::textColourId, Colour(0xffead9aa));
+    autoGainReading.setTooltip("What Auto Gain takes off or adds for each setting");
+    driveCaption.setText("DRIVE", juce::dontSendNotification);
+    driveCaption.setFont(bold(12.0f));
+    driveCaption.setColour(juce::Label::textColourId, Colour(0xfff2e8cf));
+    driveCaption.setJustificationType(juce::Justification::centredRight);
+    inputMeter.setLabel("IN");
+    outputMeter.setLabel("OUT");
+    for (auto* part : std::initializer_list<juce::Component*>{&settingSelector, &autoGainReading, &inputMeter,
+                                                              &outputMeter, &driveLamp, &driveCaption})
+        addAndMakeVisible(*part);
+    settingSelector.setLinked(processorRef.areSettingsLinked());
+    settingSelector.onShownSettingChange = [this](bool second) { showSecondSetting(second); };
+    settingSelector.onLinkChange = [this](bool linked) { processorRef.setSettingsLinked(linked); };
+
     addChildComponent(statusLine);
 
-    for (auto* button : {&eqInButton, &analogNoiseButton})
+    for (auto* button : {&eqInButton, &analogNoiseButton, &autoGainButton})
     {
         button->setColour(juce::ToggleButton::textColourId, Colour(0xfff2e8cf));
         button->setColour(juce::ToggleButton::tickColourId, Colour(0xffc59b52));
@@ -125,30 +148,24 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {&inputGainKnob, "inputGainKnob"},
         {&inputGainCaption, "inputGainCaption"},
         {&zoomButton, "zoomButton"},
+        {&stereoModeBox, "stereoModeBox"},
+        {&stereoModeCaption, "stereoModeCaption"},
+        {&settingSelector, "settingSelector"},
+        {&settingSelector.firstButton, "firstSettingButton"},
+        {&settingSelector.secondButton, "secondSettingButton"},
+        {&settingSelector.linkButton, "linkButton"},
+        {&autoGainButton, "autoGainButton"},
+        {&autoGainReading, "autoGainReading"},
+        {&mixKnob, "mixKnob"},
+        {&mixCaption, "mixCaption"},
+        {&inputMeter, "inputMeter"},
+        {&outputMeter, "outputMeter"},
+        {&driveLamp, "driveLamp"},
     };
     for (const auto& [component, id] : named)
         component->setComponentID(id);
 
     auto& tree = processorRef.parameters;
-    lowFrequencyAttachment = std::make_unique<ComboAttachment>(tree, ids::lowFrequency, lowFrequencyBox);
-    highBoostFrequencyAttachment =
-        std::make_unique<ComboAttachment>(tree, ids::highBoostFrequency, highBoostFrequencyBox);
-    highAttenFrequencyAttachment =
-        std::make_unique<ComboAttachment>(tree, ids::highAttenFrequency, highAttenFrequencyBox);
-    lowBoostAttachment = std::make_unique<SliderAttachment>(tree, ids::lowBoost, lowBoostKnob);
-    lowAttenAttachment = std::make_unique<SliderAttachment>(tree, ids::lowAtten, lowAttenKnob);
-    highBoostAttachment = std::make_unique<SliderAttachment>(tree, ids::highBoost, highBoostKnob);
-    highBandwidthAttachment = std::make_unique<SliderAttachment>(tree, ids::highBandwidth, highBandwidthKnob);
-    highAttenAttachment = std::make_unique<SliderAttachment>(tree, ids::highAtten, highAttenKnob);
-    outputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::outputGain, outputGainKnob);
-    qualityAttachment = std::make_unique<ComboAttachment>(tree, ids::quality, qualityBox);
-    inputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::inputGain, inputGainKnob);
-    eqInAttachment = std::make_unique<ButtonAttachment>(tree, ids::eqIn, eqInButton);
-    analogNoiseAttachment = std::make_unique<ButtonAttachment>(tree, ids::analogNoise, analogNoiseButton);
-    // The selectors' text takes its font from their items, which the attachments have just added.
-    for (auto* box : {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox, &qualityBox})
-        box->sendLookAndFeelChange();
-
     boundControls = {{&lowFrequencyBox, ids::lowFrequency},
                      {&lowBoostKnob, ids::lowBoost},
                      {&lowAttenKnob, ids::lowAtten},
@@ -157,11 +174,32 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
                      {&highBandwidthKnob, ids::highBandwidth},
                      {&highAttenFrequencyBox, ids::highAttenFrequency},
                      {&highAttenKnob, ids::highAtten},
+                     {&eqInButton, ids::eqIn},
                      {&outputGainKnob, ids::outputGain},
                      {&qualityBox, ids::quality},
-                     {&inputGainKnob, ids::inputGain}};
+                     {&inputGainKnob, ids::inputGain},
+                     {&stereoModeBox, ids::stereoMode},
+                     {&mixKnob, ids::mix}};
+    attachShownSetting();
+    stereoModeAttachment = std::make_unique<ComboAttachment>(tree, ids::stereoMode, stereoModeBox);
+    mixAttachment = std::make_unique<SliderAttachment>(tree, ids::mix, mixKnob);
+    autoGainAttachment = std::make_unique<ButtonAttachment>(tree, ids::autoGain, autoGainButton);
+    outputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::outputGain, outputGainKnob);
+    qualityAttachment = std::make_unique<ComboAttachment>(tree, ids::quality, qualityBox);
+    inputGainAttachment = std::make_unique<SliderAttachment>(tree, ids::inputGain, inputGainKnob);
+    analogNoiseAttachment = std::make_unique<ButtonAttachment>(tree, ids::analogNoise, analogNoiseButton);
+    // The selectors' text takes its font from their items, which the attachments have just added.
+    for (auto* box :
+         {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox, &qualityBox, &stereoModeBox})
+        box->sendLookAndFeelChange();
+
     for (const auto& [control, id] : boundControls)
     {
+        if (control == &eqInButton)
+        {
+            eqInButton.onClick = [this] { followLinked(&eqInButton); };
+            continue;
+        }
         // With its children: a selector's number is a label of its own over the body.
         control->addMouseListener(this, true);
         const juce::String parameterId(id);
@@ -172,6 +210,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             { return hesko::control_profile::valueReadout(parameterId, static_cast<float>(value)); };
             knob->onValueChange = [this, knob]
             {
+                followLinked(knob);
                 if (readout.getSource() == knob)
                     showReadout(knob);
             };
@@ -180,15 +219,22 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         {
             // A selector's items are bare numbers, as printed on the panel; screen readers hear the unit
             // in its description.
-            const auto describe = [this, box, parameterId]
+            const auto describe = [this, box]
             {
+                const auto* shownId = parameterOf(box);
                 box->setDescription(hesko::control_profile::valueReadout(
-                    parameterId, processorRef.parameters.getRawParameterValue(parameterId)->load()));
+                    shownId, processorRef.parameters.getRawParameterValue(shownId)->load()));
                 if (readout.getSource() == box)
                     showReadout(box);
             };
             box->onChange = [describe, this, box]
             {
+                followLinked(box);
+                if (box == &stereoModeBox)
+                    settingSelector.setMode(
+                        hesko::control_profile::stereoModes[static_cast<std::size_t>(std::clamp(
+                                                                box->getSelectedItemIndex(), 0, 2))]
+                            .value);
                 describe();
                 // A change made from the keyboard is shown like one made with the mouse.
                 if (box->hasKeyboardFocus(true))
@@ -209,20 +255,25 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     // Keyboard use, in panel order: the two switches, then each frame left to right, then the strip.
     // The preset bar's buttons come in its place, in their own order.
     int order = 1;
-    for (auto* control : std::initializer_list<juce::Component*>{
-             &eqInButton, &analogNoiseButton, &lowFrequencyBox, &lowBoostKnob, &lowAttenKnob,
-             &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
-             &highAttenKnob, &outputGainKnob, &presetBar, &compareButtons, &zoomButton, &qualityBox,
-             &inputGainKnob})
+    for (auto* control :
+         std::initializer_list<juce::Component*>{&eqInButton,      &analogNoiseButton, &lowFrequencyBox,
+                                                 &lowBoostKnob,    &lowAttenKnob,      &highBoostFrequencyBox,
+                                                 &highBoostKnob,   &highBandwidthKnob, &highAttenFrequencyBox,
+                                                 &highAttenKnob,   &outputGainKnob,    &stereoModeBox,
+                                                 &settingSelector, &autoGainButton,    &mixKnob,
+                                                 &presetBar,       &compareButtons,    &zoomButton,
+                                                 &qualityBox,      &inputGainKnob})
     {
         control->setExplicitFocusOrder(order++);
-        if (control == &presetBar || control == &compareButtons)
+        if (control == &presetBar || control == &compareButtons || control == &settingSelector)
             continue;
         control->setWantsKeyboardFocus(true);
         control->addKeyListener(this);
     }
-    for (auto* button : {&presetBar.previousButton, &presetBar.presetButton, &presetBar.nextButton,
-                         &compareButtons.compareButton, &compareButtons.copyButton})
+    for (auto* button :
+         {&presetBar.previousButton, &presetBar.presetButton, &presetBar.nextButton,
+          &compareButtons.compareButton, &compareButtons.copyButton, &settingSelector.firstButton,
+          &settingSelector.secondButton, &settingSelector.linkButton})
         button->addKeyListener(this);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -242,6 +293,106 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     resized();
     refreshPresetControls();
     startTimer(200);
+    meterTimer.tick = [this] { refreshMeters(); };
+    meterTimer.startTimerHz(30);
+}
+
+// --- the two EQ settings ----------------------------------------------------------------------------
+
+void AmberslopeAudioProcessorEditor::attachShownSetting()
+{
+    const bool second = settingSelector.showsSecond();
+    const auto& setting = second ? ids::secondSetting : ids::firstSetting;
+    // The nine controls in the order of the settings' ID lists.
+    const std::array<juce::Component*, 9> controls{&lowFrequencyBox,       &lowBoostKnob,  &lowAttenKnob,
+                                                   &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob,
+                                                   &highAttenFrequencyBox, &highAttenKnob, &eqInButton};
+    for (auto& bound : boundControls)
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (bound.control == controls[i])
+                bound.parameterId = setting[i];
+    auto& tree = processorRef.parameters;
+    // Detached first: a control is never bound to two parameters at once.
+    lowFrequencyAttachment.reset();
+    highBoostFrequencyAttachment.reset();
+    highAttenFrequencyAttachment.reset();
+    lowBoostAttachment.reset();
+    lowAttenAttachment.reset();
+    highBoostAttachment.reset();
+    highBandwidthAttachment.reset();
+    highAttenAttachment.reset();
+    eqInAttachment.reset();
+    lowFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[0], lowFrequencyBox);
+    lowBoostAttachment = std::make_unique<SliderAttachment>(tree, setting[1], lowBoostKnob);
+    lowAttenAttachment = std::make_unique<SliderAttachment>(tree, setting[2], lowAttenKnob);
+    highBoostFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[3], highBoostFrequencyBox);
+    highBoostAttachment = std::make_unique<SliderAttachment>(tree, setting[4], highBoostKnob);
+    highBandwidthAttachment = std::make_unique<SliderAttachment>(tree, setting[5], highBandwidthKnob);
+    highAttenFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[6], highAttenFrequencyBox);
+    highAttenAttachment = std::make_unique<SliderAttachment>(tree, setting[7], highAttenKnob);
+    eqInAttachment = std::make_unique<ButtonAttachment>(tree, setting[8], eqInButton);
+}
+
+void AmberslopeAudioProcessorEditor::showSecondSetting(bool second)
+{
+    if (settingSelector.showsSecond() != second)
+        settingSelector.showSecond(second); // comes back here through its callback
+    else
+        attachShownSetting();
+}
+
+void AmberslopeAudioProcessorEditor::followLinked(juce::Component* control)
+{
+    if (!settingSelector.isLinked())
+        return;
+    // The user's own edits only: a move the host or a recall makes reaches the control through its
+    // attachment while the user is elsewhere.
+    if (!(control == keyboardEdited || control->isMouseOverOrDragging(true) ||
+          control->hasKeyboardFocus(true)))
+        return;
+    const auto* shownId = parameterOf(control);
+    const auto* otherId = shownId != nullptr ? ids::counterpartOf(shownId) : nullptr;
+    auto* other = otherId != nullptr ? processorRef.parameters.getParameter(otherId) : nullptr;
+    if (other == nullptr)
+        return;
+    float plain = 0.0f;
+    if (const auto* knob = dynamic_cast<const juce::Slider*>(control))
+        plain = static_cast<float>(knob->getValue());
+    else if (const auto* box = dynamic_cast<const juce::ComboBox*>(control))
+        plain = static_cast<float>(box->getSelectedItemIndex());
+    else if (const auto* button = dynamic_cast<const juce::Button*>(control))
+        plain = button->getToggleState() ? 1.0f : 0.0f;
+    const float value = other->convertTo0to1(plain);
+    if (value == other->getValue())
+        return;
+    other->beginChangeGesture();
+    other->setValueNotifyingHost(value);
+    other->endChangeGesture();
+}
+
+void AmberslopeAudioProcessorEditor::refreshMeters()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    const double elapsed = lastMeterTime > 0.0 ? now - lastMeterTime : 0.0;
+    lastMeterTime = now;
+    const auto meters = processorRef.takeMeters();
+    const auto channels = static_cast<std::size_t>(std::clamp(processorRef.getTotalNumInputChannels(), 1, 2));
+    inputMeter.show(meters.input, channels, elapsed);
+    outputMeter.show(meters.output, channels, elapsed);
+    driveLamp.show(meters.driveDb, elapsed);
+
+    // What Auto Gain corrects, per setting when two are heard; dimmed while it is off.
+    const auto correction = processorRef.getAutoGainCorrectionDb();
+    const auto db = [](float value) { return (value >= 0.0f ? "+" : "") + juce::String(value, 1); };
+    const auto mode = processorRef.getPlayingStereoMode();
+    using hesko::control_profile::StereoMode;
+    const auto text = mode == StereoMode::stereo
+                          ? db(correction[0]) + " dB"
+                          : juce::String(mode == StereoMode::midSide ? "M " : "L ") + db(correction[0]) +
+                                (mode == StereoMode::midSide ? "  S " : "  R ") + db(correction[1]);
+    if (autoGainReading.getText() != text)
+        autoGainReading.setText(text, juce::dontSendNotification);
+    autoGainReading.setAlpha(autoGainButton.getToggleState() ? 1.0f : 0.45f);
 }
 
 // --- presets, compare and zoom ----------------------------------------------------------------------
@@ -326,6 +477,7 @@ bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce:
 {
     if (key.getModifiers().isAnyModifierKeyDown())
         return false;
+    const juce::ScopedValueSetter<juce::Component*> editing(keyboardEdited, origin);
     // Space presses a focused button or switch, as Return does.
     if (auto* button = dynamic_cast<juce::Button*>(origin);
         button != nullptr && key.getKeyCode() == juce::KeyPress::spaceKey)
@@ -509,7 +661,7 @@ void AmberslopeAudioProcessorEditor::resized()
     eqInButton.setBounds(row.removeFromLeft(86).reduced(4, 0));
     analogNoiseButton.setBounds(row.reduced(4, 0));
 
-    auto content = Rect(34, 96, std::max(W - 68, 0), std::max(H - 192, 0));
+    auto content = Rect(34, 96, std::max(W - 68, 0), std::max(H - 192 - rowHeight, 0));
     auto low = content.removeFromLeft(292).reduced(14, 18);
     auto boost = content.removeFromLeft(340).reduced(22, 18);
     auto atten = content.removeFromLeft(150).reduced(14, 18);
@@ -553,6 +705,23 @@ void AmberslopeAudioProcessorEditor::resized()
     const auto outputCaption = output.removeFromTop(22);
     outputGainKnob.setBounds(output.reduced(2, 4));
     outputGainCaption.setBounds(outputCaption);
+
+    // The channels' row under the frames, from the left: Stereo Mode, the settings' selector and link,
+    // Auto Gain and its correction, Mix, the meters in and out, the drive lamp.
+    const int rowTop = 96 + content.getHeight() + 4;
+    const auto rowAt = [&](int x, int y, int w, int h)
+    { return Rect(x, rowTop + y, std::max(std::min(w, W - 90 - x), 0), std::max(h, 0)); };
+    stereoModeCaption.setBounds(rowAt(86, 14, 62, 26));
+    stereoModeBox.setBounds(rowAt(148, 14, 100, 26));
+    settingSelector.setBounds(rowAt(262, 14, 128, 26));
+    autoGainButton.setBounds(rowAt(408, 14, 106, 26));
+    autoGainReading.setBounds(rowAt(514, 14, 128, 26));
+    mixCaption.setBounds(rowAt(646, 4, 40, 46));
+    mixKnob.setBounds(rowAt(686, 2, 50, 50));
+    inputMeter.setBounds(rowAt(752, 0, 30, 56));
+    outputMeter.setBounds(rowAt(788, 0, 30, 56));
+    driveCaption.setBounds(rowAt(818, 16, 46, 22));
+    driveLamp.setBounds(rowAt(866, 17, 20, 20));
 
     // The strip below the frames, from the left: the response curve (the read-out and notices over its
     // corner), the presets above the compare and zoom buttons, Quality, Input (clear of the screws).
@@ -619,8 +788,8 @@ void AmberslopeAudioProcessorEditor::paint(juce::Graphics& g)
     paintScrew(g, {34.0f, H - 34.0f});
     paintScrew(g, {W - 34.0f, H - 34.0f});
 
-    auto content =
-        juce::Rectangle<float>(34.0f, 96.0f, std::max(W - 68.0f, 0.0f), std::max(H - 192.0f, 0.0f));
+    auto content = juce::Rectangle<float>(34.0f, 96.0f, std::max(W - 68.0f, 0.0f),
+                                          std::max(H - 192.0f - static_cast<float>(rowHeight), 0.0f));
     const juce::Rectangle<float> frames[] = {
         content.removeFromLeft(292.0f).reduced(0.0f, 2.0f),
         content.removeFromLeft(340.0f).reduced(8.0f, 2.0f),

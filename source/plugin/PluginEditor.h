@@ -5,10 +5,13 @@
 #include "state/PresetLibrary.h"
 #include "state/UserDefaults.h"
 #include "ui/CompareButtons.h"
+#include "ui/DriveLamp.h"
+#include "ui/LevelMeterView.h"
 #include "ui/NoticeLine.h"
 #include "ui/PanelSelector.h"
 #include "ui/PresetBar.h"
 #include "ui/ResponseCurve.h"
+#include "ui/SettingSelector.h"
 #include "ui/StatusDisplay.h"
 #include "ui/StatusLine.h"
 #include "ui/ValueReadout.h"
@@ -22,10 +25,11 @@
 
 class AmberslopeAudioProcessor;
 
-// The 980 x 430 front panel, zoomed as a whole: header, four framed sections with three selectors and
-// six knobs, two switches, a strip below the frames (response curve, presets, A/B compare, zoom,
-// Quality, Input) and a status line (over the strip while it shows). Every control is bound to a host
-// parameter through the framework's attachments. Children keep their 100 % bounds and are drawn
+// The 980 x 500 front panel, zoomed as a whole: header, four framed sections with three selectors and
+// six knobs, two switches, a row for the channels (Stereo Mode, which setting the frames show and the
+// link, Auto Gain, Mix, the meters and the drive lamp), a strip below (response curve, presets, A/B
+// compare, zoom, Quality, Input) and a status line (over the strip while it shows). Every control is bound to
+// a host parameter through the framework's attachments. Children keep their 100 % bounds and are drawn
 // through a scale, so everything stays vector-sharp at any zoom. Message thread only.
 class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
@@ -34,7 +38,9 @@ class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int panelWidth = 980;
-    static constexpr int panelHeight = 430;
+    static constexpr int panelHeight = 500;
+    // The channels' row between the frames and the strip.
+    static constexpr int rowHeight = 70;
 
     explicit AmberslopeAudioProcessorEditor(AmberslopeAudioProcessor& processor);
     ~AmberslopeAudioProcessorEditor() override;
@@ -60,6 +66,12 @@ public:
     int getZoom() const noexcept { return zoomPercent; }
     juce::PopupMenu zoomMenu();
 
+    // Which EQ setting the frames show (the second: right or side), as the selector in the row says.
+    void showSecondSetting(bool second);
+    bool showsSecondSetting() const noexcept { return settingSelector.showsSecond(); }
+    // Message thread, at the display rate: the meters and the drive lamp.
+    void refreshMeters();
+
     // The presets in the strip, and the line that says how a command went.
     PresetBar& presets() noexcept { return presetBar; }
     juce::String getNotice() const { return notices.getText(); }
@@ -82,6 +94,10 @@ private:
                          const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
     void refreshPresetControls();
+    // The nine EQ controls attached to the shown setting's parameters.
+    void attachShownSetting();
+    // A panel edit of an EQ control, while linked, moves the other setting's control to the same value.
+    void followLinked(juce::Component* control);
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;
@@ -112,6 +128,25 @@ private:
     PresetBar presetBar{processorRef, presetLibrary, notices};
     CompareButtons compareButtons{processorRef, notices, [this] { presetBar.refresh(); }};
     ResponseCurve responseCurve;
+    // The channels' row.
+    PanelSelector stereoModeBox;
+    juce::Label stereoModeCaption;
+    SettingSelector settingSelector;
+    juce::ToggleButton autoGainButton;
+    juce::Label autoGainReading;
+    juce::Slider mixKnob;
+    juce::Label mixCaption;
+    LevelMeterView inputMeter, outputMeter;
+    DriveLamp driveLamp;
+    juce::Label driveCaption;
+    struct MeterTimer : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } meterTimer;
+    double lastMeterTime = 0.0;
+    // The control a key the panel handles is moving: a user's edit.
+    juce::Component* keyboardEdited = nullptr;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.
     struct BoundControl
@@ -136,10 +171,11 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     // Declared after the controls: destroyed first, detaching while the controls still exist.
     std::unique_ptr<ComboAttachment> lowFrequencyAttachment, highBoostFrequencyAttachment,
-        highAttenFrequencyAttachment, qualityAttachment;
+        highAttenFrequencyAttachment, qualityAttachment, stereoModeAttachment;
     std::unique_ptr<SliderAttachment> lowBoostAttachment, lowAttenAttachment, highBoostAttachment,
-        highBandwidthAttachment, highAttenAttachment, outputGainAttachment, inputGainAttachment;
-    std::unique_ptr<ButtonAttachment> eqInAttachment, analogNoiseAttachment;
+        highBandwidthAttachment, highAttenAttachment, outputGainAttachment, inputGainAttachment,
+        mixAttachment;
+    std::unique_ptr<ButtonAttachment> eqInAttachment, analogNoiseAttachment, autoGainAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessorEditor)
 };

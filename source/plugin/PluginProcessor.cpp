@@ -324,10 +324,14 @@ std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParamet
     {
         auto* parameter = parameters.getParameter(id);
         const auto& range = parameter->getNormalisableRange();
-        const bool appended = juce::String(id) == ids::quality || juce::String(id) == ids::inputGain;
-        ranges.push_back({id, static_cast<double>(range.start), static_cast<double>(range.end),
-                          appended ? 2 : 1,
-                          static_cast<double>(range.convertFrom0to1(parameter->getDefaultValue()))});
+        const auto position = hesko::presets::indexOf(id);
+        const int since = position >= hesko::presets::indexOf(ids::stereoMode) ? 4
+                          : position >= hesko::presets::indexOf(ids::quality)  ? 2
+                                                                               : 1;
+        const auto* startsAs = ids::counterpartOf(id);
+        ranges.push_back({id, static_cast<double>(range.start), static_cast<double>(range.end), since,
+                          static_cast<double>(range.convertFrom0to1(parameter->getDefaultValue())),
+                          since == 4 && startsAs != nullptr ? juce::String(startsAs) : juce::String()});
     }
     return ranges;
 }
@@ -421,7 +425,16 @@ bool AmberslopeAudioProcessor::isDspBypassed() const noexcept
 
 hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() const noexcept
 {
-    return signalPath.getCircuitHealth();
+    // With two settings heard, a failure of the second's circuit is the one to show when the first is
+    // fine.
+    const auto first = signalPath.getCircuitHealth();
+    if (signalPath.getPlayingStereoMode() == hesko::control_profile::StereoMode::stereo)
+        return first;
+    const auto second = signalPath.getCircuitHealth(true);
+    const bool firstFailing = first.failedSequence != 0 && first.failedSequence == first.requestedSequence;
+    const bool secondFailing =
+        second.failedSequence != 0 && second.failedSequence == second.requestedSequence;
+    return secondFailing && !firstFailing ? second : first;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

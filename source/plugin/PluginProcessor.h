@@ -5,6 +5,7 @@
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
 #include "plugin/OwnedTimer.h"
+#include "state/ParameterIds.h"
 #include "state/ParameterMapping.h"
 #include "state/SessionSetting.h"
 #include "state/StateValidation.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The plug-in instance the host creates: identity, buses, the host parameters, the
@@ -108,11 +110,35 @@ public:
     // The editor's zoom in percent as the project saved it (0: none saved, use the user's default).
     int getEditorZoom() const noexcept { return session.getZoom(); }
     void setEditorZoom(int percent) noexcept { session.setZoom(percent); }
+    // Whether the panel moves both EQ settings together (the project keeps it).
+    bool areSettingsLinked() const noexcept { return session.isLinked(); }
+    void setSettingsLinked(bool linked) noexcept { session.setLinked(linked); }
+    // Any thread: what Auto Gain corrects (or would) for each setting's channel, in dB; the Stereo Mode
+    // that plays.
+    std::array<float, 2> getAutoGainCorrectionDb() const noexcept
+    {
+        return signalPath.getAutoGainCorrectionDb();
+    }
+    // The editor's display (one reader): levels in and out and the valve drive since its last look.
+    hesko::SignalPath::Meters takeMeters() noexcept { return signalPath.takeMeters(); }
+    hesko::control_profile::StereoMode getPlayingStereoMode() const noexcept
+    {
+        return signalPath.getPlayingStereoMode();
+    }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
     {
         return hesko::mapParameters(readPlainValues()).equalizer;
+    }
+    // Any thread: the second setting's record when it is heard (Dual or Mid/Side on two channels).
+    std::optional<hesko::dsp::ProgramEqParameters> requestedSecondEqualizer() const noexcept
+    {
+        const auto setting = hesko::mapParameters(readPlainValues());
+        if (setting.stereoMode == hesko::control_profile::StereoMode::stereo ||
+            getTotalNumInputChannels() < 2)
+            return std::nullopt;
+        return setting.secondEqualizer;
     }
     // Audio thread: the setting the audio path plays, taken whole at the start of the last block.
     const hesko::DspSettings& getPlayingSetting() const noexcept { return playingSetting; }
@@ -199,7 +225,7 @@ private:
     std::atomic<bool> dspBypassed{false};
 
     // Plain parameter values, polled once per block; they point into `parameters`.
-    std::array<std::atomic<float>*, 13> rawParameterValues{};
+    std::array<std::atomic<float>*, hesko::parameter_ids::all.size()> rawParameterValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessor)
 };

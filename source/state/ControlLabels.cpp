@@ -129,6 +129,16 @@ std::optional<float> onOff(const juce::String& tidied)
     return std::nullopt;
 }
 
+// A choice by its label (any case) or its position.
+template <typename E, std::size_t N>
+std::optional<float> choiceNamed(const std::array<Choice<E>, N>& table, const juce::String& tidied)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (tidied == juce::String(table[i].label).toLowerCase() || tidied == juce::String(i))
+            return static_cast<float>(i);
+    return std::nullopt;
+}
+
 const juce::String& onOffText(float plain)
 {
     static const juce::String on("On"), off("Off");
@@ -136,8 +146,10 @@ const juce::String& onOffText(float plain)
 }
 } // namespace
 
-juce::String hostText(const juce::String& id, float plain)
+juce::String hostText(const juce::String& anyId, float plain)
 {
+    // The second setting's controls read as the first's.
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
     if (id == ids::lowFrequency)
         return positionLabel(lowFrequencies, plain) + " Hz";
     if (id == ids::highBoostFrequency)
@@ -151,13 +163,18 @@ juce::String hostText(const juce::String& id, float plain)
         return decibels(plain);
     if (id == ids::quality)
         return positionLabel(qualities, plain);
-    if (id == ids::eqIn || id == ids::analogNoise)
+    if (id == ids::stereoMode)
+        return positionLabel(stereoModes, plain);
+    if (id == ids::eqIn || id == ids::analogNoise || id == ids::autoGain)
         return onOffText(plain);
+    if (id == ids::mix)
+        return juce::String(juce::roundToInt(plain)) + " %";
     return {};
 }
 
-std::optional<float> parseHostText(const juce::String& id, const juce::String& text)
+std::optional<float> parseHostText(const juce::String& anyId, const juce::String& text)
 {
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
     const auto tidied = tidy(text);
     if (id == ids::lowFrequency)
     {
@@ -180,19 +197,19 @@ std::optional<float> parseHostText(const juce::String& id, const juce::String& t
     if (id == ids::inputGain)
         return number(tidied, "db", -24.0f, 12.0f);
     if (id == ids::quality)
-    {
-        for (std::size_t i = 0; i < qualities.size(); ++i)
-            if (tidied == juce::String(qualities[i].label).toLowerCase() || tidied == juce::String(i))
-                return static_cast<float>(i);
-        return std::nullopt;
-    }
-    if (id == ids::eqIn || id == ids::analogNoise)
+        return choiceNamed(qualities, tidied);
+    if (id == ids::stereoMode)
+        return choiceNamed(stereoModes, tidied);
+    if (id == ids::mix)
+        return number(tidied, "%", 0.0f, 100.0f);
+    if (id == ids::eqIn || id == ids::analogNoise || id == ids::autoGain)
         return onOff(tidied);
     return std::nullopt;
 }
 
-juce::String valueReadout(const juce::String& id, float plain)
+juce::String valueReadout(const juce::String& anyId, float plain)
 {
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
     const auto text = hostText(id, plain);
     if (id == ids::lowBoost || id == ids::highBoost)
         return "Boost " + text;
@@ -210,6 +227,12 @@ juce::String valueReadout(const juce::String& id, float plain)
         return "EQ In " + text;
     if (id == ids::analogNoise)
         return "Analog Noise " + text;
+    if (id == ids::stereoMode)
+        return "Stereo Mode " + text;
+    if (id == ids::autoGain)
+        return "Auto Gain " + text;
+    if (id == ids::mix)
+        return "Mix " + text;
     return text;
 }
 

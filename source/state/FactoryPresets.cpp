@@ -110,13 +110,19 @@ PlainParameterValues defaultValues() noexcept
     set(ids::outputGain, Controls::outputTrimDefaultDb);
     set(ids::quality, static_cast<float>(Controls::qualityDefaultChoice));
     set(ids::inputGain, Controls::inputTrimDefaultDb);
+    set(ids::stereoMode, static_cast<float>(Controls::stereoModeDefaultChoice));
+    for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
+        set(ids::secondSetting[i], values[indexOf(ids::firstSetting[i])]);
+    set(ids::autoGain, Controls::autoGainDefault ? 1.0f : 0.0f);
+    set(ids::mix, Controls::mixDefaultPercent);
     return values;
 }
 
 bool programSets(const char* parameterId) noexcept
 {
     namespace ids = parameter_ids;
-    for (const auto* kept : {ids::quality, ids::inputGain, ids::analogNoise})
+    for (const auto* kept :
+         {ids::quality, ids::inputGain, ids::analogNoise, ids::stereoMode, ids::autoGain, ids::mix})
         if (std::strcmp(parameterId, kept) == 0)
             return false;
     return true;
@@ -157,6 +163,9 @@ PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValu
     set(ids::highAtten, preset.highAtten);
     set(ids::eqIn, 1.0f);
     set(ids::outputGain, preset.outputGain);
+    // A program is one EQ setting: both settings take it.
+    for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
+        set(ids::secondSetting[i], values[indexOf(ids::firstSetting[i])]);
     return values;
 }
 

@@ -11,7 +11,8 @@ namespace hesko::presets
 {
 
 // A factory preset: a whole setting of the EQ controls (switches, amounts, bandwidth, EQ In on and
-// the output trim), named for what it does in a mix. Input, Quality and Analog Noise stay as they are.
+// the output trim), named for what it does in a mix; both EQ settings take it. Input, Quality, Analog
+// Noise, Stereo Mode, Auto Gain and Mix stay as they are.
 struct FactoryPreset
 {
     const char* name;
@@ -34,8 +35,8 @@ template <typename Text> bool isFactoryName(const Text& name) noexcept
     return isFactoryName(name.toRawUTF8());
 }
 
-// Whether a program sets the control `parameterId`: every one but Input, Quality and Analog Noise,
-// which stay as the user has them.
+// Whether a program sets the control `parameterId`: every one but Input, Quality, Analog Noise, Stereo
+// Mode, Auto Gain and Mix, which stay as the user has them.
 bool programSets(const char* parameterId) noexcept;
 // Whether two settings agree in every control a program sets.
 bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept;

@@ -37,7 +37,7 @@ template <typename Attributes, typename Value> Attributes hostTexts(const char* 
             });
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, float minimum,
+std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const juce::String& name, float minimum,
                                                      float maximum, float defaultValue)
 {
     return std::make_unique<juce::AudioParameterFloat>(
@@ -45,7 +45,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char*
         defaultValue, hostTexts<juce::AudioParameterFloatAttributes>(id, defaultValue));
 }
 
-std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const char* name,
+std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const juce::String& name,
                                                        const juce::StringArray& labels, int defaultIndex)
 {
     return std::make_unique<juce::AudioParameterChoice>(
@@ -62,7 +62,8 @@ public:
     float getValue() const override { return get() ? 1.0f : 0.0f; }
 };
 
-std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const char* name, bool defaultValue)
+std::unique_ptr<juce::AudioParameterBool> makeSwitch(const char* id, const juce::String& name,
+                                                     bool defaultValue)
 {
     return std::make_unique<Switch>(juce::ParameterID{id}, name, defaultValue,
                                     hostTexts<juce::AudioParameterBoolAttributes>(id, defaultValue));
@@ -76,21 +77,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const auto defaults = presets::defaultValues();
     const auto byDefault = [&defaults](const char* id) { return defaults[presets::indexOf(id)]; };
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(makeChoice(ids::lowFrequency, Names::lowFrequency, labelsFor(profile::lowFrequencies),
-                          static_cast<int>(byDefault(ids::lowFrequency))));
-    layout.add(makeFloat(ids::lowBoost, Names::lowBoost, 0.0f, 10.0f, byDefault(ids::lowBoost)));
-    layout.add(makeFloat(ids::lowAtten, Names::lowAtten, 0.0f, 10.0f, byDefault(ids::lowAtten)));
-    layout.add(makeChoice(ids::highBoostFrequency, Names::highBoostFrequency,
-                          labelsFor(profile::highBoostFrequencies),
-                          static_cast<int>(byDefault(ids::highBoostFrequency))));
-    layout.add(makeFloat(ids::highBoost, Names::highBoost, 0.0f, 10.0f, byDefault(ids::highBoost)));
-    layout.add(
-        makeFloat(ids::highBandwidth, Names::highBandwidth, 0.0f, 10.0f, byDefault(ids::highBandwidth)));
-    layout.add(makeChoice(ids::highAttenFrequency, Names::highAttenFrequency,
-                          labelsFor(profile::highAttenFrequencies),
-                          static_cast<int>(byDefault(ids::highAttenFrequency))));
-    layout.add(makeFloat(ids::highAtten, Names::highAtten, 0.0f, 10.0f, byDefault(ids::highAtten)));
-    layout.add(makeSwitch(ids::eqIn, Names::eqIn, byDefault(ids::eqIn) >= 0.5f));
+    // One EQ setting's controls: the first under the plain names, the second under names with " 2".
+    const auto addSetting = [&](const std::array<const char*, 9>& setting, const char* suffix)
+    {
+        const auto name = [suffix](const char* plain) { return juce::String(plain) + suffix; };
+        layout.add(makeChoice(setting[0], name(Names::lowFrequency), labelsFor(profile::lowFrequencies),
+                              static_cast<int>(byDefault(setting[0]))));
+        layout.add(makeFloat(setting[1], name(Names::lowBoost), 0.0f, 10.0f, byDefault(setting[1])));
+        layout.add(makeFloat(setting[2], name(Names::lowAtten), 0.0f, 10.0f, byDefault(setting[2])));
+        layout.add(makeChoice(setting[3], name(Names::highBoostFrequency),
+                              labelsFor(profile::highBoostFrequencies),
+                              static_cast<int>(byDefault(setting[3]))));
+        layout.add(makeFloat(setting[4], name(Names::highBoost), 0.0f, 10.0f, byDefault(setting[4])));
+        layout.add(makeFloat(setting[5], name(Names::highBandwidth), 0.0f, 10.0f, byDefault(setting[5])));
+        layout.add(makeChoice(setting[6], name(Names::highAttenFrequency),
+                              labelsFor(profile::highAttenFrequencies),
+                              static_cast<int>(byDefault(setting[6]))));
+        layout.add(makeFloat(setting[7], name(Names::highAtten), 0.0f, 10.0f, byDefault(setting[7])));
+        layout.add(makeSwitch(setting[8], name(Names::eqIn), byDefault(setting[8]) >= 0.5f));
+    };
+    addSetting(ids::firstSetting, "");
     layout.add(makeSwitch(ids::analogNoise, Names::analogNoise, byDefault(ids::analogNoise) >= 0.5f));
     layout.add(makeFloat(ids::outputGain, Names::output, -12.0f, 12.0f, byDefault(ids::outputGain)));
     // Appended: the IDs above keep their places.
@@ -98,6 +104,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                           static_cast<int>(byDefault(ids::quality))));
     layout.add(makeFloat(ids::inputGain, Names::input, Controls::inputTrimMinimumDb,
                          Controls::inputTrimMaximumDb, byDefault(ids::inputGain)));
+    // Appended in state version 4.
+    layout.add(makeChoice(ids::stereoMode, Names::stereoMode, labelsFor(profile::stereoModes),
+                          static_cast<int>(byDefault(ids::stereoMode))));
+    addSetting(ids::secondSetting, " 2");
+    layout.add(makeSwitch(ids::autoGain, Names::autoGain, byDefault(ids::autoGain) >= 0.5f));
+    layout.add(makeFloat(ids::mix, Names::mix, 0.0f, 100.0f, byDefault(ids::mix)));
     return layout;
 }
 

@@ -11,12 +11,17 @@ namespace hesko
 {
 
 // One block's reading of the host parameters, as plain values in host order.
-using PlainParameterValues = std::array<float, 13>;
+using PlainParameterValues = std::array<float, 25>;
 
 // What a block's reading means to the DSP.
 struct DspSettings
 {
     dsp::ProgramEqParameters equalizer;
+    // The right channel's (Dual) or the side's (Mid/Side) setting; unused in Stereo.
+    dsp::ProgramEqParameters secondEqualizer;
+    control_profile::StereoMode stereoMode = control_profile::StereoMode::stereo;
+    bool autoGain = false;
+    double mix = 1.0; // the processed share, 0 to 1
     bool analogNoise = false;
     double outputGain = 1.0; // linear
     control_profile::Quality quality = control_profile::Quality::standard;
@@ -24,7 +29,7 @@ struct DspSettings
 };
 
 // Choice indices outside their tables (a damaged plain value) fall back to the default position;
-// EQ In off zeroes the four amounts but leaves the switches and the bandwidth as set.
+// EQ In off zeroes the four amounts but leaves the switches and the bandwidth as set (in each setting).
 DspSettings mapParameters(const PlainParameterValues& plain) noexcept;
 
 // Decibels to gain in double precision; -100 dB and below is silence.

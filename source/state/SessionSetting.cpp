@@ -58,6 +58,7 @@ void SessionSetting::writeTo(juce::ValueTree& state) const
     const std::lock_guard guard(lock);
     state.setProperty(keys::presetName, name, nullptr);
     state.setProperty(keys::presetEdited, edited.load(std::memory_order_relaxed) ? 1 : 0, nullptr);
+    state.setProperty(keys::settingsLinked, isLinked() ? 1 : 0, nullptr);
     juce::ValueTree compare(keys::compare);
     compare.setProperty(keys::active, comparingB ? "B" : "A", nullptr);
     juce::ValueTree setting(keys::setting);
@@ -92,7 +93,10 @@ void SessionSetting::readFrom(juce::ValueTree& state, const PlainParameterValues
     }
     const int percent = static_cast<int>(state.getProperty(keys::editorZoom, 0));
     const int index = static_cast<int>(state.getProperty(keys::program, 0));
-    for (const auto* key : {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom})
+    // Before the second setting existed both were one: linked.
+    setLinked(static_cast<int>(state.getProperty(keys::settingsLinked, 1)) == 1);
+    for (const auto* key :
+         {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom, keys::settingsLinked})
         state.removeProperty(key, nullptr);
 
     {

@@ -42,6 +42,9 @@ public:
     // The editor's zoom in percent as the project saved it (0: none saved).
     int getZoom() const noexcept { return zoom.load(std::memory_order_relaxed); }
     void setZoom(int percent) noexcept { zoom.store(percent, std::memory_order_relaxed); }
+    // Whether the panel moves both EQ settings together.
+    bool isLinked() const noexcept { return linked.load(std::memory_order_relaxed); }
+    void setLinked(bool both) noexcept { linked.store(both, std::memory_order_relaxed); }
 
     bool isComparingB() const;
     // A/B: the other setting becomes the playing one, and `playing` (the controls now) with the
@@ -68,5 +71,6 @@ private:
     std::atomic<bool> edited{false};
     std::atomic<int> program{0};
     std::atomic<int> zoom{0};
+    std::atomic<bool> linked{true};
 };
 } // namespace hesko::state

@@ -203,6 +203,12 @@ bool hasValidParameter(const juce::ValueTree& tree, const ParameterRange& parame
     return matches == 1;
 }
 
+bool predatedAndAbsent(const juce::ValueTree& node, const ParameterRange& parameter, std::int64_t holds)
+{
+    static const juce::Identifier idKey("id");
+    return parameter.sinceVersion > holds && !node.getChildWithProperty(idKey, parameter.id).isValid();
+}
+
 // The version-3 additions, wherever they appear: each optional, each well-formed when present.
 bool hasValidPresetMark(const juce::ValueTree& node)
 {
@@ -222,7 +228,8 @@ bool hasValidPresetMark(const juce::ValueTree& node)
     return true;
 }
 
-bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterRange>& parameters)
+bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterRange>& parameters,
+                       std::int64_t holds)
 {
     static const juce::Identifier programKey(keys::program), zoomKey(keys::editorZoom),
         compareType(keys::compare), activeKey(keys::active), settingType(keys::setting);
@@ -230,6 +237,12 @@ bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterR
         return false;
     if (tree.hasProperty(programKey) && !plainWholeNumber(tree.getProperty(programKey)))
         return false;
+    if (const juce::Identifier linkedKey(keys::settingsLinked); tree.hasProperty(linkedKey))
+    {
+        const auto linked = plainWholeNumber(tree.getProperty(linkedKey));
+        if (!linked || *linked > 1)
+            return false;
+    }
     if (tree.hasProperty(zoomKey))
     {
         const auto zoom = plainWholeNumber(tree.getProperty(zoomKey));
@@ -250,10 +263,30 @@ bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterR
         if (setting.getType() != settingType || !hasValidPresetMark(setting))
             return false;
         for (const auto& parameter : parameters)
-            if (!hasValidParameter(setting, parameter))
+            if (!predatedAndAbsent(setting, parameter, holds) && !hasValidParameter(setting, parameter))
                 return false;
     }
     return true;
+}
+
+// The parameters `holds` predates, added to `node` (a state or its compare setting) at their defaults,
+// or at the value of the parameter they start from.
+void addPredatedParameters(juce::ValueTree& node, const std::vector<ParameterRange>& parameters,
+                           std::int64_t holds)
+{
+    static const juce::Identifier idKey("id"), paramType("PARAM"), valueKey("value");
+    for (const auto& parameter : parameters)
+        if (predatedAndAbsent(node, parameter, holds))
+        {
+            juce::var value(parameter.defaultValue);
+            if (parameter.defaultFrom.isNotEmpty())
+                if (const auto from = node.getChildWithProperty(idKey, parameter.defaultFrom); from.isValid())
+                    value = from.getProperty(valueKey);
+            juce::ValueTree added(paramType);
+            added.setProperty(idKey, parameter.id, nullptr);
+            added.setProperty(valueKey, value, nullptr);
+            node.appendChild(added, nullptr);
+        }
 }
 
 StateReading readText(const std::optional<juce::String>& text, const std::vector<ParameterRange>& parameters)
@@ -288,25 +321,17 @@ StateReading readText(const std::optional<juce::String>& text, const std::vector
 
     // Version 0 (before the version was written) holds what version 1 holds.
     const auto holds = std::max<std::int64_t>(version, 1);
-    static const juce::Identifier idKey("id"), paramType("PARAM"), valueKey("value");
     for (const auto& parameter : parameters)
-    {
-        const bool predates = parameter.sinceVersion > holds;
-        if (predates && !tree.getChildWithProperty(idKey, parameter.id).isValid())
-            continue;
-        if (!hasValidParameter(tree, parameter))
+        if (!predatedAndAbsent(tree, parameter, holds) && !hasValidParameter(tree, parameter))
             return reading;
-    }
-    if (!hasValidAdditions(tree, parameters))
+    if (!hasValidAdditions(tree, parameters, holds))
         return reading;
-    for (const auto& parameter : parameters)
-        if (parameter.sinceVersion > holds && !tree.getChildWithProperty(idKey, parameter.id).isValid())
-        {
-            juce::ValueTree added(paramType);
-            added.setProperty(idKey, parameter.id, nullptr);
-            added.setProperty(valueKey, parameter.defaultValue, nullptr);
-            tree.appendChild(added, nullptr);
-        }
+    addPredatedParameters(tree, parameters, holds);
+    if (auto compare = tree.getChildWithName(keys::compare); compare.isValid())
+    {
+        auto setting = compare.getChild(0);
+        addPredatedParameters(setting, parameters, holds);
+    }
 
     tree.setProperty(versionKey, currentStateVersion, nullptr);
     reading.tree = tree;

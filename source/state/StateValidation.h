@@ -20,11 +20,15 @@ struct ParameterRange
     double end = 0.0;
     int sinceVersion = 1;
     double defaultValue = 0.0;
+    // When set, an older state's missing entry takes this parameter's value instead of the default (the
+    // second EQ setting starts as the first).
+    juce::String defaultFrom{};
 };
 
 // 1: the eleven EQ, noise and output controls. 2: Quality and Input appended. 3: the A/B compare's
-// other setting, the preset's name and edited mark, the program and the editor's zoom.
-inline constexpr int currentStateVersion = 3;
+// other setting, the preset's name and edited mark, the program and the editor's zoom. 4: Stereo Mode,
+// the second EQ setting, Auto Gain and Mix appended (in the compare's setting too).
+inline constexpr int currentStateVersion = 4;
 inline const char* const rootType = "HeskoParameters";
 
 // Names of the version-3 additions: properties of the root (and of a compare setting) and the
@@ -35,6 +39,8 @@ inline const char* const program = "program";
 inline const char* const presetName = "presetName";
 inline const char* const presetEdited = "presetEdited";
 inline const char* const editorZoom = "editorZoom";
+// Version 4: whether the panel moves both EQ settings together (1) or one at a time (0).
+inline const char* const settingsLinked = "settingsLinked";
 inline const char* const compare = "COMPARE";
 inline const char* const active = "active";
 inline const char* const setting = "SETTING";
@@ -66,7 +72,7 @@ struct StateReading
 // "VC2!", a 32-bit length, the XML text, a zero byte. Gives the tree to install, an older state
 // upgraded to the current version (the parameters it predates added at their defaults), or why
 // nothing is to be installed. `parameters` lists every parameter that must appear exactly once (if
-// the state's version has it), in the order they are checked.
+// the state's version has it), in the order they are checked; the compare's setting is upgraded alike.
 StateReading readState(const void* data, int sizeInBytes, const std::vector<ParameterRange>& parameters);
 
 // A preset file: the same XML document as a state, as plain text (no binary wrapper), under the same

@@ -14,8 +14,8 @@ namespace
 constexpr double analysisRate = 192000.0;
 } // namespace
 
-ResponseCurve::ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting)
-    : currentSetting(std::move(setting))
+ResponseCurve::ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting, SecondSetting second)
+    : currentSetting(std::move(setting)), secondSetting(std::move(second))
 {
     setInterceptsMouseClicks(false, false);
     setTitle("Response curve");
@@ -29,11 +29,8 @@ double ResponseCurve::frequencyAt(std::size_t index) noexcept
     return lowest * std::pow(highest / lowest, t);
 }
 
-void ResponseCurve::refresh()
+bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into)
 {
-    const auto setting = currentSetting();
-    if (computed && hesko::dsp::sameParameters(setting, shown))
-        return;
     hesko::dsp::circuit::RealtimePassiveEq eq;
     try
     {
@@ -41,14 +38,32 @@ void ResponseCurve::refresh()
     }
     catch (...)
     {
-        return; // a setting the network cannot take: the last curve stays
+        return false;
     }
     for (std::size_t i = 0; i < pointCount; ++i)
     {
         const auto h = hesko::dsp::circuit::frequencyResponse(eq.getCircuit(), frequencyAt(i));
-        levels[i] = 20.0 * std::log10(std::abs(h) / eq.getInsertionGain());
+        into[i] = 20.0 * std::log10(std::abs(h) / eq.getInsertionGain());
     }
+    return true;
+}
+
+void ResponseCurve::refresh()
+{
+    const auto setting = currentSetting();
+    auto second = secondSetting != nullptr ? secondSetting() : std::nullopt;
+    if (second && hesko::dsp::sameParameters(*second, setting))
+        second.reset(); // one curve for both
+    const bool secondSame = second.has_value() == secondShown.has_value() &&
+                            (!second || hesko::dsp::sameParameters(*second, *secondShown));
+    if (computed && hesko::dsp::sameParameters(setting, shown) && secondSame)
+        return;
+    if (!compute(setting, levels))
+        return; // a setting the network cannot take: the last curve stays
+    if (second && !compute(*second, secondLevels))
+        second.reset();
     shown = setting;
+    secondShown = second;
     computed = true;
     repaint();
 }
@@ -80,15 +95,25 @@ void ResponseCurve::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xffc59b52));
     g.drawRoundedRectangle(bounds.reduced(0.5f), 4.0f, 1.0f);
 
-    juce::Path curve;
-    for (std::size_t i = 0; i < pointCount; ++i)
+    const auto pathOf = [this](const Levels& points)
     {
-        const auto p = positionOf(i, levels[i]);
-        if (i == 0)
-            curve.startNewSubPath(p);
-        else
-            curve.lineTo(p);
+        juce::Path curve;
+        for (std::size_t i = 0; i < pointCount; ++i)
+        {
+            const auto p = positionOf(i, points[i]);
+            if (i == 0)
+                curve.startNewSubPath(p);
+            else
+                curve.lineTo(p);
+        }
+        return curve;
+    };
+    // The second setting (right or side) in amber under the first (left or mid).
+    if (secondShown)
+    {
+        g.setColour(juce::Colour(0xffe0a84a));
+        g.strokePath(pathOf(secondLevels), juce::PathStrokeType(1.4f));
     }
     g.setColour(juce::Colour(0xfff2e8cf));
-    g.strokePath(curve, juce::PathStrokeType(1.6f));
+    g.strokePath(pathOf(levels), juce::PathStrokeType(1.6f));
 }

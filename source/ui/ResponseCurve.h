@@ -8,20 +8,24 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // The live response curve in the panel's strip: the passive network's exact magnitude response for
-// the current setting (its compiled state-space terms, as the curve tool computes them, made up by
-// the nominal insertion gain as the plug-in does), 20 Hz to 20 kHz on a log axis, ±20 dB. It polls
-// the setting on the message thread and recompiles only when the setting changed; nothing of it runs
-// on the audio thread. Message thread only.
+// the current setting (and, in Dual and Mid/Side, the second setting's beside it when they differ) (its
+// compiled state-space terms, as the curve tool computes them, made up by the nominal insertion gain as the
+// plug-in does), 20 Hz to 20 kHz on a log axis, ±20 dB. It polls the setting on the message thread and
+// recompiles only when the setting changed; nothing of it runs on the audio thread. Message thread only.
 class ResponseCurve : public juce::Component, private juce::Timer
 {
 public:
     static constexpr std::size_t pointCount = 96;
     static constexpr double lowest = 20.0, highest = 20000.0, rangeDb = 20.0;
 
-    // `setting` gives the current parameter record; called on every poll.
-    explicit ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting);
+    // `setting` gives the current parameter record, `second` the second setting's when it is heard;
+    // both called on every poll.
+    using SecondSetting = std::function<std::optional<hesko::dsp::ProgramEqParameters>()>;
+    explicit ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting,
+                           SecondSetting second = nullptr);
 
     void paint(juce::Graphics& g) override;
 
@@ -29,6 +33,9 @@ public:
     void refresh();
     // The curve's level in dB at point `index` (frequency `frequencyAt(index)`), as drawn.
     double levelDbAt(std::size_t index) const noexcept { return levels[index]; }
+    // The second setting's curve, when one is drawn.
+    bool showsSecond() const noexcept { return secondShown.has_value(); }
+    double secondLevelDbAt(std::size_t index) const noexcept { return secondLevels[index]; }
     static double frequencyAt(std::size_t index) noexcept;
     // Where a level at a point lands in the component, for tests and hit areas.
     juce::Point<float> positionOf(std::size_t index, double levelDb) const noexcept;
@@ -36,8 +43,15 @@ public:
 private:
     void timerCallback() override { refresh(); }
 
+    using Levels = std::array<double, pointCount>;
+    // False when the network cannot take the setting (the last curve stays).
+    static bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into);
+
     std::function<hesko::dsp::ProgramEqParameters()> currentSetting;
+    SecondSetting secondSetting;
     hesko::dsp::ProgramEqParameters shown{};
     bool computed = false;
-    std::array<double, pointCount> levels{};
+    Levels levels{};
+    std::optional<hesko::dsp::ProgramEqParameters> secondShown;
+    Levels secondLevels{};
 };

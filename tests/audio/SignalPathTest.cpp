@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -120,3 +121,144 @@ TEST(SignalPath, AChangeOfQualitySwitchesWhereItsFadeEnds)
     }
 }
 } // namespace
+
+namespace
+{
+using StereoMode = hesko::control_profile::StereoMode;
+
+// Each channel's input from its own function of the sample index, through `path` in blocks of 256.
+std::vector<std::vector<double>> playChannels(SignalPath& path, const DspSettings& setting, int channels,
+                                              std::size_t length,
+                                              const std::function<double(int, std::size_t)>& input,
+                                              std::size_t from = 0)
+{
+    std::vector<std::vector<double>> out(static_cast<std::size_t>(channels));
+    juce::AudioBuffer<float> buffer(channels, 256);
+    for (std::size_t start = 0; start < length; start += 256)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample(ch, i,
+                                 static_cast<float>(input(ch, from + start + static_cast<std::size_t>(i))));
+        path.setSetting(setting, {});
+        path.process(buffer, channels, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 256; ++i)
+                out[static_cast<std::size_t>(ch)].push_back(buffer.getSample(ch, i));
+    }
+    return out;
+}
+
+double sine(double amplitude, double hertz, std::size_t n)
+{
+    return amplitude * std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(n) / 48000.0);
+}
+} // namespace
+
+// The meters read known signals: the input before the Input trim, the output as the host gets it; the
+// peak is the largest since the last look, the RMS a running average.
+TEST(SignalPathMeters, ReadTheLevelsGoingInAndComingOut)
+{
+    SignalPath path;
+    DspSettings setting;
+    setting.inputGain = std::pow(10.0, -6.0 / 20.0); // halves what the EQ sees
+    setting.outputGain = std::pow(10.0, 6.0 / 20.0); // and doubles what comes out: unity in all
+    path.prepare(48000.0, 2, 256, setting, {});
+    // Three seconds: ten times the RMS average's time constant.
+    playChannels(path, setting, 2, 144000,
+                 [](int ch, std::size_t n) { return ch == 0 ? sine(0.5, 1000.0, n) : 0.0; });
+    const auto meters = path.takeMeters();
+    EXPECT_NEAR(meters.input.peak[0], 0.5f, 0.001f);
+    EXPECT_NEAR(meters.input.rms[0], 0.5f / std::sqrt(2.0f), 0.005f);
+    EXPECT_EQ(meters.input.peak[1], 0.0f);
+    EXPECT_EQ(meters.input.rms[1], 0.0f);
+    EXPECT_NEAR(meters.output.peak[0], 0.5f, 0.01f) << "flat, and the trims cancel";
+    EXPECT_NEAR(meters.output.rms[0], 0.5f / std::sqrt(2.0f), 0.005f);
+    EXPECT_LT(meters.output.peak[1], 1e-6f);
+    EXPECT_LT(meters.driveDb, 0.01f) << "a 1 kHz tone at -6 dBFS barely drives the valve stage";
+
+    const auto again = path.takeMeters();
+    EXPECT_EQ(again.input.peak[0], 0.0f) << "nothing played since the last look";
+    EXPECT_NEAR(again.input.rms[0], meters.input.rms[0], 1e-6f);
+}
+
+// The drive lamp's quantity rises with how hard the bass drives the valve stage.
+TEST(SignalPathMeters, TheDriveRisesWithTheLevel)
+{
+    float previous = -1.0f;
+    for (const double amplitude : {0.01, 0.25, 1.0, 2.0})
+    {
+        SCOPED_TRACE(amplitude);
+        SignalPath path;
+        DspSettings setting;
+        path.prepare(48000.0, 2, 256, setting, {});
+        playChannels(path, setting, 2, 24000, [&](int, std::size_t n) { return sine(amplitude, 40.0, n); });
+        const float drive = path.takeMeters().driveDb;
+        EXPECT_GT(drive, previous);
+        previous = drive;
+    }
+    EXPECT_GT(previous, 0.1f) << "+6 dBFS at 40 Hz";
+}
+
+// On a mono track the Stereo Mode has no effect: the one channel plays the first setting.
+TEST(SignalPathStereoModes, AMonoTrackIgnoresTheMode)
+{
+    DspSettings stereo = boosted();
+    std::vector<std::vector<double>> reference;
+    for (const auto mode : {StereoMode::stereo, StereoMode::dual, StereoMode::midSide})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        DspSettings setting = stereo;
+        setting.stereoMode = mode;
+        setting.secondEqualizer.highAtten = 10.0f;
+        SignalPath path;
+        path.prepare(48000.0, 1, 256, setting, {});
+        EXPECT_EQ(path.getPlayingStereoMode(), StereoMode::stereo);
+        const auto out =
+            playChannels(path, setting, 1, 9600, [](int, std::size_t n) { return sine(0.2, 9000.0, n); });
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ(out, reference);
+    }
+}
+
+// A change of Stereo Mode fades the processed sound out, switches at the end of the fade and fades the
+// new mode in: no step, and the new mode plays what a path prepared in it would.
+TEST(SignalPathStereoModes, AChangeOfModeFadesOutSwitchesAndFadesIn)
+{
+    DspSettings before = boosted();
+    DspSettings after = before;
+    after.stereoMode = StereoMode::dual;
+    after.secondEqualizer.highAtten = 10.0f;
+    const auto input = [](int ch, std::size_t n) { return sine(0.2, ch == 0 ? 300.0 : 9000.0, n); };
+
+    SignalPath path;
+    path.prepare(48000.0, 2, 256, before, {});
+    auto out = playChannels(path, before, 2, 4096, input);
+    EXPECT_EQ(path.getPlayingStereoMode(), StereoMode::stereo);
+    auto rest = playChannels(path, after, 2, 4096, input, 4096);
+    EXPECT_EQ(path.getPlayingStereoMode(), StereoMode::dual);
+    // Faded: around the change the output steps no more than the tones do on their own.
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        auto whole = out[ch];
+        whole.insert(whole.end(), rest[ch].begin(), rest[ch].end());
+        const auto largestStep = [&whole](std::size_t from, std::size_t to)
+        {
+            double step = 0.0;
+            for (std::size_t i = from; i < to; ++i)
+                step = std::max(step, std::abs(whole[i] - whole[i - 1]));
+            return step;
+        };
+        EXPECT_LE(largestStep(4096, 4096 + 1024), largestStep(3000, 4096) * 1.05) << "channel " << ch;
+    }
+    // The fade-out's 240 samples, the switch, the fade-in's 240: after that the right channel is cut
+    // at 9 kHz as the second setting asks.
+    double early = 0.0, late = 0.0;
+    for (std::size_t i = 3000; i < 4096; ++i)
+        early = std::max(early, std::abs(out[1][i]));
+    for (std::size_t i = 2000; i < 4096; ++i)
+        late = std::max(late, std::abs(rest[1][i]));
+    EXPECT_LT(late, early * 0.5);
+}

@@ -384,4 +384,149 @@ TEST(MakeupAmplifier, TheFastSolveMatchesTheLiteralFormulasToRounding)
         EXPECT_NE(l1, c.signal) << "the stage ran";
     }
 }
+// The drive reading after a settled sine: a quarter second to settle (its onset transient taken and
+// dropped), then the largest compression over the next quarter second.
+double settledDriveDb(Amp& amp, double rate, double frequency, double levelDb)
+{
+    const double amplitude = std::pow(10.0, levelDb / 20.0);
+    const int quarter = static_cast<int>(rate / 4);
+    for (int n = 0; n < 2 * quarter; ++n)
+    {
+        if (n == quarter)
+            amp.takeDriveDb();
+        amp.processSample(amplitude * std::sin(2 * pi * frequency * n / rate));
+    }
+    return amp.takeDriveDb();
+}
+
+// While the compression is slight it grows with the square of the level: 20 dB more reads 100 times more.
+TEST(MakeupAmplifierDrive, RisesWithLevelFromNothingWhenQuiet)
+{
+    constexpr double rate = 176400.0;
+    for (double frequency : {40.0, 1000.0})
+    {
+        SCOPED_TRACE(frequency);
+        std::vector<double> drives;
+        for (double levelDb : {-40.0, -20.0, 0.0, 6.0})
+        {
+            auto amp = prepared(rate);
+            drives.push_back(settledDriveDb(amp, rate, frequency, levelDb));
+            if (drives.size() > 1)
+            {
+                EXPECT_GT(drives.back(), drives[drives.size() - 2]) << levelDb << " dBFS";
+            }
+        }
+        EXPECT_LT(drives[0], 1e-4) << "a quiet signal barely touches the saturation";
+        EXPECT_NEAR(drives[1] / drives[0], 100.0, 2.0);
+    }
+}
+
+// The saturation follows a 90 Hz low-pass of the stage, so bass drives it and treble hardly does. For
+// bass at 600 ohm a sine of amplitude A compresses by about 10 log10(1 + 0.025 A^2); a lower load
+// saturates sooner (0.025 sqrt(600 / load)) and makes the loop work harder.
+TEST(MakeupAmplifierDrive, FollowsTheLowFrequencySaturation)
+{
+    constexpr double rate = 176400.0;
+    const struct
+    {
+        const char* name;
+        double frequency, levelDb, load;
+        double lowestDb, highestDb;
+    } cases[] = {
+        {"20 Hz at +6 dBFS (0.41 dB by the rule)", 20.0, 6.0, 600.0, 0.35, 0.48},
+        {"40 Hz at 0 dBFS (0.09 dB by the rule, the low-pass passing 0.91 of A)", 40.0, 0.0, 600.0, 0.08,
+         0.1},
+        {"20 Hz at +6 dBFS into 150 ohm", 20.0, 6.0, 150.0, 1.0, 1.45},
+        {"1 kHz at +6 dBFS", 1000.0, 6.0, 600.0, 0.0, 0.01},
+        {"1 kHz at +6 dBFS into 150 ohm", 1000.0, 6.0, 150.0, 0.0, 0.03},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto amp = prepared(rate);
+        amp.setOutputLoadImpedance(c.load);
+        const double drive = settledDriveDb(amp, rate, c.frequency, c.levelDb);
+        EXPECT_GE(drive, c.lowestDb);
+        EXPECT_LE(drive, c.highestDb);
+    }
+}
+
+TEST(MakeupAmplifierDrive, StereoBlocksAndMonoSamplesReadAlike)
+{
+    constexpr double rate = 176400.0;
+    const struct
+    {
+        double frequency, leftDb, rightDb;
+    } cases[] = {{30.0, 6.0, -20.0}, {60.0, 0.0, 9.0}, {1000.0, 6.0, 0.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        const auto tone = [&](double levelDb)
+        {
+            std::vector<double> x(static_cast<std::size_t>(rate / 2));
+            for (std::size_t n = 0; n < x.size(); ++n)
+                x[n] = std::pow(10.0, levelDb / 20.0) * std::sin(2 * pi * c.frequency * n / rate);
+            return x;
+        };
+        auto left = tone(c.leftDb), right = tone(c.rightDb);
+        auto monoL = prepared(rate), monoR = prepared(rate), pairL = prepared(rate), pairR = prepared(rate);
+        const std::size_t half = 88 * 500; // where the first readings are taken and dropped
+        for (std::size_t n = 0; n < left.size(); ++n)
+        {
+            if (n == half)
+                monoL.takeDriveDb(), monoR.takeDriveDb();
+            monoL.processSample(left[n]);
+            monoR.processSample(right[n]);
+        }
+        // Blocks of 500 frames: the reading falls at the end of each 64 frames and of each block.
+        for (std::size_t start = 0; start < left.size(); start += 500)
+        {
+            if (start == half)
+                pairL.takeDriveDb(), pairR.takeDriveDb();
+            Amp::processStereoBlock(pairL, pairR, left.data() + start, right.data() + start,
+                                    std::min<std::size_t>(500, left.size() - start));
+        }
+        // The pair reads some of the very states the mono runs read at every sample: never more.
+        const double monoLeft = monoL.takeDriveDb(), monoRight = monoR.takeDriveDb();
+        const double pairLeft = pairL.takeDriveDb(), pairRight = pairR.takeDriveDb();
+        EXPECT_LE(pairLeft, monoLeft);
+        EXPECT_LE(pairRight, monoRight);
+        EXPECT_NEAR(pairLeft, monoLeft, 0.01 * monoLeft);
+        EXPECT_NEAR(pairRight, monoRight, 0.01 * monoRight);
+    }
+}
+
+TEST(MakeupAmplifierDrive, TakingReadingsLeavesTheSoundAlone)
+{
+    std::mt19937_64 rng(41);
+    std::uniform_real_distribution<double> x(-3.0, 3.0);
+    std::vector<double> left(20000), right(20000);
+    for (std::size_t n = 0; n < left.size(); ++n)
+        left[n] = x(rng), right[n] = 0.5 * x(rng);
+
+    auto readL = prepared(192000.0), readR = prepared(192000.0);
+    auto quietL = prepared(192000.0), quietR = prepared(192000.0);
+    auto readMono = prepared(192000.0), quietMono = prepared(192000.0);
+    auto readLeft = left, readRight = right, quietLeft = left, quietRight = right;
+    for (std::size_t start = 0; start < left.size(); start += 100)
+    {
+        Amp::processStereoBlock(readL, readR, readLeft.data() + start, readRight.data() + start, 100);
+        Amp::processStereoBlock(quietL, quietR, quietLeft.data() + start, quietRight.data() + start, 100);
+        EXPECT_GT(readL.takeDriveDb(), 0.0);
+        readR.takeDriveDb();
+        for (std::size_t n = start; n < start + 100; ++n)
+        {
+            ASSERT_EQ(readMono.processSample(left[n]), quietMono.processSample(left[n])) << n;
+            readMono.takeDriveDb();
+        }
+    }
+    EXPECT_EQ(readLeft, quietLeft);
+    EXPECT_EQ(readRight, quietRight);
+
+    EXPECT_GT(quietL.takeDriveDb(), 0.0);
+    EXPECT_EQ(quietL.takeDriveDb(), 0.0) << "a take starts again from nothing";
+    Amp::processStereoBlock(quietL, quietR, left.data(), right.data(), 64);
+    quietL.reset();
+    EXPECT_EQ(quietL.takeDriveDb(), 0.0) << "reset forgets";
+}
 } // namespace

@@ -26,7 +26,7 @@ TEST_F(Vst3Host, SeesTheIdentity)
 {
     EXPECT_EQ(plugin.description.name, juce::String("Amberslope"));
     EXPECT_EQ(plugin.description.manufacturerName, juce::String("Hesko"));
-    EXPECT_EQ(plugin.description.version, juce::String("0.4.0"));
+    EXPECT_EQ(plugin.description.version, juce::String("0.5.0"));
     EXPECT_EQ(plugin.description.category, juce::String("Fx|EQ"));
     EXPECT_EQ(plugin.description.pluginFormatName, juce::String("VST3"));
     EXPECT_FALSE(plugin.description.isInstrument);
@@ -55,14 +55,27 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
         {"Output Trim", "0.0 dB"},
         {"Quality", "Standard"},
         {"Input", "0.0 dB"},
+        {"Stereo Mode", "Stereo"},
+        {"Low Frequency 2", "60 Hz"},
+        {"Low Boost 2", "0.00"},
+        {"Low Attenuation 2", "0.00"},
+        {"High Boost Frequency 2", "8 kHz"},
+        {"High Boost 2", "0.00"},
+        {"High Bandwidth 2", "5.00"},
+        {"High Attenuation Frequency 2", "10 kHz"},
+        {"High Attenuation 2", "0.00"},
+        {"EQ In 2", "On"},
+        {"Auto Gain", "Off"},
+        {"Mix", "100 %"},
     };
+    constexpr int ours = static_cast<int>(std::size(expected));
     const auto& params = plugin.instance->getParameters();
     // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own, and
     // the program change, since there is more than one program.
-    ASSERT_EQ(params.size(), 15);
-    EXPECT_EQ(params[13]->getName(100), "Bypass");
-    EXPECT_EQ(params[14]->getName(100), "Program");
-    for (int i = 0; i < 13; ++i)
+    ASSERT_EQ(params.size(), ours + 2);
+    EXPECT_EQ(params[ours]->getName(100), "Bypass");
+    EXPECT_EQ(params[ours + 1]->getName(100), "Program");
+    for (int i = 0; i < ours; ++i)
     {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(params[i]->getName(100), juce::String(expected[i].name));

@@ -271,7 +271,16 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     letTheHostDeliver(instance);
     EXPECT_NEAR(plainOf(instance, "highBoost"), 6.5f, 1e-3) << "the current program set again";
 
-    EXPECT_EQ(ourStateOf(instance), saved) << "B, A's setting, the preset and the zoom, byte for byte";
+    EXPECT_NEAR(plainOf(instance, "highBoost2"), 6.5f, 1e-3) << "the second setting starts as the first";
+    EXPECT_NEAR(plainOf(instance, "mix"), 100.0f, 1e-3);
+
+    // A state of this version, with the stereo modes, comes back byte for byte.
+    const auto current = fixture("v4-stereo-modes.state");
+    restoreThroughTheHost(instance, current);
+    letTheHostDeliver(instance);
+    EXPECT_NEAR(plainOf(instance, "stereoMode"), 2.0f, 1e-3);
+    EXPECT_NEAR(plainOf(instance, "mix"), 60.0f, 1e-3);
+    EXPECT_EQ(ourStateOf(instance), current) << "both settings, the modes, A/B and the link, byte for byte";
 
     // Today's states from before the compare load too, with their values.
     const auto older = fixture("v2-thirteen-parameters.state");

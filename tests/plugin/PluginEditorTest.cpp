@@ -86,22 +86,33 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
         {"highAttenKnob", 684, 218, 114, 98},
         {"outputGainCaption", 830, 150, 102, 22},
         {"outputGainKnob", 832, 176, 98, 136},
-        {"statusLabel", 86, 361, 808, 22},
+        {"statusLabel", 86, 431, 808, 22},
         // The strip below the frames, laid out once for all its elements; the status line, while it
         // shows, lies over it.
-        {"responseCurve", 86, 338, 280, 50},
-        {"readoutLabel", 90, 340, 170, 18},
-        {"noticeLabel", 90, 366, 272, 20},
-        {"previousPresetButton", 378, 338, 26, 24},
-        {"presetButton", 406, 338, 210, 24},
-        {"nextPresetButton", 618, 338, 26, 24},
-        {"compareButton", 378, 366, 40, 22},
-        {"copyButton", 422, 366, 64, 22},
-        {"zoomButton", 584, 366, 60, 22},
-        {"qualityCaption", 660, 338, 100, 22},
-        {"qualityBox", 660, 362, 100, 26},
-        {"inputGainCaption", 778, 336, 58, 54},
-        {"inputGainKnob", 836, 336, 54, 54},
+        {"responseCurve", 86, 408, 280, 50},
+        {"readoutLabel", 90, 410, 170, 18},
+        {"noticeLabel", 90, 436, 272, 20},
+        {"previousPresetButton", 378, 408, 26, 24},
+        {"presetButton", 406, 408, 210, 24},
+        {"nextPresetButton", 618, 408, 26, 24},
+        {"compareButton", 378, 436, 40, 22},
+        {"copyButton", 422, 436, 64, 22},
+        {"zoomButton", 584, 436, 60, 22},
+        {"qualityCaption", 660, 408, 100, 22},
+        {"qualityBox", 660, 432, 100, 26},
+        {"inputGainCaption", 778, 406, 58, 54},
+        {"inputGainKnob", 836, 406, 54, 54},
+        // The channels' row between the frames and the strip.
+        {"stereoModeCaption", 86, 352, 62, 26},
+        {"stereoModeBox", 148, 352, 100, 26},
+        {"settingSelector", 262, 352, 128, 26},
+        {"autoGainButton", 408, 352, 106, 26},
+        {"autoGainReading", 514, 352, 128, 26},
+        {"mixCaption", 646, 342, 40, 46},
+        {"mixKnob", 686, 340, 50, 50},
+        {"inputMeter", 752, 338, 30, 56},
+        {"outputMeter", 788, 338, 30, 56},
+        {"driveLamp", 866, 355, 20, 20},
     };
     // Where each part lies on the panel, whichever part of the panel holds it.
     for (const auto& r : rows)
@@ -112,7 +123,7 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
             << r.id;
     }
     EXPECT_EQ(editor->getWidth(), 980);
-    EXPECT_EQ(editor->getHeight(), 430);
+    EXPECT_EQ(editor->getHeight(), 500);
     EXPECT_FALSE(editor->isResizable());
 }
 
@@ -325,7 +336,7 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
             EXPECT_EQ(knob->getTextFromValue(c.plain), juce::String(juce::CharPointer_UTF8(c.text)));
         }
     }
-    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(90, 340, 170, 18))
+    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(90, 410, 170, 18))
         << "in the strip, over the curve's corner";
 }
 
@@ -333,12 +344,13 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
 // arrows and 10 % on Page Up/Down; a selector steps on the arrows.
 TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
 {
-    const char* order[] = {"eqInButton",    "analogNoiseButton", "lowFrequencyBox",
-                           "lowBoostKnob",  "lowAttenKnob",      "highBoostFrequencyBox",
-                           "highBoostKnob", "highBandwidthKnob", "highAttenFrequencyBox",
-                           "highAttenKnob", "outputGainKnob",    "previousPresetButton",
-                           "presetButton",  "nextPresetButton",  "compareButton",
-                           "copyButton",    "zoomButton",        "qualityBox",
+    const char* order[] = {"eqInButton",     "analogNoiseButton", "lowFrequencyBox",
+                           "lowBoostKnob",   "lowAttenKnob",      "highBoostFrequencyBox",
+                           "highBoostKnob",  "highBandwidthKnob", "highAttenFrequencyBox",
+                           "highAttenKnob",  "outputGainKnob",    "stereoModeBox",
+                           "autoGainButton", "mixKnob",           "previousPresetButton",
+                           "presetButton",   "nextPresetButton",  "compareButton",
+                           "copyButton",     "zoomButton",        "qualityBox",
                            "inputGainKnob"};
     const auto traverser = editor->createKeyboardFocusTraverser();
     auto* at = traverser->getDefaultComponent(editor.get());
@@ -516,10 +528,12 @@ TEST_F(EditorFixture, PaintsThePanel)
         int tolerance;
     } pixels[] = {
         {"background", 3, 3, juce::Colour(0xff111315), 0},
-        {"panel below the sections, near the bottom", 500, 400,
-         mix(0xff6f7c86, 0xff2f3940, (400.5f - 16) / 398), 3},
+        {"panel below the strip, near the bottom", 500, 470, mix(0xff6f7c86, 0xff2f3940, (470.5f - 16) / 468),
+         3},
+        {"panel between the frames and the channels' row", 500, 336,
+         mix(0xff6f7c86, 0xff2f3940, (336.5f - 16) / 468), 3},
         {"header band over the panel's top", 650, 24,
-         mix(0xff6f7c86, 0xff2f3940, (24.5f - 16) / 398)
+         mix(0xff6f7c86, 0xff2f3940, (24.5f - 16) / 468)
              .interpolatedWith(juce::Colours::black, 34.0f / 255.0f),
          3},
         {"screw head", 30, 30, mix(0xffc59b52, 0xff705331, 10.0f / 36.0f), 6},
@@ -696,7 +710,7 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
     EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(capture.text(),
               "Amberslope state: Saved by a newer version of Amberslope (state version 7; this "
-              "version reads up to 3); nothing was changed\n");
+              "version reads up to 4); nothing was changed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1100,7 +1114,7 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
         ASSERT_TRUE(choose(editor->zoomMenu(), juce::String(percent) + " %"));
         EXPECT_EQ(editor->getZoom(), percent);
         EXPECT_EQ(editor->getWidth(), juce::roundToInt(980 * percent / 100.0));
-        EXPECT_EQ(editor->getHeight(), juce::roundToInt(430 * percent / 100.0));
+        EXPECT_EQ(editor->getHeight(), juce::roundToInt(500 * percent / 100.0));
         EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knobBounds);
         EXPECT_EQ(processor.getEditorZoom(), percent);
         EXPECT_EQ(child<juce::TextButton>(*editor, "zoomButton").getButtonText(),
@@ -1136,5 +1150,99 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
     third->setZoom(110);
     EXPECT_EQ(third->getZoom(), 75) << "only the offered levels";
     editor->setZoom(100);
+}
+} // namespace
+
+namespace
+{
+// The frames edit one EQ setting at a time: the selector in the channels' row says which (L/R in Dual,
+// M/S in Mid/Side, resting in Stereo); while linked, the user's edits move both settings, never the
+// host's.
+TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
+{
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto value = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
+    auto& first = child<juce::Button>(*editor, "firstSettingButton");
+    auto& second = child<juce::Button>(*editor, "secondSettingButton");
+    auto& link = child<juce::Button>(*editor, "linkButton");
+    auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+
+    EXPECT_FALSE(second.isEnabled()) << "one setting in Stereo";
+    EXPECT_TRUE(link.getToggleState()) << "linked by default";
+    const struct
+    {
+        float mode;
+        const char* firstLetter;
+        const char* secondLetter;
+    } modes[] = {{1.0f, "L", "R"}, {2.0f, "M", "S"}};
+    for (const auto& m : modes)
+    {
+        hesko::test::setPlain(processor, "stereoMode", m.mode);
+        settle();
+        EXPECT_TRUE(second.isEnabled());
+        EXPECT_EQ(first.getButtonText(), m.firstLetter);
+        EXPECT_EQ(second.getButtonText(), m.secondLetter);
+    }
+
+    second.triggerClick();
+    settle();
+    ASSERT_TRUE(editor->showsSecondSetting());
+    hesko::test::setPlain(processor, "lowBoost2", 7.0f);
+    settle();
+    EXPECT_EQ(knob.getValue(), 7.0) << "the knob shows the side setting";
+    EXPECT_EQ(value("lowBoost"), 0.0f) << "the host's move of one setting leaves the other";
+
+    // Linked: a step from the keyboard moves both.
+    EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob));
+    EXPECT_FLOAT_EQ(value("lowBoost2"), 8.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+
+    // Unlinked: only the shown one; the project keeps the choice.
+    link.triggerClick();
+    settle();
+    EXPECT_FALSE(processor.areSettingsLinked());
+    EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob));
+    EXPECT_FLOAT_EQ(value("lowBoost2"), 9.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+
+    // Both settings on the curve while they differ.
+    auto& curve = child<ResponseCurve>(*editor, "responseCurve");
+    curve.refresh();
+    EXPECT_TRUE(curve.showsSecond());
+
+    // Back to Stereo: the frames show the one setting that plays, the curve one line.
+    hesko::test::setPlain(processor, "stereoMode", 0.0f);
+    settle();
+    EXPECT_FALSE(editor->showsSecondSetting());
+    EXPECT_EQ(knob.getValue(), 8.0);
+    curve.refresh();
+    EXPECT_FALSE(curve.showsSecond());
+}
+
+// The meters and the drive lamp show what the audio thread measured; Auto Gain's correction is read out
+// beside its switch.
+TEST_F(EditorFixture, TheMetersAndTheCorrectionShowWhatThePathMeasured)
+{
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    hesko::test::setPlain(processor, "lowBoost", 10.0f);
+    hesko::test::setPlain(processor, "autoGain", 1.0f);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample(ch, i, 0.5f * std::sin(0.13f * static_cast<float>(block * 512 + i)));
+        processor.processBlock(buffer, midi);
+    }
+    editor->refreshMeters();
+    auto& in = child<LevelMeterView>(*editor, "inputMeter");
+    EXPECT_NEAR(in.peakDb(0), -6.0f, 0.1f);
+    EXPECT_NEAR(in.rmsDb(1), -9.0f, 0.1f);
+    const auto correction = processor.getAutoGainCorrectionDb()[0];
+    EXPECT_LT(correction, -1.0f) << "a low boost is turned down";
+    EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(), juce::String(correction, 1) + " dB");
 }
 } // namespace

@@ -135,16 +135,37 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="3" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="4" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
         std::to_string(processor.getRightNoiseSeed()) +
-        R"(" program="0" presetName="Default" presetEdited="0">)";
+        R"(" program="0" presetName="Default" presetEdited="0" settingsLinked="1">)";
     EXPECT_EQ(text.substr(0, head.size()), head);
 
-    const char* sorted[] = {"analogNoise",   "eqIn",      "highAtten",          "highAttenFrequency",
-                            "highBandwidth", "highBoost", "highBoostFrequency", "inputGain",
-                            "lowAtten",      "lowBoost",  "lowFrequency",       "outputGain",
-                            "quality"};
+    const char* sorted[] = {"analogNoise",
+                            "autoGain",
+                            "eqIn",
+                            "eqIn2",
+                            "highAtten",
+                            "highAtten2",
+                            "highAttenFrequency",
+                            "highAttenFrequency2",
+                            "highBandwidth",
+                            "highBandwidth2",
+                            "highBoost",
+                            "highBoost2",
+                            "highBoostFrequency",
+                            "highBoostFrequency2",
+                            "inputGain",
+                            "lowAtten",
+                            "lowAtten2",
+                            "lowBoost",
+                            "lowBoost2",
+                            "lowFrequency",
+                            "lowFrequency2",
+                            "mix",
+                            "outputGain",
+                            "quality",
+                            "stereoMode"};
     std::size_t at = head.size();
     for (const auto* id : sorted)
     {
@@ -333,7 +354,7 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 3) << "upgraded";
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 4) << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -344,28 +365,45 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
     EXPECT_TRUE(processor.parameters.state.getChildWithProperty("id", "futureKnob").isValid());
 }
 
-// States from before Quality and Input load with Standard and 0 dB, whatever the instance had.
+// States from before Quality and Input load with Standard and 0 dB, and states from before the stereo
+// modes with Stereo, Auto Gain off, Mix 100 % and the second setting a copy of the first, whatever the
+// instance had.
 TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaults)
 {
     const struct
     {
         const char* name;
         std::optional<std::string> version;
-    } cases[] = {{"version 0 (none written)", std::nullopt}, {"version 1", "1"}};
+    } cases[] = {{"version 0 (none written)", std::nullopt}, {"version 1", "1"}, {"version 3", "3"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        setPlain(processor, "quality", 1.0f);
-        setPlain(processor, "inputGain", 4.5f);
+        for (const auto& [id, value] : {std::pair{"quality", 1.0f},
+                                        {"inputGain", 4.5f},
+                                        {"stereoMode", 2.0f},
+                                        {"autoGain", 1.0f},
+                                        {"mix", 40.0f},
+                                        {"lowBoost2", 9.0f},
+                                        {"eqIn2", 0.0f}})
+            setPlain(processor, id, value);
         StateText s;
         s.version = c.version;
+        if (c.version == "3")
+            s.values.insert({{"quality", "0"}, {"inputGain", "0"}});
         const auto block = wrap(s.xml());
         processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
         EXPECT_EQ(plain(processor, "lowBoost"), 6.0f);
         EXPECT_EQ(plain(processor, "quality"), 0.0f);
         EXPECT_EQ(plain(processor, "inputGain"), 0.0f);
+        EXPECT_EQ(plain(processor, "stereoMode"), 0.0f);
+        EXPECT_EQ(plain(processor, "autoGain"), 0.0f);
+        EXPECT_EQ(plain(processor, "mix"), 100.0f);
+        for (std::size_t i = 0; i < hesko::parameter_ids::firstSetting.size(); ++i)
+            EXPECT_EQ(plain(processor, hesko::parameter_ids::secondSetting[i]),
+                      plain(processor, hesko::parameter_ids::firstSetting[i]))
+                << hesko::parameter_ids::secondSetting[i];
         EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 3);
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 4);
         // Before the compare existed: B is the loaded setting, under the default program's name.
         EXPECT_FALSE(processor.isComparingB());
         EXPECT_EQ(processor.getOtherCompareSetting(), processor.getCurrentSetting());
@@ -379,13 +417,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
 TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version = "4";
+    s.version = "5";
     s.values["quality"] = "1";
     s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
     EXPECT_FALSE(restoreChanges(block));
     EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
-    EXPECT_EQ(processor.getLastRefusedStateVersion(), 4);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 5);
     EXPECT_EQ(processor.getStateRefusalCount(), 1u);
 
     const auto garbage = wrap("not a state");
@@ -616,8 +654,8 @@ TEST(PluginState, TheCompareThePresetAndTheZoomSurviveARoundTrip)
     EXPECT_EQ(plain(reloaded, "highAtten"), 5.0f) << "A as it was left";
 }
 
-// A state saved by this version with B active, an edited preset and 150 % loads back exactly and saves
-// the same bytes.
+// A state saved with B active, an edited preset and 150 % (state version 3) loads with every value as
+// saved, each of A and B with its second setting a copy of its first, Stereo, Auto Gain off, Mix 100 %.
 TEST(PluginState, AStateWithTheCompareLoadsBackExactly)
 {
     const auto saved = fixture("v3-compare-and-preset.state");
@@ -630,9 +668,42 @@ TEST(PluginState, AStateWithTheCompareLoadsBackExactly)
     EXPECT_TRUE(processor.getPresetMark().edited);
     EXPECT_EQ(processor.getEditorZoom(), 150);
     EXPECT_EQ(plain(processor, "highBoost"), 6.5f);
-    EXPECT_EQ(processor.getOtherCompareSetting()[hesko::presets::indexOf("lowBoost")], 5.0f);
+    EXPECT_TRUE(processor.areSettingsLinked());
+    using hesko::presets::indexOf;
+    namespace ids = hesko::parameter_ids;
+    const auto other = processor.getOtherCompareSetting();
+    const auto current = processor.getCurrentSetting();
+    EXPECT_EQ(other[indexOf("lowBoost")], 5.0f);
+    for (const auto& setting : {current, other})
+    {
+        for (std::size_t i = 0; i < ids::firstSetting.size(); ++i)
+            EXPECT_EQ(setting[indexOf(ids::secondSetting[i])], setting[indexOf(ids::firstSetting[i])]);
+        EXPECT_EQ(setting[indexOf(ids::stereoMode)], 0.0f);
+        EXPECT_EQ(setting[indexOf(ids::autoGain)], 0.0f);
+        EXPECT_EQ(setting[indexOf(ids::mix)], 100.0f);
+    }
+}
+
+// A state of this version (Mid/Side with its own side setting, Auto Gain, Mix 60 %, the settings
+// unlinked, B in Dual) loads back exactly and saves the same bytes.
+TEST(PluginState, AStateWithStereoModesLoadsBackByteForByte)
+{
+    const auto saved = fixture("v4-stereo-modes.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_EQ(plain(processor, "stereoMode"), 2.0f);
+    EXPECT_EQ(plain(processor, "lowBoost2"), 4.5f);
+    EXPECT_EQ(plain(processor, "highBoost2"), 7.0f);
+    EXPECT_EQ(plain(processor, "autoGain"), 1.0f);
+    EXPECT_EQ(plain(processor, "mix"), 60.0f);
+    EXPECT_FALSE(processor.areSettingsLinked());
+    const auto other = processor.getOtherCompareSetting();
+    EXPECT_EQ(other[hesko::presets::indexOf("stereoMode")], 1.0f);
+    EXPECT_EQ(other[hesko::presets::indexOf("highAtten2")], 8.0f);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";
 }
+
 } // namespace

@@ -50,6 +50,25 @@ const std::vector<ParameterRow>& parameterTable()
         // Appended in state version 2.
         {"quality", "Quality", Kind::choice, 0, 1, 0, {"Standard", "High"}},
         {"inputGain", "Input", Kind::floating, -24, 12, 0, {}},
+        // Appended in state version 4.
+        {"stereoMode", "Stereo Mode", Kind::choice, 0, 2, 0, {"Stereo", "Dual", "Mid/Side"}},
+        {"lowFrequency2", "Low Frequency 2", Kind::choice, 0, 3, 2, {"20", "30", "60", "100"}},
+        {"lowBoost2", "Low Boost 2", Kind::floating, 0, 10, 0, {}},
+        {"lowAtten2", "Low Attenuation 2", Kind::floating, 0, 10, 0, {}},
+        {"highBoostFrequency2",
+         "High Boost Frequency 2",
+         Kind::choice,
+         0,
+         6,
+         3,
+         {"3", "4", "5", "8", "10", "12", "16"}},
+        {"highBoost2", "High Boost 2", Kind::floating, 0, 10, 0, {}},
+        {"highBandwidth2", "High Bandwidth 2", Kind::floating, 0, 10, 5, {}},
+        {"highAttenFrequency2", "High Attenuation Frequency 2", Kind::choice, 0, 2, 1, {"5", "10", "20"}},
+        {"highAtten2", "High Attenuation 2", Kind::floating, 0, 10, 0, {}},
+        {"eqIn2", "EQ In 2", Kind::toggle, 0, 1, 1, {}},
+        {"autoGain", "Auto Gain", Kind::toggle, 0, 1, 0, {}},
+        {"mix", "Mix", Kind::floating, 0, 100, 100, {}},
     };
     return rows;
 }
@@ -269,7 +288,7 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 3);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 4);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 
@@ -287,7 +306,7 @@ TEST_F(ProcessorShell, EditorIsAFixedPanel)
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getWidth(), 980);
-    EXPECT_EQ(editor->getHeight(), 430);
+    EXPECT_EQ(editor->getHeight(), 500);
     EXPECT_FALSE(editor->isResizable());
 }
 } // namespace

@@ -269,8 +269,8 @@ TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAno
         << "the panel was not found in window " << window->toString();
     // Places on the panel, in its own coordinates at 100 %.
     const auto at = [&panel](int x, int y) { return juce::Point<int>(panel.x + x, panel.y + y); };
-    const auto presetButton = at(511, 350);
-    const auto previousButton = at(391, 350);
+    const auto presetButton = at(511, 420);
+    const auto previousButton = at(391, 420);
 
     const Input input(display);
     // "Save as..." from the preset menu: the last command that can be chosen while a factory preset is

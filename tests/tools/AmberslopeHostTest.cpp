@@ -5,8 +5,8 @@
 // where it finds the plug-in, and `render` (aligned like a DAW's bounce, through the named parameters
 // and programs in both plug-in formats, honest about clipping).
 #include "JuceCompat.h"
-#include "plugin/PluginProcessor.h"
 #include "ToolProcess.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +277,7 @@ Reference reference()
 TEST_F(HostTool, InfoShowsTheVersionTheIdsSetTakesAndTheProgramNamesInBothFormats)
 {
     const auto expected = reference();
-    ASSERT_EQ(expected.parameters.size(), 13u);
+    ASSERT_EQ(expected.parameters.size(), hesko::parameter_ids::all.size());
     ASSERT_GT(expected.programs.size(), 1);
     for (const char* format : {"vst3", "lv2"})
     {

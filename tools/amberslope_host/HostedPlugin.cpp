@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace hesko::hosting
 {
@@ -25,23 +26,37 @@ using control_profile::Names;
 constexpr const char* lv2Uri = "https://hesko.audio/plugins/amberslope";
 
 // Our parameters' names as every format lists them, by ID. An LV2 host lists them in its own order,
-// so a parameter is known by its name, never by its place.
-constexpr std::pair<const char*, const char*> namedParameters[] = {
-    {ids::lowFrequency, Names::lowFrequency},
-    {ids::lowBoost, Names::lowBoost},
-    {ids::lowAtten, Names::lowAtten},
-    {ids::highBoostFrequency, Names::highBoostFrequency},
-    {ids::highBoost, Names::highBoost},
-    {ids::highBandwidth, Names::highBandwidth},
-    {ids::highAttenFrequency, Names::highAttenFrequency},
-    {ids::highAtten, Names::highAtten},
-    {ids::eqIn, Names::eqIn},
-    {ids::analogNoise, Names::analogNoise},
-    {ids::outputGain, Names::output},
-    {ids::quality, Names::quality},
-    {ids::inputGain, Names::input},
-};
-static_assert(std::size(namedParameters) == ids::all.size());
+// so a parameter is known by its name, never by its place. The second setting's are the first's with
+// " 2".
+const std::vector<std::pair<juce::String, juce::String>>& namedParameters()
+{
+    static const auto named = []
+    {
+        std::vector<std::pair<juce::String, juce::String>> list{
+            {ids::lowFrequency, Names::lowFrequency},
+            {ids::lowBoost, Names::lowBoost},
+            {ids::lowAtten, Names::lowAtten},
+            {ids::highBoostFrequency, Names::highBoostFrequency},
+            {ids::highBoost, Names::highBoost},
+            {ids::highBandwidth, Names::highBandwidth},
+            {ids::highAttenFrequency, Names::highAttenFrequency},
+            {ids::highAtten, Names::highAtten},
+            {ids::eqIn, Names::eqIn},
+            {ids::analogNoise, Names::analogNoise},
+            {ids::outputGain, Names::output},
+            {ids::quality, Names::quality},
+            {ids::inputGain, Names::input},
+            {ids::stereoMode, Names::stereoMode},
+        };
+        for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
+            list.emplace_back(ids::secondSetting[i], list[i].second + " 2");
+        list.emplace_back(ids::autoGain, Names::autoGain);
+        list.emplace_back(ids::mix, Names::mix);
+        jassert(list.size() == ids::all.size());
+        return list;
+    }();
+    return named;
+}
 
 bool isLv2(const juce::AudioProcessor& plugin)
 {
@@ -82,8 +97,9 @@ struct SwitchTable
     double labelUnit;
 };
 
-std::optional<SwitchTable> switchTable(const juce::String& id)
+std::optional<SwitchTable> switchTable(const juce::String& anyId)
 {
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
     using namespace control_profile;
     if (id == ids::lowFrequency)
         return SwitchTable{labelsFor(lowFrequencies), 1.0};
@@ -95,8 +111,9 @@ std::optional<SwitchTable> switchTable(const juce::String& id)
 }
 
 // What `--set` takes for a parameter, for messages.
-juce::String whatItTakes(const juce::String& id, const juce::AudioProcessorParameter& parameter)
+juce::String whatItTakes(const juce::String& anyId, const juce::AudioProcessorParameter& parameter)
 {
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
     using namespace control_profile;
     if (id == ids::lowFrequency)
         return positionList(lowFrequencies) + " (Hz)";
@@ -104,24 +121,30 @@ juce::String whatItTakes(const juce::String& id, const juce::AudioProcessorParam
         return positionList(highBoostFrequencies) + " (kHz)";
     if (id == ids::highAttenFrequency)
         return positionList(highAttenFrequencies) + " (kHz)";
-    if (id == ids::eqIn || id == ids::analogNoise)
+    if (id == ids::eqIn || id == ids::analogNoise || id == ids::autoGain)
         return "on or off";
     if (id == ids::quality)
         return positionList(qualities);
+    if (id == ids::stereoMode)
+        return positionList(stereoModes);
     const auto low = parseHostText(id, parameter.getText(0.0f, 64));
     const auto high = parseHostText(id, parameter.getText(1.0f, 64));
     const bool decibels = id == ids::outputGain || id == ids::inputGain;
     return "a number from " + juce::String(low.value_or(0.0f)) + " to " + juce::String(high.value_or(0.0f)) +
-           (decibels ? " (dB)" : "");
+           (decibels         ? " (dB)"
+            : id == ids::mix ? " (%)"
+                             : "");
 }
 
 // The typed value is what the control will be set to: a number within the control's ends (as the
 // plug-in states them), a frequency that is one of the switch's positions. A host would hold the
 // first to its range and round the second; a command line says what it means.
-bool isExactlyTaken(const juce::String& id, const juce::String& text, float plain,
+bool isExactlyTaken(const juce::String& anyId, const juce::String& text, float plain,
                     const juce::AudioProcessorParameter& parameter)
 {
-    if (id == ids::eqIn || id == ids::analogNoise || id == ids::quality)
+    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
+    if (id == ids::eqIn || id == ids::analogNoise || id == ids::quality || id == ids::stereoMode ||
+        id == ids::autoGain)
         return true; // words and 0/1: nothing to hold or round
     const auto typed = typedNumber(text);
     if (!typed)
@@ -283,7 +306,7 @@ int reportedLatency(juce::AudioPluginInstance& plugin)
 juce::String parameterIdOf(const juce::AudioProcessorParameter& parameter)
 {
     const auto name = parameter.getName(64);
-    for (const auto& [id, named] : namedParameters)
+    for (const auto& [id, named] : namedParameters())
         if (name == named)
             return id;
     return {};

@@ -7,16 +7,16 @@
 //   picture  the editor drawn headlessly into a PNG (the plug-in's own editor code, in process)
 //   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
-#include "state/ControlLabels.h"
-#include "state/FactoryPresets.h"
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
-#include "state/ParameterIds.h"
-#include "plugin/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
 #include "ResponsePlot.h"
 #include "TestSignals.h"
 #include "dsp/Controls.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "state/ControlLabels.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterIds.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -443,14 +443,15 @@ std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File
     return o.has("--plugin") ? refuse(message) : fail(message);
 }
 
-// A program leaves Input, Quality and Analog Noise as they are: those are set before it (so that it
+// A program leaves Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix as they are: those are
+// set before it (so that it
 // still reads unedited); every other --set comes after it and adjusts it. `carryIn` runs after each of
 // the two stages, so that a hosted plug-in has taken the program before anything adjusts it.
 template <typename CarryIn>
 std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o, CarryIn&& carryIn)
 {
     const auto programLeavesAlone = [](const juce::String& id)
-    { return id == ids::inputGain || id == ids::quality || id == ids::analogNoise; };
+    { return !hesko::presets::programSets(id.toRawUTF8()); };
     const auto set = [&](bool beforeProgram) -> std::optional<int>
     {
         for (const auto& [id, value] : o.settings)

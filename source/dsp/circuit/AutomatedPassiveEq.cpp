@@ -3,6 +3,7 @@
 #include "AutomatedPassiveEq.h"
 #include "dsp/Realtime.h"
 
+#include "FrequencyResponse.h"
 #include "PassiveCompilationWorker.h"
 
 #include <algorithm>
@@ -259,6 +260,17 @@ bool AutomatedPassiveEq::tryPrepareCircuit(RealtimePassiveEq& target, const Prog
     try
     {
         target.prepare(sampleRate, parameters);
+        // The same switches with every amount at zero: the EQ's own loss cancels out of the change.
+        auto flat = parameters;
+        flat.lowBoost = flat.lowAtten = flat.highBoost = flat.highAtten = 0.0f;
+        if (flatSampleRate != sampleRate || !sameParameters(flat, flatParameters))
+        {
+            flatScratch.prepare(sampleRate, flat);
+            flatLoudnessDb = pinkNoiseLoudnessChangeDb(flatScratch.getCircuit());
+            flatParameters = flat;
+            flatSampleRate = sampleRate;
+        }
+        target.setLoudnessChangeDb(pinkNoiseLoudnessChangeDb(target.getCircuit()) - flatLoudnessDb);
         return true;
     }
     catch (...)

@@ -138,6 +138,13 @@ public:
     {
         return compilationFailureCount.load(std::memory_order_relaxed);
     }
+    // Audio thread: the loudness change (pink noise, K-weighted, against the flat setting, in dB) of the
+    // circuit heard now: the incoming one from the moment its fade starts.
+    double getHeardLoudnessChangeDb() const noexcept HESKO_NONBLOCKING
+    {
+        const bool incomingHeard = transitioning && !catchingUp;
+        return circuits[incomingHeard ? incomingIndex : activeIndex].getLoudnessChangeDb();
+    }
     // Audio thread.
     bool isTransitioning() const noexcept HESKO_NONBLOCKING { return transitioning; }
     std::uint64_t getTransitionLength() const noexcept { return transitionLength; }
@@ -161,7 +168,8 @@ private:
     // Worker thread, under the worker's mutex. Never throws.
     void serviceCompilation() noexcept;
 
-    // Compiling side. Compiles into `target`; on failure records it and returns false. Never throws.
+    // Compiling side. Compiles into `target` with its loudness change; on failure records it and returns
+    // false. Never throws.
     bool tryPrepareCircuit(RealtimePassiveEq& target, const ProgramEqParameters& parameters,
                            std::uint64_t sequence) noexcept;
     void recordCompilationFailure(CircuitCompileError error, std::uint64_t sequence) noexcept;
@@ -205,6 +213,11 @@ private:
     std::uint64_t pendingSequence = 0;
     bool pendingReady = false;
     RealtimePassiveEq compileScratch;
+    // The flat setting's loudness for the switches last compiled, the reference of every change.
+    RealtimePassiveEq flatScratch;
+    ProgramEqParameters flatParameters{};
+    double flatSampleRate = 0.0;
+    double flatLoudnessDb = 0.0;
 
     // Audio thread (or the preparing thread while audio is stopped); the compiling side reads the rate.
     double sampleRate = 48000.0;

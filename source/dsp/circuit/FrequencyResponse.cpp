@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "FrequencyResponse.h"
 
+#include "dsp/PinkNoiseLoudness.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -56,6 +58,12 @@ std::complex<double> frequencyResponse(const RealtimeLinearCircuit& circuit, dou
     for (std::size_t i = 0; i < n; ++i)
         h += circuit.getOutputVector(i) * x[i];
     return h;
+}
+
+double pinkNoiseLoudnessChangeDb(const RealtimeLinearCircuit& circuit)
+{
+    return PinkNoiseLoudness::changeDb([&circuit](double f)
+                                       { return std::abs(frequencyResponse(circuit, f)); });
 }
 
 } // namespace hesko::dsp::circuit

@@ -14,4 +14,8 @@ namespace hesko::dsp::circuit
 // Returns 0 for a circuit that is not ready.
 std::complex<double> frequencyResponse(const RealtimeLinearCircuit& circuit, double frequency) noexcept;
 
+// How much louder pink noise comes out of the circuit than it goes in, K-weighted (ITU-R BS.1770),
+// in dB, from its exact response. Not for the audio thread.
+double pinkNoiseLoudnessChangeDb(const RealtimeLinearCircuit& circuit);
+
 } // namespace hesko::dsp::circuit

@@ -72,6 +72,10 @@ public:
     const ProgramEqParameters& getParameters() const noexcept { return parameters; }
     bool isPrepared() const noexcept { return prepared; }
     double getInsertionGain() const noexcept { return insertionGain; }
+    // How much louder than the flat setting this circuit plays pink noise, K-weighted, in dB; set by
+    // whoever compiled it (0 until then). Travels with the circuit to the audio thread.
+    double getLoudnessChangeDb() const noexcept HESKO_NONBLOCKING { return loudnessChangeDb; }
+    void setLoudnessChangeDb(double decibels) noexcept { loudnessChangeDb = decibels; }
     const RealtimeLinearCircuit& getCircuit() const noexcept { return circuit; }
 
 private:
@@ -79,6 +83,7 @@ private:
     ProgramEqParameters parameters{};
     bool prepared = false;
     double insertionGain = 1.0;
+    double loudnessChangeDb = 0.0;
     RealtimeLinearCircuit circuit;
 };
 
