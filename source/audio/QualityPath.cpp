@@ -256,10 +256,24 @@ void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
     }
     else if (channels == 1)
     {
+        // The stereo kernel's first lane (bit for bit what one lane alone gives), which runs the valve
+        // stage in chunks like the stereo path; the idle lane costs nothing beside it.
         Sample* mono = up.getChannelPointer(0);
-        for (std::size_t i = 0; i < length; ++i)
-            mono[i] = static_cast<Sample>(
-                leftAmplifier.processSample(passiveEq.processSample(static_cast<double>(mono[i]))));
+        constexpr std::size_t frames = 64;
+        double l[frames];
+        double idle[frames];
+        for (std::size_t start = 0; start < length; start += frames)
+        {
+            const auto count = std::min(frames, length - start);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                l[i] = passiveEq.processSample(static_cast<double>(mono[start + i]));
+                idle[i] = 0.0;
+            }
+            Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, idle, count);
+            for (std::size_t i = 0; i < count; ++i)
+                mono[start + i] = static_cast<Sample>(l[i]);
+        }
     }
 
     oversampler.processSamplesDown(block);

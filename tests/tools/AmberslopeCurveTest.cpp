@@ -50,6 +50,12 @@ TEST(CurveTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {{"--bogus"}, "unknown option --bogus"},
         {{"--rate"}, "--rate needs a value"},
         {{"60"}, "unexpected \"60\""},
+        {{"--set", "lowBoost2=11"}, "lowBoost2 takes a number from 0 to 10"},
+        {{"--set", "eqIn2=maybe"}, "eqIn2 takes on or off"},
+        {{"--set", "stereoMode=Left"}, "stereoMode takes Stereo, Dual or Mid/Side, not \"Left\""},
+        {{"--set", "autoGain=2"}, "autoGain takes on or off"},
+        {{"--set", "mix=101"}, "mix takes a number from 0 to 100 (%)"},
+        {{"--set", "lowBoost3=1"}, "unknown parameter lowBoost3"},
     };
     for (const auto& c : cases)
     {
@@ -107,6 +113,63 @@ TEST(CurveTool, ACommaSeparatedListAppliesEverySetting)
     EXPECT_NE(listed, with({"--set", "lowFrequency=100,lowBoost=5,lowAtten=3"}));
     EXPECT_NE(listed, with({"--set", "lowFrequency=100,lowBoost=5,highAtten=4"}));
     EXPECT_NE(listed, with({"--set", "lowBoost=5,lowAtten=3,highAtten=4"}));
+}
+
+// The columns a curve line holds, after the frequency.
+std::vector<std::vector<double>> columnsOf(const std::string& csv)
+{
+    std::vector<std::vector<double>> rows;
+    const auto all = lines(csv);
+    for (std::size_t i = 1; i < all.size(); ++i)
+    {
+        std::vector<double> row;
+        std::stringstream line(all[i]);
+        std::string cell;
+        std::getline(line, cell, ','); // the frequency
+        while (std::getline(line, cell, ','))
+            row.push_back(std::stod(cell));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Stereo Mode prints the second setting beside the first, EQ In off flattens a setting, Auto Gain takes
+// a setting's loudness off its whole curve, Mix blends it with the delayed input.
+TEST(CurveTool, TheSecondSettingAutoGainAndMixShapeTheCurves)
+{
+    const std::vector<std::string> freqs{"--relative", "--freqs", "30,60,300,1000,10000"};
+    const auto run = [&freqs](const std::string& settings)
+    {
+        std::vector<std::string> arguments{"--set", settings};
+        arguments.insert(arguments.end(), freqs.begin(), freqs.end());
+        const auto result = curve(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    };
+    const auto boosted = columnsOf(run("lowBoost=8,highBoost=5"));
+    const auto midSide = run("stereoMode=mid/side,lowBoost2=8,highBoost2=5");
+    EXPECT_EQ(lines(midSide)[0], "frequency_hz,mid_gain_relative_to_flat_db,side_gain_relative_to_flat_db");
+    EXPECT_EQ(lines(run("stereoMode=Dual"))[0],
+              "frequency_hz,left_gain_relative_to_flat_db,right_gain_relative_to_flat_db");
+    const auto columns = columnsOf(midSide);
+    const auto eqInOff = columnsOf(run("lowBoost=8,highBoost=5,eqIn=off"));
+    const auto corrected = columnsOf(run("lowBoost=8,highBoost=5,autoGain=on"));
+    const auto dry = columnsOf(run("lowBoost=8,highBoost=5,mix=0"));
+    const auto half = columnsOf(run("lowBoost=8,highBoost=5,mix=50"));
+    ASSERT_EQ(columns.size(), boosted.size());
+    const double shift = corrected[0][0] - boosted[0][0];
+    EXPECT_LT(shift, -1.0) << "a boost is turned down";
+    for (std::size_t i = 0; i < boosted.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(columns[i][0], 0.0, 1e-6) << "the mid stays flat";
+        EXPECT_NEAR(columns[i][1], boosted[i][0], 1e-6) << "the side takes the boost";
+        EXPECT_NEAR(eqInOff[i][0], 0.0, 1e-3) << "EQ In off: the flat network";
+        EXPECT_NEAR(corrected[i][0] - boosted[i][0], shift, 2e-6) << "one gain over the whole curve";
+        EXPECT_NEAR(dry[i][0], 0.0, 1e-9) << "Mix 0 %: the input itself";
+        EXPECT_LT(half[i][0], std::max(boosted[i][0], 0.0) + 1e-6);
+        EXPECT_GT(half[i][0], std::min(boosted[i][0], 0.0) - 6.03) << "between the two, at most 6 dB down";
+    }
 }
 
 TEST(CurveTool, HelpAndVersionGoToStandardOutputWithExitStatusZero)

@@ -6,18 +6,24 @@
 //
 //   amberslope-curve [--rate HZ] [--set ID=VALUE[,ID=VALUE...] ...] [--freqs F1,F2,... | --points N]
 //                    [--relative]
+//
+// With Stereo Mode Dual or Mid/Side a second column gives the second setting's curve; Auto Gain takes
+// each setting's pink-noise loudness change off its curve; Mix blends each with the delayed input.
 
-#include "state/ParameterIds.h"
 #include "dsp/ControlProfile.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
+#include "state/ParameterIds.h"
 
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -49,8 +55,15 @@ void printHelp()
         "                  highBoost, highBandwidth  0 to 10\n"
         "                  highAttenFrequency  5, 10 or 20 (kHz)\n"
         "                  highAtten           0 to 10\n"
-        "                (the network alone: output trim, Input, Quality, EQ In and noise are the "
-        "plug-in's)\n"
+        "                  eqIn                on or off (off: every amount at 0, the network in)\n"
+        "                  the same with 2 appended (lowBoost2, ..., eqIn2): the second setting\n"
+        "                  stereoMode          Stereo, Dual or Mid/Side (Dual and Mid/Side print the\n"
+        "                                      second setting's curve in a second column)\n"
+        "                  autoGain            on or off (on: each curve less its setting's K-weighted\n"
+        "                                      pink-noise loudness change against the flat setting)\n"
+        "                  mix                 0 to 100 (percent: each curve blended with the delayed "
+        "input)\n"
+        "                (the network alone: output trim, Input, Quality and noise are the plug-in's)\n"
         "  --freqs       the frequencies in Hz, above 0 and up to half the rate\n"
         "  --points N    N log-spaced frequencies from 10 Hz to 0.45 x rate, 2 to 100000 (default 61)\n"
         "  --relative    the gain against the flat setting\n"
@@ -110,17 +123,70 @@ bool setSwitch(E& field, double value, const std::array<profile::Choice<E>, N>& 
     return false;
 }
 
-// One ID=VALUE applied to `p`, or the message saying what is wrong with it.
-std::optional<std::string> apply(ProgramEqParameters& p, const std::string& setting)
+// What the command line asks for: the two settings (each with its EQ In) and the listening controls.
+struct Request
+{
+    std::array<ProgramEqParameters, 2> settings{};
+    std::array<bool, 2> eqIn{true, true};
+    profile::StereoMode stereoMode = profile::StereoMode::stereo;
+    bool autoGain = false;
+    double mix = 1.0;
+};
+
+bool sameWord(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::optional<bool> onOff(const std::string& text)
+{
+    if (sameWord(text, "on") || text == "1")
+        return true;
+    if (sameWord(text, "off") || text == "0")
+        return false;
+    return std::nullopt;
+}
+
+// One ID=VALUE applied to `request`, or the message saying what is wrong with it.
+std::optional<std::string> apply(Request& request, const std::string& setting)
 {
     const auto equals = setting.find('=');
     if (equals == std::string::npos || equals == 0)
         return "--set takes ID=VALUE, not \"" + setting + "\"";
-    const auto id = setting.substr(0, equals);
+    const auto fullId = setting.substr(0, equals);
     const auto text = setting.substr(equals + 1);
     const auto value = strictNumber(text);
     const auto refused = [&](const std::string& takes)
-    { return id + " takes " + takes + ", not \"" + text + "\""; };
+    { return fullId + " takes " + takes + ", not \"" + text + "\""; };
+    if (fullId == ids::stereoMode)
+    {
+        for (const auto& choice : profile::stereoModes)
+            if (sameWord(text, choice.label))
+            {
+                request.stereoMode = choice.value;
+                return std::nullopt;
+            }
+        return refused(positions(profile::stereoModes));
+    }
+    if (fullId == ids::autoGain)
+    {
+        const auto on = onOff(text);
+        if (!on)
+            return refused("on or off");
+        request.autoGain = *on;
+        return std::nullopt;
+    }
+    if (fullId == ids::mix)
+    {
+        if (!value || *value < 0.0 || *value > 100.0)
+            return refused("a number from 0 to 100 (%)");
+        request.mix = *value / 100.0;
+        return std::nullopt;
+    }
+    // The second setting's IDs are the first's with a 2.
+    const std::string id = ids::firstSettingIdOf(fullId.c_str());
+    const std::size_t which = id != fullId ? 1 : 0;
+    auto& p = request.settings[which];
     const auto amount = [&](float& field) -> std::optional<std::string>
     {
         if (!value || *value < 0.0 || *value > 10.0)
@@ -150,9 +216,18 @@ std::optional<std::string> apply(ProgramEqParameters& p, const std::string& sett
         return amount(p.highBandwidth);
     if (id == ids::highAtten)
         return amount(p.highAtten);
-    return "unknown parameter " + id +
+    if (id == ids::eqIn)
+    {
+        const auto on = onOff(text);
+        if (!on)
+            return refused("on or off");
+        request.eqIn[which] = *on;
+        return std::nullopt;
+    }
+    return "unknown parameter " + fullId +
            " (the network's are lowFrequency, lowBoost, lowAtten, highBoostFrequency, highBoost, "
-           "highBandwidth, highAttenFrequency, highAtten)";
+           "highBandwidth, highAttenFrequency, highAtten, eqIn, each also with 2 for the second setting; "
+           "then stereoMode, autoGain, mix)";
 }
 } // namespace
 
@@ -162,7 +237,7 @@ int main(int argc, char* argv[])
     int points = 61;
     bool pointsGiven = false;
     bool relative = false;
-    ProgramEqParameters p;
+    Request request;
     std::vector<double> frequencies;
 
     for (int i = 1; i < argc; ++i)
@@ -216,7 +291,7 @@ int main(int argc, char* argv[])
         }
         else
             for (const auto& setting : splitAtCommas(value))
-                if (const auto error = apply(p, setting))
+                if (const auto error = apply(request, setting))
                     return refuse(*error);
     }
     if (pointsGiven && !frequencies.empty())
@@ -234,11 +309,30 @@ int main(int argc, char* argv[])
         for (int k = 0; k < points; ++k)
             frequencies.push_back(10.0 * std::pow(0.45 * rate / 10.0, k / double(points - 1)));
 
-    hesko::dsp::circuit::RealtimePassiveEq eq;
+    // Each setting as the plug-in maps it: EQ In off leaves the network in with every amount at zero.
+    const bool two = request.stereoMode != profile::StereoMode::stereo;
+    std::array<hesko::dsp::circuit::RealtimePassiveEq, 2> eqs;
     hesko::dsp::circuit::RealtimePassiveEq flat;
+    std::array<double, 2> correctionDb{};
     try
     {
-        eq.prepare(rate, p);
+        for (std::size_t k = 0; k < (two ? 2u : 1u); ++k)
+        {
+            auto p = request.settings[k];
+            if (!request.eqIn[k])
+                p.lowBoost = p.lowAtten = p.highBoost = p.highAtten = 0.0f;
+            eqs[k].prepare(rate, p);
+            if (request.autoGain)
+            {
+                // Against the flat setting of the same switches, as the plug-in's Auto Gain.
+                auto level = p;
+                level.lowBoost = level.lowAtten = level.highBoost = level.highAtten = 0.0f;
+                hesko::dsp::circuit::RealtimePassiveEq reference;
+                reference.prepare(rate, level);
+                correctionDb[k] = hesko::dsp::circuit::pinkNoiseLoudnessChangeDb(reference.getCircuit()) -
+                                  hesko::dsp::circuit::pinkNoiseLoudnessChangeDb(eqs[k].getCircuit());
+            }
+        }
         flat.prepare(rate, ProgramEqParameters{});
     }
     catch (const std::exception& e)
@@ -247,15 +341,32 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::printf("frequency_hz,%s\n", relative ? "gain_relative_to_flat_db" : "gain_db");
+    const char* column = relative ? "gain_relative_to_flat_db" : "gain_db";
+    if (!two)
+        std::printf("frequency_hz,%s\n", column);
+    else if (request.stereoMode == profile::StereoMode::dual)
+        std::printf("frequency_hz,left_%s,right_%s\n", column, column);
+    else
+        std::printf("frequency_hz,mid_%s,side_%s\n", column, column);
     for (double f : frequencies)
     {
-        const auto db = [f](const hesko::dsp::circuit::RealtimePassiveEq& e)
+        // The made-up response, corrected and blended with the delayed input as the plug-in plays it.
+        const auto response =
+            [f, &request](const hesko::dsp::circuit::RealtimePassiveEq& e, double correction)
         {
-            return 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(e.getCircuit(), f)) /
-                                     e.getInsertionGain());
+            const auto h = hesko::dsp::circuit::frequencyResponse(e.getCircuit(), f) / e.getInsertionGain() *
+                           std::pow(10.0, correction / 20.0);
+            return request.mix * h + (1.0 - request.mix);
         };
-        std::printf("%.6g,%.6f\n", f, relative ? db(eq) - db(flat) : db(eq));
+        const auto db = [&](const hesko::dsp::circuit::RealtimePassiveEq& e, double correction)
+        {
+            const double level = 20.0 * std::log10(std::abs(response(e, correction)));
+            return relative ? level - 20.0 * std::log10(std::abs(response(flat, 0.0))) : level;
+        };
+        if (two)
+            std::printf("%.6g,%.6f,%.6f\n", f, db(eqs[0], correctionDb[0]), db(eqs[1], correctionDb[1]));
+        else
+            std::printf("%.6g,%.6f\n", f, db(eqs[0], correctionDb[0]));
     }
     return 0;
 }

@@ -170,18 +170,22 @@ template <std::size_t N, typename Matrix, typename Vector, typename Lanes>
 inline double monoStep(const Matrix& a, const Vector& b, const Vector& c, double d, Lanes& states,
                        Lanes& next, double u, std::size_t lane) noexcept HESKO_NONBLOCKING
 {
+    // The lane's state in registers for the whole step, as in the two-lane kernel: the new state is
+    // written straight back, the old one being held here.
+    (void)next;
+    double s[N > 0 ? N : 1];
+    for (std::size_t i = 0; i < N; ++i)
+        s[i] = states[i][lane];
     double y = d * u;
     for (std::size_t i = 0; i < N; ++i)
-        y += c[i] * states[i][lane];
+        y += c[i] * s[i];
     for (std::size_t i = 0; i < N; ++i)
     {
         double acc = b[i] * u;
         for (std::size_t j = 0; j < N; ++j)
-            acc += a[i][j] * states[j][lane];
-        next[i][lane] = acc;
+            acc += a[i][j] * s[j];
+        states[i][lane] = acc;
     }
-    for (std::size_t i = 0; i < N; ++i)
-        states[i][lane] = next[i][lane];
     return y;
 }
 
