@@ -243,6 +243,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             describe();
         }
     }
+    // The selector's letters follow the mode the project holds (the attachment set the box before it
+    // had its callback).
+    settingSelector.setMode(
+        hesko::control_profile::stereoModes[static_cast<std::size_t>(
+                                                std::clamp(stereoModeBox.getSelectedItemIndex(), 0, 2))]
+            .value);
     // The strip's parts: presets, the A/B compare and the zoom.
     addAndMakeVisible(presetBar);
     addAndMakeVisible(compareButtons);

@@ -13,7 +13,7 @@ const Colour bezel(0xff151817), glass(0xff2a2118), amber(0xffffb23f), red(0xffe5
 
 juce::String tooltipFor(double driveDb)
 {
-    return "Valve drive: " + juce::String(driveDb, 1) + " dB";
+    return "Valve drive: " + juce::String(driveDb, 2) + " dB";
 }
 } // namespace
 

@@ -11,7 +11,9 @@
 class DriveLamp : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    static constexpr double darkBelowDb = 0.05, fullAtDb = 1.0, redAtDb = 3.0;
+    // The stage's saturation acts through a low-pass of some 90 Hz, so it is the bass that drives it: a
+    // hot low end reaches tenths of a dB, the top octaves hardly touch it.
+    static constexpr double darkBelowDb = 0.01, fullAtDb = 0.5, redAtDb = 1.5;
     static constexpr double fallDbPerSecond = 10.0;
 
     // How the lamp looks for a drive: brightness 0 (dark) to 1, and how far its amber has turned red.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -194,6 +195,7 @@ TEST(Vst3StereoModes, AutoGainMatchesPinkNoiseLoudnessOverATableOfSettings)
     {
         const char* name;
         Settings settings;
+        bool sideOnly = false; // the right channel the left's mirror image: all side, no mid
     } cases[] = {
         {"flat", {}},
         {"low boost 10 at 60 Hz", {{"lowBoost", 10.0f}}},
@@ -206,25 +208,29 @@ TEST(Vst3StereoModes, AutoGainMatchesPinkNoiseLoudnessOverATableOfSettings)
         {"everything", {{"lowBoost", 7.0f}, {"lowAtten", 3.0f}, {"highBoost", 8.0f}, {"highAtten", 6.0f}}},
         {"Dual, a boost left and a cut right",
          {{"stereoMode", dual}, {"highBoost", 9.0f}, {"highAttenFrequency2", 0.0f}, {"highAtten2", 10.0f}}},
-        {"Mid/Side, a boost on the side",
-         {{"stereoMode", midSide}, {"lowBoost2", 10.0f}, {"highBoost2", 8.0f}}},
+        {"Mid/Side, a boost on the side, side input",
+         {{"stereoMode", midSide}, {"lowBoost2", 10.0f}, {"highBoost2", 8.0f}},
+         true},
     };
+    const auto mirrored = negated(pink);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         for (const bool on : {false, true})
         {
-            const auto out =
-                renderThrough(joined(c.settings, {{"autoGain", on ? 1.0f : 0.0f}}), {pink, pink});
+            const auto out = renderThrough(joined(c.settings, {{"autoGain", on ? 1.0f : 0.0f}}),
+                                           {pink, c.sideOnly ? mirrored : pink});
             ASSERT_EQ(out.size(), 2u);
             for (std::size_t ch = 0; ch < 2; ++ch)
             {
                 const double change =
                     10.0 * std::log10(hesko::test::kWeightedMeanSquare(out[ch], settled)) - loudnessIn;
                 if (on)
+                {
                     EXPECT_NEAR(change, 0.0, 0.5) << "channel " << ch;
-                else
-                    RecordProperty(std::string(c.name) + (ch == 0 ? " left" : " right") + " off", change);
+                }
+                std::cout << c.name << (ch == 0 ? ", left" : ", right") << ", Auto Gain "
+                          << (on ? "on: " : "off: ") << change << " dB\n";
             }
         }
     }

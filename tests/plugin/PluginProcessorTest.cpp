@@ -166,7 +166,8 @@ TEST_F(ProcessorShell, DeclaresStereoInputAndOutputBuses)
 }
 
 // Program 0 puts the EQ controls at their defaults; the others are the factory presets. A program sets
-// the EQ controls it stores and leaves Input, Quality and Analog Noise as the user has them.
+// the EQ controls it stores in both settings and leaves Input, Quality, Analog Noise, Stereo Mode, Auto
+// Gain and Mix as the user has them.
 TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
 {
     const auto& presets = hesko::presets::factoryPresets();
@@ -193,6 +194,11 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
     hesko::test::setPlain(processor, ids::inputGain, -4.0f);
     hesko::test::setPlain(processor, ids::analogNoise, 1.0f);
     hesko::test::setPlain(processor, ids::eqIn, 0.0f);
+    hesko::test::setPlain(processor, ids::stereoMode, 2.0f);
+    hesko::test::setPlain(processor, ids::autoGain, 1.0f);
+    hesko::test::setPlain(processor, ids::mix, 35.0f);
+    hesko::test::setPlain(processor, ids::lowBoost2, 9.0f);
+    hesko::test::setPlain(processor, ids::eqIn2, 0.0f);
     for (int program = processor.getNumPrograms() - 1; program >= 0; --program)
     {
         SCOPED_TRACE(processor.getProgramName(program).toStdString());
@@ -206,6 +212,11 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
              {ids::lowFrequency, ids::lowBoost, ids::lowAtten, ids::highBoostFrequency, ids::highBoost,
               ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn, ids::outputGain})
             EXPECT_EQ(plain(id), expected[hesko::presets::indexOf(id)]) << id;
+        for (std::size_t i = 0; i < ids::firstSetting.size(); ++i)
+            EXPECT_EQ(plain(ids::secondSetting[i]), plain(ids::firstSetting[i])) << ids::secondSetting[i];
+        EXPECT_EQ(plain(ids::stereoMode), 2.0f);
+        EXPECT_EQ(plain(ids::autoGain), 1.0f);
+        EXPECT_EQ(plain(ids::mix), 35.0f);
         EXPECT_EQ(plain(ids::quality), 1.0f);
         EXPECT_EQ(plain(ids::inputGain), -4.0f);
         EXPECT_EQ(plain(ids::analogNoise), 1.0f);

@@ -80,15 +80,21 @@ template <typename Sample> void runRealtimeBlocks(int channels, double rate)
 
     // Automation from another thread while the audio thread runs: every change compiles a circuit
     // and fades it in (a switch change after replaying the recent input into it); now and then
-    // Quality, which switches between the two prepared paths on the audio thread.
+    // Quality, which switches between the two prepared paths on the audio thread, and Stereo Mode,
+    // which restarts the path in the other mode; Auto Gain and Mix glide.
     std::mt19937 rng(9);
-    const char* ids[] = {"lowBoost", "lowAtten", "highBoost", "highBandwidth", "highAtten", "outputGain"};
+    const char* ids[] = {"lowBoost",  "lowAtten",   "highBoost", "highBandwidth", "highAtten", "outputGain",
+                         "lowBoost2", "highAtten2", "mix"};
     for (int n = 0; blocks.load() < 400; ++n)
     {
-        setPlain(processor, ids[rng() % 6], static_cast<float>(rng() % 10));
+        setPlain(processor, ids[rng() % 9], static_cast<float>(rng() % 10));
         setPlain(processor, "highBoostFrequency", static_cast<float>(rng() % 7));
         if (n % 40 == 39)
             setPlain(processor, "quality", static_cast<float>((n / 40) % 2));
+        if (n % 25 == 24)
+            setPlain(processor, "stereoMode", static_cast<float>((n / 25) % 3));
+        if (n % 30 == 29)
+            setPlain(processor, "autoGain", static_cast<float>((n / 30) % 2));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     stop = true;

@@ -33,6 +33,11 @@ protected:
             hesko::presets::applyPreset(hesko::presets::factoryPresets()[3], hesko::presets::defaultValues());
         values[hesko::presets::indexOf(hesko::parameter_ids::inputGain)] = -7.5f;
         values[hesko::presets::indexOf(hesko::parameter_ids::quality)] = 1.0f;
+        // Both settings, the mode and the listening controls travel in a preset.
+        values[hesko::presets::indexOf(hesko::parameter_ids::stereoMode)] = 1.0f;
+        values[hesko::presets::indexOf(hesko::parameter_ids::highAtten2)] = 6.5f;
+        values[hesko::presets::indexOf(hesko::parameter_ids::autoGain)] = 1.0f;
+        values[hesko::presets::indexOf(hesko::parameter_ids::mix)] = 80.0f;
         return values;
     }
 
@@ -86,6 +91,37 @@ TEST_F(PresetFolder, SaveListRecallRenameAndDelete)
     ASSERT_TRUE(library.remove(entries[0]).wasOk());
     EXPECT_EQ(library.list().size(), 1u);
     EXPECT_FALSE(library.remove(entries[0]).wasOk()) << "gone already";
+}
+
+// A preset saved before the second setting existed (state version 3, as that version wrote it) loads
+// with the second setting a copy of the first, Stereo, Auto Gain off and Mix 100 %: as it sounded.
+TEST_F(PresetFolder, APresetFromBeforeTheStereoModesLoadsAsItSounded)
+{
+    write("old.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+          "<HeskoParameters stateVersion=\"3\">\n"
+          "  <PARAM id=\"analogNoise\" value=\"0.0\"/>\n  <PARAM id=\"eqIn\" value=\"1.0\"/>\n"
+          "  <PARAM id=\"highAtten\" value=\"2.5\"/>\n  <PARAM id=\"highAttenFrequency\" value=\"0.0\"/>\n"
+          "  <PARAM id=\"highBandwidth\" value=\"3.0\"/>\n  <PARAM id=\"highBoost\" value=\"6.0\"/>\n"
+          "  <PARAM id=\"highBoostFrequency\" value=\"5.0\"/>\n  <PARAM id=\"inputGain\" value=\"-2.0\"/>\n"
+          "  <PARAM id=\"lowAtten\" value=\"1.5\"/>\n  <PARAM id=\"lowBoost\" value=\"4.0\"/>\n"
+          "  <PARAM id=\"lowFrequency\" value=\"3.0\"/>\n  <PARAM id=\"outputGain\" value=\"-1.5\"/>\n"
+          "  <PARAM id=\"quality\" value=\"1.0\"/>\n</HeskoParameters>\n");
+    const auto entries = library.list();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto loaded = library.load(entries[0].file);
+    ASSERT_TRUE(loaded.values.has_value()) << loaded.problem;
+    namespace ids = hesko::parameter_ids;
+    using hesko::presets::indexOf;
+    const auto& values = *loaded.values;
+    EXPECT_EQ(values[indexOf(ids::lowBoost)], 4.0f);
+    EXPECT_EQ(values[indexOf(ids::quality)], 1.0f);
+    for (std::size_t i = 0; i < ids::firstSetting.size(); ++i)
+        EXPECT_EQ(values[indexOf(ids::secondSetting[i])], values[indexOf(ids::firstSetting[i])])
+            << ids::secondSetting[i];
+    EXPECT_EQ(values[indexOf(ids::stereoMode)], 0.0f);
+    EXPECT_EQ(values[indexOf(ids::autoGain)], 0.0f);
+    EXPECT_EQ(values[indexOf(ids::mix)], 100.0f);
 }
 
 // A broken, foreign or newer file is listed, marked unreadable with its reason, and loads nothing.

@@ -78,10 +78,10 @@ TEST(DriveLamp, GlowFollowsTheDrive)
         double driveDb;
         float brightness, redness;
     } cases[] = {
-        {0.0, 0.0f, 0.0f},          {0.04, 0.0f, 0.0f},
-        {0.05, 0.0f, 0.0f},         {0.1, 0.2314f, 0.0f}, // log(2) / log(20)
-        {0.5, 0.7686f, 0.0f},       {1.0, 1.0f, 0.0f},
-        {2.0, 1.0f, 0.5f},          {3.0, 1.0f, 1.0f},
+        {0.0, 0.0f, 0.0f},          {0.008, 0.0f, 0.0f},
+        {0.01, 0.0f, 0.0f},         {0.05, 0.4114f, 0.0f}, // log(5) / log(50)
+        {0.1, 0.5886f, 0.0f},       {0.5, 1.0f, 0.0f},
+        {1.0, 1.0f, 0.5f},          {1.5, 1.0f, 1.0f},
         {12.0, 1.0f, 1.0f},         {-1.0, 0.0f, 0.0f},
         {std::nan(""), 0.0f, 0.0f}, {std::numeric_limits<double>::infinity(), 1.0f, 1.0f},
     };
@@ -106,7 +106,7 @@ TEST(DriveLamp, GlowFollowsTheDrive)
 TEST(DriveLamp, FallsAtTenDecibelsASecondAndSaysTheFigure)
 {
     DriveLamp lamp;
-    EXPECT_EQ(lamp.getTooltip(), "Valve drive: 0.0 dB");
+    EXPECT_EQ(lamp.getTooltip(), "Valve drive: 0.00 dB");
     const struct
     {
         double driveDb, elapsed, shownDb;
@@ -120,7 +120,7 @@ TEST(DriveLamp, FallsAtTenDecibelsASecondAndSaysTheFigure)
         EXPECT_NEAR(lamp.shownDriveDb(), f.shownDb, 1e-9) << f.driveDb << " dB after " << f.elapsed << " s";
     }
     lamp.show(0.44, 0.0);
-    EXPECT_EQ(lamp.getTooltip(), "Valve drive: 0.4 dB");
+    EXPECT_EQ(lamp.getTooltip(), "Valve drive: 0.44 dB");
 }
 
 class LevelMeterViewTest : public ::testing::Test

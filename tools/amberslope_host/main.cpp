@@ -48,6 +48,7 @@ void printHelp()
            "                  --out FILE.wav [--float] [--program NAME] [--set ID=VALUE ...] [--block N]\n"
            "                  [--format vst3|lv2] [--plugin PATH]\n"
            "  amberslope-host picture --out FILE.png [--program NAME] [--zoom PERCENT] [--set ID=VALUE ...]\n"
+           "                          [--signal NAME [--seconds S]]\n"
            "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...] [--title "
            "TEXT]\n"
            "                  [--rate HZ] [--format vst3|lv2] [--plugin PATH]\n"
@@ -61,10 +62,13 @@ void printHelp()
            "lowAtten,\n"
            "    highBoost, highBandwidth, highAtten 0 to 10, eqIn and analogNoise on|off, outputGain -12 to "
            "12\n"
-           "    (dB), quality Standard|High, inputGain -24 to 12 (dB). A value outside is refused.\n"
-           "  --program NAME starts from a factory program; --set then adjusts it (Input, Quality and "
-           "Analog\n"
-           "    Noise, which a program leaves alone, are set before it).\n"
+           "    (dB), quality Standard|High, inputGain -24 to 12 (dB), stereoMode Stereo|Dual|Mid/Side, the\n"
+           "    second setting as the first's IDs with 2 (lowBoost2, ..., eqIn2), autoGain on|off, mix 0 to\n"
+           "    100 (%). A value outside is refused.\n"
+           "  --program NAME starts from a factory program (both settings); --set then adjusts it (Input,\n"
+           "    Quality, Analog Noise, Stereo Mode, Auto Gain and Mix, which a program leaves alone, are\n"
+           "    set before it).\n"
+           "  picture with --signal plays it through first, so that the meters show it.\n"
            "  render writes what a DAW's bounce holds (the latency removed, nothing cut off) as 24-bit PCM,\n"
            "    or with --float as 32-bit float, which keeps a peak above full scale whole; a 24-bit render\n"
            "    that clips says so on standard error. --seconds (default 8, to 3600) and --rate (default\n"
@@ -123,8 +127,8 @@ constexpr KnownOption knownOptions[] = {
     {"--rate", true, false, info | render | response},
     {"--block", true, false, info | render},
     {"--in", true, false, render},
-    {"--signal", true, false, render},
-    {"--seconds", true, false, render},
+    {"--signal", true, false, render | picture},
+    {"--seconds", true, false, render | picture},
     {"--out", true, false, render | picture | response},
     {"--float", false, false, render},
     {"--set", true, true, render | picture},
@@ -709,7 +713,28 @@ int runPicture(const Options& o)
     processor.setEditorZoom(o.zoom);
     if (const auto refused = applySettings(processor, o, [] {}))
         return *refused;
+    // With a test signal played through first, the meters and the drive lamp show it.
+    if (o.signal.isNotEmpty())
+    {
+        juce::AudioBuffer<float> input;
+        hesko::hosting::TestSignals::byName(o.signal, o.rate, o.seconds, input);
+        processor.setNonRealtime(true);
+        processor.setPlayConfigDetails(input.getNumChannels(), input.getNumChannels(), o.rate, o.block);
+        processor.prepareToPlay(o.rate, o.block);
+        juce::AudioBuffer<float> block(input.getNumChannels(), o.block);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += o.block)
+        {
+            const int length = std::min(o.block, input.getNumSamples() - start);
+            block.setSize(input.getNumChannels(), length, false, false, true);
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                block.copyFrom(ch, 0, input, ch, start, length);
+            processor.processBlock(block, midi);
+        }
+    }
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    if (auto* panel = dynamic_cast<AmberslopeAudioProcessorEditor*>(editor.get()); panel != nullptr)
+        panel->refreshMeters();
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     if (!writePng(o.output, image))
         return fail("cannot write " + o.output.getFullPathName());

@@ -1,5 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <benchmark/benchmark.h>
@@ -24,4 +25,15 @@ void passiveEqPrepare(benchmark::State& state)
     }
 }
 BENCHMARK(passiveEqPrepare);
+
+// What Auto Gain adds to each compilation: the pink-noise loudness change from the exact response.
+void passiveEqLoudness(benchmark::State& state)
+{
+    circuit::RealtimePassiveEq eq;
+    eq.prepare(192000.0, {LowFrequency::hz60, 7.0f, 3.0f, HighBoostFrequency::khz12, 6.0f, 4.0f,
+                          HighAttenFrequency::khz10, 2.0f});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(circuit::pinkNoiseLoudnessChangeDb(eq.getCircuit()));
+}
+BENCHMARK(passiveEqLoudness)->Unit(benchmark::kMicrosecond);
 } // namespace
