@@ -83,6 +83,9 @@ demo: build
 	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: lows up, box down" --set quality=High \
 	    --set inputGain=-3
 	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150
+	$(HOST) picture --out $(DEMO_DIR)/editor-mid-side.png --program "Vocal: air" --set stereoMode=Mid/Side \
+	    --set lowBoost2=6 --set highBoost2=8 --set autoGain=on --set mix=80 --set inputGain=6 \
+	    --signal drums --seconds 3
 	@echo
 	@echo "Amberslope demo"
 	@echo "  Plug-ins:       $(ARTEFACTS)/VST3/Amberslope.vst3"
@@ -90,7 +93,8 @@ demo: build
 	@echo "  Application:    $(ARTEFACTS)/Standalone/Amberslope"
 	@echo "  Demo audio:     $(DEMO_DIR)/drums-dry.wav (EQ out), $(DEMO_DIR)/drums-amberslope.wav"
 	@echo "  Curve families: $(DEMO_DIR)/curves/*.png (the numbers in the .csv beside each)"
-	@echo "  Editor picture: $(DEMO_DIR)/editor.png (a factory preset), $(DEMO_DIR)/editor-150.png (at 150 %)"
+	@echo "  Editor picture: $(DEMO_DIR)/editor.png (a factory preset), $(DEMO_DIR)/editor-150.png (at 150 %),"
+	@echo "                  $(DEMO_DIR)/editor-mid-side.png (Mid/Side, Auto Gain, Mix, drums on the meters)"
 
 # The plug-ins, the standalone application and the tools: for this user by default (~/.vst3, ~/.lv2,
 # ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/bin; DESTDIR stages
