@@ -138,7 +138,9 @@ void SignalPath::updateAutoGain(bool jump) noexcept
         return;
     for (std::size_t channel = 0; channel < autoGain.size(); ++channel)
     {
-        const double correctionDb = -paths[playingPath].getHeardLoudnessChangeDb(channel);
+        // A circuit's loudness is finite and within tens of dB; anything else corrects nothing.
+        const double changeDb = paths[playingPath].getHeardLoudnessChangeDb(channel);
+        const double correctionDb = std::isfinite(changeDb) ? std::clamp(-changeDb, -40.0, 40.0) : 0.0;
         autoGainCorrectionDb[channel].store(static_cast<float>(correctionDb), std::memory_order_relaxed);
         const double gain = setting.autoGain ? std::pow(10.0, correctionDb / 20.0) : 1.0;
         if (jump)
@@ -224,9 +226,9 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
         return;
     const auto mode = wantedMode();
     const bool twoSettings = mode != control_profile::StereoMode::stereo;
-    playingMode.store(mode, std::memory_order_relaxed);
     if (setting.quality == paths[playingPath].getQuality())
     {
+        playingMode.store(mode, std::memory_order_relaxed);
         // The same path in another mode: from rest, its circuits' states no longer fit the channels.
         paths[playingPath].resumeFromRest(nonRealtime, twoSettings);
         updateAutoGain(true);
@@ -237,6 +239,7 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
         return;
     // The new path starts from rest on the current setting: what a path prepared now would play.
     paths[next].resumeFromRest(nonRealtime, twoSettings);
+    playingMode.store(mode, std::memory_order_relaxed);
     playingPath = next;
     updateAutoGain(true);
     playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
@@ -267,9 +270,12 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
             right = static_cast<Sample>(0.5 * (l - r));
         }
     paths[playingPath].process(block);
+    // The largest since the editor's last look, which takes it and leaves 0.
     const auto drive = static_cast<float>(paths[playingPath].takeDriveDb());
-    if (drive > drivePeakDb.load(std::memory_order_relaxed))
-        drivePeakDb.store(drive, std::memory_order_relaxed); // the reader only ever lowers it to 0
+    for (float seen = drivePeakDb.load(std::memory_order_relaxed);
+         drive > seen && !drivePeakDb.compare_exchange_weak(seen, drive, std::memory_order_relaxed);)
+    {
+    }
     applyAutoGain(block);
     if (midSide)
         for (std::size_t j = 0; j < block.getNumSamples(); ++j)

@@ -196,10 +196,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     for (const auto& [control, id] : boundControls)
     {
         if (control == &eqInButton)
-        {
-            eqInButton.onClick = [this] { followLinked(&eqInButton); };
             continue;
-        }
         // With its children: a selector's number is a label of its own over the body.
         control->addMouseListener(this, true);
         const juce::String parameterId(id);
@@ -210,7 +207,6 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             { return hesko::control_profile::valueReadout(parameterId, static_cast<float>(value)); };
             knob->onValueChange = [this, knob]
             {
-                followLinked(knob);
                 if (readout.getSource() == knob)
                     showReadout(knob);
             };
@@ -229,12 +225,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
             };
             box->onChange = [describe, this, box]
             {
-                followLinked(box);
                 if (box == &stereoModeBox)
-                    settingSelector.setMode(
-                        hesko::control_profile::stereoModes[static_cast<std::size_t>(std::clamp(
-                                                                box->getSelectedItemIndex(), 0, 2))]
-                            .value);
+                    updateSettingSelector();
                 describe();
                 // A change made from the keyboard is shown like one made with the mouse.
                 if (box->hasKeyboardFocus(true))
@@ -245,10 +237,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     }
     // The selector's letters follow the mode the project holds (the attachment set the box before it
     // had its callback).
-    settingSelector.setMode(
-        hesko::control_profile::stereoModes[static_cast<std::size_t>(
-                                                std::clamp(stereoModeBox.getSelectedItemIndex(), 0, 2))]
-            .value);
+    updateSettingSelector();
     // The strip's parts: presets, the A/B compare and the zoom.
     addAndMakeVisible(presetBar);
     addAndMakeVisible(compareButtons);
@@ -317,26 +306,33 @@ void AmberslopeAudioProcessorEditor::attachShownSetting()
         for (std::size_t i = 0; i < controls.size(); ++i)
             if (bound.control == controls[i])
                 bound.parameterId = setting[i];
-    auto& tree = processorRef.parameters;
     // Detached first: a control is never bound to two parameters at once.
-    lowFrequencyAttachment.reset();
-    highBoostFrequencyAttachment.reset();
-    highAttenFrequencyAttachment.reset();
-    lowBoostAttachment.reset();
-    lowAttenAttachment.reset();
-    highBoostAttachment.reset();
-    highBandwidthAttachment.reset();
-    highAttenAttachment.reset();
-    eqInAttachment.reset();
-    lowFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[0], lowFrequencyBox);
-    lowBoostAttachment = std::make_unique<SliderAttachment>(tree, setting[1], lowBoostKnob);
-    lowAttenAttachment = std::make_unique<SliderAttachment>(tree, setting[2], lowAttenKnob);
-    highBoostFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[3], highBoostFrequencyBox);
-    highBoostAttachment = std::make_unique<SliderAttachment>(tree, setting[4], highBoostKnob);
-    highBandwidthAttachment = std::make_unique<SliderAttachment>(tree, setting[5], highBandwidthKnob);
-    highAttenFrequencyAttachment = std::make_unique<ComboAttachment>(tree, setting[6], highAttenFrequencyBox);
-    highAttenAttachment = std::make_unique<SliderAttachment>(tree, setting[7], highAttenKnob);
-    eqInAttachment = std::make_unique<ButtonAttachment>(tree, setting[8], eqInButton);
+    for (auto& attachment : settingAttachments)
+        attachment.reset();
+    const auto& other = second ? ids::firstSetting : ids::secondSetting;
+    const auto linked = [this] { return processorRef.areSettingsLinked(); };
+    for (std::size_t i = 0; i < controls.size(); ++i)
+    {
+        auto& shownParameter = *processorRef.parameters.getParameter(setting[i]);
+        auto& counterpart = *processorRef.parameters.getParameter(other[i]);
+        if (auto* knob = dynamic_cast<juce::Slider*>(controls[i]))
+            settingAttachments[i] = SettingAttachment::forSlider(shownParameter, counterpart, linked, *knob);
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(controls[i]))
+            settingAttachments[i] = SettingAttachment::forComboBox(shownParameter, counterpart, linked, *box);
+        else if (auto* button = dynamic_cast<juce::Button*>(controls[i]))
+            settingAttachments[i] =
+                SettingAttachment::forButton(shownParameter, counterpart, linked, *button);
+    }
+}
+
+void AmberslopeAudioProcessorEditor::updateSettingSelector()
+{
+    // On a mono track the mode does nothing: one setting, as in Stereo.
+    using hesko::control_profile::StereoMode;
+    const auto index = static_cast<std::size_t>(std::clamp(stereoModeBox.getSelectedItemIndex(), 0, 2));
+    settingSelector.setMode(processorRef.getTotalNumInputChannels() < 2
+                                ? StereoMode::stereo
+                                : hesko::control_profile::stereoModes[index].value);
 }
 
 void AmberslopeAudioProcessorEditor::showSecondSetting(bool second)
@@ -345,35 +341,6 @@ void AmberslopeAudioProcessorEditor::showSecondSetting(bool second)
         settingSelector.showSecond(second); // comes back here through its callback
     else
         attachShownSetting();
-}
-
-void AmberslopeAudioProcessorEditor::followLinked(juce::Component* control)
-{
-    if (!settingSelector.isLinked())
-        return;
-    // The user's own edits only: a move the host or a recall makes reaches the control through its
-    // attachment while the user is elsewhere.
-    if (!(control == keyboardEdited || control->isMouseOverOrDragging(true) ||
-          control->hasKeyboardFocus(true)))
-        return;
-    const auto* shownId = parameterOf(control);
-    const auto* otherId = shownId != nullptr ? ids::counterpartOf(shownId) : nullptr;
-    auto* other = otherId != nullptr ? processorRef.parameters.getParameter(otherId) : nullptr;
-    if (other == nullptr)
-        return;
-    float plain = 0.0f;
-    if (const auto* knob = dynamic_cast<const juce::Slider*>(control))
-        plain = static_cast<float>(knob->getValue());
-    else if (const auto* box = dynamic_cast<const juce::ComboBox*>(control))
-        plain = static_cast<float>(box->getSelectedItemIndex());
-    else if (const auto* button = dynamic_cast<const juce::Button*>(control))
-        plain = button->getToggleState() ? 1.0f : 0.0f;
-    const float value = other->convertTo0to1(plain);
-    if (value == other->getValue())
-        return;
-    other->beginChangeGesture();
-    other->setValueNotifyingHost(value);
-    other->endChangeGesture();
 }
 
 void AmberslopeAudioProcessorEditor::refreshMeters()
@@ -483,7 +450,6 @@ bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce:
 {
     if (key.getModifiers().isAnyModifierKeyDown())
         return false;
-    const juce::ScopedValueSetter<juce::Component*> editing(keyboardEdited, origin);
     // Space presses a focused button or switch, as Return does.
     if (auto* button = dynamic_cast<juce::Button*>(origin);
         button != nullptr && key.getKeyCode() == juce::KeyPress::spaceKey)
@@ -832,6 +798,9 @@ void AmberslopeAudioProcessorEditor::timerCallback()
     if (presetBar.presetButton.getButtonText() != presetBar.displayText())
         refreshPresetControls();
     notices.tick();
+    // A restored state or another editor may have changed the link, the mode or the track.
+    settingSelector.setLinked(processorRef.areSettingsLinked());
+    updateSettingSelector();
 
     const hesko::status::StateRefusalReading refusal{processorRef.getLastStateRefusal(),
                                                      processorRef.getLastRefusedStateVersion(),

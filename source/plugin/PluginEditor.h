@@ -11,6 +11,7 @@
 #include "ui/PanelSelector.h"
 #include "ui/PresetBar.h"
 #include "ui/ResponseCurve.h"
+#include "ui/SettingAttachment.h"
 #include "ui/SettingSelector.h"
 #include "ui/StatusDisplay.h"
 #include "ui/StatusLine.h"
@@ -94,10 +95,11 @@ private:
                          const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
     void refreshPresetControls();
-    // The nine EQ controls attached to the shown setting's parameters.
+    // The nine EQ controls attached to the shown setting's parameters (and, while linked, the user's
+    // moves to the other setting's too).
     void attachShownSetting();
-    // A panel edit of an EQ control, while linked, moves the other setting's control to the same value.
-    void followLinked(juce::Component* control);
+    // The selector's letters and whether it offers the second setting, from the mode and the track.
+    void updateSettingSelector();
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;
@@ -145,8 +147,6 @@ private:
         void timerCallback() override { tick(); }
     } meterTimer;
     double lastMeterTime = 0.0;
-    // The control a key the panel handles is moving: a user's edit.
-    juce::Component* keyboardEdited = nullptr;
 
     // Every control with its parameter, for the read-out and the screen readers' value texts.
     struct BoundControl
@@ -170,12 +170,11 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     // Declared after the controls: destroyed first, detaching while the controls still exist.
-    std::unique_ptr<ComboAttachment> lowFrequencyAttachment, highBoostFrequencyAttachment,
-        highAttenFrequencyAttachment, qualityAttachment, stereoModeAttachment;
-    std::unique_ptr<SliderAttachment> lowBoostAttachment, lowAttenAttachment, highBoostAttachment,
-        highBandwidthAttachment, highAttenAttachment, outputGainAttachment, inputGainAttachment,
-        mixAttachment;
-    std::unique_ptr<ButtonAttachment> eqInAttachment, analogNoiseAttachment, autoGainAttachment;
+    std::unique_ptr<ComboAttachment> qualityAttachment, stereoModeAttachment;
+    std::unique_ptr<SliderAttachment> outputGainAttachment, inputGainAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> analogNoiseAttachment, autoGainAttachment;
+    // The frames' nine EQ controls, in the order of the settings' ID lists.
+    std::array<std::unique_ptr<SettingAttachment>, 9> settingAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessorEditor)
 };

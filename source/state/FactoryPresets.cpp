@@ -139,7 +139,13 @@ bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValu
 PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept
 {
     if (index > 0 && static_cast<std::size_t>(index) <= table.size())
-        return applyPreset(table[static_cast<std::size_t>(index - 1)], current);
+    {
+        auto values = applyPreset(table[static_cast<std::size_t>(index - 1)], current);
+        // A program's trim matches its loudness to Default's; with Auto Gain on, Auto Gain does that.
+        if (current[indexOf(parameter_ids::autoGain)] >= 0.5f)
+            values[indexOf(parameter_ids::outputGain)] = dsp::control_defaults::Controls::outputTrimDefaultDb;
+        return values;
+    }
     auto values = current;
     const auto defaults = defaultValues();
     for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)

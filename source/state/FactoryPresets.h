@@ -41,7 +41,8 @@ bool programSets(const char* parameterId) noexcept;
 // Whether two settings agree in every control a program sets.
 bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept;
 // The host-ordered plain values of `current` with program `index`'s controls set: 0 is Default, every
-// control a program sets at its default; then the factory presets in order.
+// control a program sets at its default; then the factory presets in order (with Auto Gain on in
+// `current`, the output trim at 0 dB: the level match is Auto Gain's then).
 PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept;
 
 // The host-ordered plain values of `current` with the preset's controls set (EQ In on).

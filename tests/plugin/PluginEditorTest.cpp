@@ -1190,7 +1190,7 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     ASSERT_TRUE(editor->showsSecondSetting());
     hesko::test::setPlain(processor, "lowBoost2", 7.0f);
     settle();
-    EXPECT_EQ(knob.getValue(), 7.0) << "the knob shows the side setting";
+    EXPECT_NEAR(knob.getValue(), 7.0, 1e-6) << "the knob shows the side setting";
     EXPECT_EQ(value("lowBoost"), 0.0f) << "the host's move of one setting leaves the other";
 
     // Linked: a step from the keyboard moves both.
@@ -1211,11 +1211,26 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     curve.refresh();
     EXPECT_TRUE(curve.showsSecond());
 
-    // Back to Stereo: the frames show the one setting that plays, the curve one line.
+    // Back to Stereo, linked again: the frames show the one setting that plays, the curve one line,
+    // and re-showing the first setting copies nothing either way.
+    link.triggerClick();
+    settle();
+    ASSERT_TRUE(processor.areSettingsLinked());
     hesko::test::setPlain(processor, "stereoMode", 0.0f);
     settle();
     EXPECT_FALSE(editor->showsSecondSetting());
-    EXPECT_EQ(knob.getValue(), 8.0);
+    EXPECT_NEAR(knob.getValue(), 8.0, 1e-6);
+    EXPECT_FLOAT_EQ(value("lowBoost2"), 9.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+    // The host moving the shown setting while linked moves only that one.
+    hesko::test::setPlain(processor, "lowBoost", 3.0f);
+    settle();
+    EXPECT_NEAR(knob.getValue(), 3.0, 1e-6);
+    EXPECT_FLOAT_EQ(value("lowBoost2"), 9.0f);
+    // A state restored with the link off shows it off.
+    processor.setSettingsLinked(false);
+    editor->timerCallback();
+    EXPECT_FALSE(link.getToggleState());
     curve.refresh();
     EXPECT_FALSE(curve.showsSecond());
 }

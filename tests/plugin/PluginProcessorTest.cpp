@@ -210,8 +210,9 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
                                                        hesko::presets::defaultValues());
         for (const auto* id :
              {ids::lowFrequency, ids::lowBoost, ids::lowAtten, ids::highBoostFrequency, ids::highBoost,
-              ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn, ids::outputGain})
+              ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn})
             EXPECT_EQ(plain(id), expected[hesko::presets::indexOf(id)]) << id;
+        EXPECT_EQ(plain(ids::outputGain), 0.0f) << "with Auto Gain on, its level match, not the trim";
         for (std::size_t i = 0; i < ids::firstSetting.size(); ++i)
             EXPECT_EQ(plain(ids::secondSetting[i]), plain(ids::firstSetting[i])) << ids::secondSetting[i];
         EXPECT_EQ(plain(ids::stereoMode), 2.0f);
@@ -222,6 +223,15 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
         EXPECT_EQ(plain(ids::analogNoise), 1.0f);
         EXPECT_EQ(processor.getPresetMark().name, processor.getProgramName(program));
         EXPECT_FALSE(processor.getPresetMark().edited);
+    }
+
+    // With Auto Gain off a program brings its own trim.
+    hesko::test::setPlain(processor, ids::autoGain, 0.0f);
+    for (int program = 1; program < processor.getNumPrograms(); ++program)
+    {
+        processor.setCurrentProgram(program);
+        EXPECT_EQ(plain(ids::outputGain), presets[static_cast<std::size_t>(program - 1)].outputGain)
+            << processor.getProgramName(program);
     }
 
     // Out of range, or a rename: nothing changes.
