@@ -137,7 +137,7 @@ struct Instance
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 
-    Instance(int channels, float mode)
+    Instance(int channels, float mode, float mix = 100.0f)
     {
         processor.setPlayConfigDetails(channels, channels, 48000.0, blockSize);
         setPlain(processor, "lowBoost", 6.0f);
@@ -145,6 +145,7 @@ struct Instance
         setPlain(processor, "lowBoost2", 3.0f);
         setPlain(processor, "highAtten2", 5.0f);
         setPlain(processor, "stereoMode", mode);
+        setPlain(processor, "mix", mix);
         processor.prepareToPlay(48000.0, blockSize);
         buffer.setSize(channels, blockSize);
         for (int ch = 0; ch < channels; ++ch)
@@ -162,8 +163,9 @@ struct Instance
 void stereoModeCost(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    Instance stereo(2, 0.0f), dual(2, 1.0f), midSide(2, 2.0f), mono(1, 0.0f), monoMidSide(1, 2.0f);
-    SideBySide clock(5);
+    Instance stereo(2, 0.0f), dual(2, 1.0f), midSide(2, 2.0f), mono(1, 0.0f), monoMidSide(1, 2.0f),
+        parallel(2, 0.0f, 50.0f);
+    SideBySide clock(6);
     for (auto _ : state)
     {
         clock.time(0, [&] { stereo.process(); });
@@ -171,11 +173,14 @@ void stereoModeCost(benchmark::State& state)
         clock.time(2, [&] { midSide.process(); });
         clock.time(3, [&] { mono.process(); });
         clock.time(4, [&] { monoMidSide.process(); });
+        clock.time(5, [&] { parallel.process(); });
     }
     state.counters["dual_vs_stereo"] = clock.ratio(1, 0);
     state.counters["midside_vs_stereo"] = clock.ratio(2, 0);
     state.counters["mono_vs_stereo"] = clock.ratio(3, 0);
     state.counters["mono_midside_vs_mono"] = clock.ratio(4, 3);
+    // Mix 50 %: the dry share through Standard's over-sampling filters as well.
+    state.counters["mix50_vs_stereo"] = clock.ratio(5, 0);
 }
 BENCHMARK(stereoModeCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 

@@ -102,6 +102,14 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
     appliedLeftSeed = leftSeed;
     appliedRightSeed = rightSeed;
 
+    if (quality == Quality::standard)
+    {
+        auto drySampler = makeOversampler<double>(channels, quality, hostRate);
+        drySampler->initProcessing(blockSize);
+        drySampler->reset();
+        dryOversampler = std::move(drySampler);
+    }
+
     floatOversampler = std::move(floatSampler);
     doubleOversampler = std::move(doubleSampler);
     reset();
@@ -113,6 +121,7 @@ void QualityPath::release() noexcept
     secondEq.release();
     floatOversampler.reset();
     doubleOversampler.reset();
+    dryOversampler.reset();
     oversamplingFactor = 1;
     latency = 0;
 }
@@ -130,6 +139,20 @@ void QualityPath::resumeFromRest(bool nonRealtime, bool two) noexcept
     passiveEq.resumeFromRest(nonRealtime);
     secondEq.resumeFromRest(nonRealtime);
     clearAroundTheEqualizer();
+}
+
+void QualityPath::resetMatchedDry() noexcept
+{
+    if (dryOversampler != nullptr)
+        dryOversampler->reset();
+}
+
+void QualityPath::matchDry(juce::dsp::AudioBlock<double> block) noexcept
+{
+    if (dryOversampler == nullptr)
+        return;
+    dryOversampler->processSamplesUp(juce::dsp::AudioBlock<const double>(block));
+    dryOversampler->processSamplesDown(block);
 }
 
 void QualityPath::clearAroundTheEqualizer() noexcept

@@ -60,6 +60,15 @@ public:
     void process(juce::dsp::AudioBlock<float> block) noexcept;
     void process(juce::dsp::AudioBlock<double> block) noexcept;
 
+    // Standard's over-sampling filters bend the top octave's phase; the Mix's dry share goes through the
+    // same filters (up and straight down again) so that the two add up in phase. High's filters are
+    // linear-phase: its dry share is the input delayed, as it is.
+    bool hasMatchedDry() const noexcept { return dryOversampler != nullptr; }
+    // Audio thread: from rest (the filters cold), before the first piece of a run.
+    void resetMatchedDry() noexcept;
+    // Audio thread: a piece of the input, in place, through the filters alone.
+    void matchDry(juce::dsp::AudioBlock<double> block) noexcept;
+
     control_profile::Quality getQuality() const noexcept { return quality; }
     // Whole host samples.
     int getLatency() const noexcept { return latency; }
@@ -89,6 +98,7 @@ private:
     control_profile::Quality quality = control_profile::Quality::standard;
     std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
     std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<double>> dryOversampler; // Standard only
     dsp::circuit::AutomatedPassiveEq passiveEq;
     dsp::circuit::AutomatedPassiveEq secondEq;
     bool twoSettings = false;

@@ -72,6 +72,10 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
     dryGlide = 1.0;
     dryPiece.setSize(2, maximumPiece);
+    matchedPiece.setSize(2, maximumPiece);
+    matchedRunning = false;
+    matchedShare = 0.0;
+    matchedStep = 1.0 / std::max(1.0, std::floor(0.02 * hostRate));
     const double fiveMilliseconds = std::max(1.0, std::round(0.005 * hostRate));
     bypassMixStep = 1.0 / fiveMilliseconds;
     dryGlideStep = 1.0 / fiveMilliseconds;
@@ -106,6 +110,8 @@ void SignalPath::reset(const DspSettings& newSetting) noexcept
         std::fill(line.begin(), line.end(), 0.0);
     for (auto& path : paths)
         path.reset();
+    matchedRunning = false;
+    matchedShare = 0.0;
     outputGain.setCurrentAndTargetValue(newSetting.outputGain);
     inputGain.setCurrentAndTargetValue(newSetting.inputGain);
     mix.setCurrentAndTargetValue(newSetting.mix);
@@ -226,6 +232,7 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
         return;
     const auto mode = wantedMode();
     const bool twoSettings = mode != control_profile::StereoMode::stereo;
+    matchedRunning = false; // the path starting now has cold filters
     if (setting.quality == paths[playingPath].getQuality())
     {
         playingMode.store(mode, std::memory_order_relaxed);
@@ -255,6 +262,7 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
 {
     const auto channels = block.getNumChannels();
     delayDryInput(block);
+    matchDryInput(block);
     measure(inputMeter, block);
     applyInputTrim(block);
     const bool midSide =
@@ -396,6 +404,36 @@ template <typename Sample> void SignalPath::delayDryInput(const juce::dsp::Audio
     dryGlide = glide;
 }
 
+template <typename Sample> void SignalPath::matchDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
+{
+    auto& path = paths[playingPath];
+    const bool blending = mix.isSmoothing() || mix.getTargetValue() < 1.0;
+    if (!path.hasMatchedDry() || !blending)
+    {
+        matchedRunning = false;
+        return;
+    }
+    if (!matchedRunning)
+    {
+        // Cold filters: their share rises from nothing while they settle.
+        path.resetMatchedDry();
+        matchedShare = 0.0;
+        matchedRunning = true;
+    }
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), 2);
+    const auto length = block.getNumSamples();
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        const Sample* in = block.getChannelPointer(ch);
+        double* out = matchedPiece.getWritePointer(static_cast<int>(ch));
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = static_cast<double>(in[i]);
+    }
+    path.matchDry(juce::dsp::AudioBlock<double>(matchedPiece)
+                      .getSubsetChannelBlock(0, channels)
+                      .getSubBlock(0, length));
+}
+
 template <typename Sample>
 void SignalPath::mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
 {
@@ -407,17 +445,32 @@ void SignalPath::mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool 
     {
         bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
                                  : std::max(0.0, bypassMix - bypassMixStep);
-        // The delayed input's share: what the Mix leaves of it, and all of it when bypassed.
-        const double processed = mix.getNextValue() * (1.0 - bypassMix);
+        const double processed = mix.getNextValue();
+        if (matchedRunning)
+        {
+            const bool restingAtZero = processed == 0.0 && !mix.isSmoothing();
+            matchedShare = restingAtZero ? std::max(0.0, matchedShare - matchedStep)
+                                         : std::min(1.0, matchedShare + matchedStep);
+        }
+        const double share = matchedRunning ? matchedShare : 0.0;
         for (std::size_t ch = 0; ch < channels; ++ch)
         {
             auto& sample = block.getChannelPointer(ch)[i];
-            const double dry = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
-            // No processed share: the delayed input itself, sample for sample.
-            if (processed <= 0.0)
-                sample = static_cast<Sample>(dry);
-            else if (processed < 1.0)
-                sample = static_cast<Sample>(dry + (static_cast<double>(sample) - dry) * processed);
+            // The input delayed by the latency: what the host's bypass gives, and 0 % Mix.
+            const double delayed = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+            if (bypassMix == 1.0 || (processed == 0.0 && share == 0.0))
+            {
+                sample = static_cast<Sample>(delayed);
+                continue;
+            }
+            double mixed = static_cast<double>(sample);
+            if (processed < 1.0)
+            {
+                const double matched = matchedPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+                const double dry = share > 0.0 ? delayed + (matched - delayed) * share : delayed;
+                mixed = dry + (mixed - dry) * processed;
+            }
+            sample = static_cast<Sample>(mixed + (delayed - mixed) * bypassMix);
         }
     }
 }

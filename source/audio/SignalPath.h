@@ -100,6 +100,8 @@ private:
     template <typename Sample> void applyAutoGain(juce::dsp::AudioBlock<Sample>& block) noexcept;
     template <typename Sample>
     void mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
+    // The Mix's dry share through the playing path's filters, while a Mix below 100 % needs it.
+    template <typename Sample> void matchDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
     // The mode the setting asks for on this track: Stereo unless there are two channels.
     control_profile::StereoMode wantedMode() const noexcept;
     // Whether the playing path must fade out for a change of Quality or Stereo Mode.
@@ -158,5 +160,12 @@ private:
     double bypassMix = 0.0;
     double bypassMixStep = 1.0;
     bool lastHostBypass = false;
+    // Audio thread: the dry share through Standard's filters (one piece of it), whether it runs, and
+    // how much of the dry share it is: 1 while the Mix is off 0 %, gliding to 0 over 20 ms once the Mix
+    // rests at 0 % (which is the delayed input itself) and from 0 when it starts cold.
+    juce::AudioBuffer<double> matchedPiece;
+    bool matchedRunning = false;
+    double matchedShare = 0.0;
+    double matchedStep = 1.0;
 };
 } // namespace hesko

@@ -275,17 +275,45 @@ TEST(Vst3StereoModes, MixZeroIsTheDelayedInputAndMixBlends)
             << i;
     }
 
-    const auto wet = renderThrough(boosted, {left, right});
-    const auto half = renderThrough(joined(boosted, {{"mix", 50.0f}}), {left, right});
+    // In between, the blend: here of low tones, where the dry share's filters (Standard's) are a plain
+    // delay; the top octave is the phase test's below.
+    const auto low = toneOf({60.0, 200.0}, 0.2, 12000);
+    const auto wet = renderThrough(boosted, {low, low});
+    const auto half = renderThrough(joined(boosted, {{"mix", 50.0f}}), {low, low});
     ASSERT_EQ(half.size(), 2u);
-    for (std::size_t ch = 0; ch < 2; ++ch)
+    std::vector<double> blend(low.size());
+    for (std::size_t i = 0; i < blend.size(); ++i)
+        blend[i] = 0.5 * wet[0][i] +
+                   0.5 * (i < latency ? 0.0 : static_cast<double>(static_cast<float>(low[i - latency])));
+    EXPECT_LE(largestDifference(half[0], blend), 2e-4);
+}
+
+// The Mix adds the processed and the dry sound in phase up to the top of the band, in either Quality:
+// a flat setting at 50 % sounds as at 100 % (Standard's over-sampling filters bend the top octave's
+// phase, and the dry share goes through the same filters).
+TEST(Vst3StereoModes, TheMixIsPhaseTrueUpToTheTopOfTheBand)
+{
+    const std::vector<double> frequencies{20, 100, 1000, 5000, 10000, 15000, 18000, 20000};
+    for (const float quality : {0.0f, 1.0f})
     {
-        std::vector<double> blend(left.size());
-        const auto& in = ch == 0 ? left : right;
-        for (std::size_t i = 0; i < blend.size(); ++i)
-            blend[i] = 0.5 * wet[ch][i] +
-                       0.5 * (i < latency ? 0.0 : static_cast<double>(static_cast<float>(in[i - latency])));
-        EXPECT_LE(largestDifference(half[ch], blend), 1e-6) << "channel " << ch;
+        SCOPED_TRACE(quality == 0.0f ? "Standard" : "High");
+        auto full = loadPrepared({{"quality", quality}});
+        auto half = loadPrepared({{"quality", quality}, {"mix", 50.0f}});
+        ASSERT_NE(full.instance, nullptr);
+        ASSERT_NE(half.instance, nullptr);
+        const auto atFull = hesko::test::measureResponseDb(*full.instance, rate, frequencies);
+        const auto atHalf = hesko::test::measureResponseDb(*half.instance, rate, frequencies);
+        for (std::size_t k = 0; k < frequencies.size(); ++k)
+        {
+            // Between the processed sound and the dry one (0 dB), as two in-phase signals add; a comb
+            // would dig far below both. The valve stage's coupling high-passes turn the phase a
+            // little at the very bottom.
+            const double slack = frequencies[k] < 50.0 ? 0.05 : 0.01;
+            EXPECT_GE(atHalf[k], std::min(atFull[k], 0.0) - slack) << frequencies[k] << " Hz";
+            EXPECT_LE(atHalf[k], std::max(atFull[k], 0.0) + slack) << frequencies[k] << " Hz";
+            std::cout << (quality == 0.0f ? "Standard" : "High") << ", Mix 50 % against 100 % at "
+                      << frequencies[k] << " Hz: " << atHalf[k] - atFull[k] << " dB\n";
+        }
     }
 }
 
@@ -306,7 +334,9 @@ TEST(Vst3StereoModes, AChangeOfMixGlides)
     const double ownStep = hesko::test::largestStep(out, 2048, 4096);
     EXPECT_LE(hesko::test::largestStep(out, 4090, 4200), ownStep * 1.05);
     const auto latency = static_cast<std::size_t>(hesko::hosting::reportedLatency(*plugin.instance));
-    for (std::size_t i = 4096 + 1000; i < out.size(); ++i)
+    // 20 ms of the Mix gliding, then 20 ms of the dry share returning from the filtered to the plain
+    // delayed input: from then on, that input sample for sample.
+    for (std::size_t i = 4096 + 2 * 960 + 64; i < out.size(); ++i)
         ASSERT_EQ(out[i], static_cast<double>(static_cast<float>(x[i - latency]))) << i;
 }
 } // namespace

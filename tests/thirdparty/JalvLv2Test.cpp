@@ -6,8 +6,8 @@
 // what the VST3 renders for the same setting.
 #include "../host/HostTortureSupport.h"
 #include "ChildProgram.h"
-#include "state/ControlLabels.h"
 #include "lv2/Lv2PortLayout.h"
+#include "state/ControlLabels.h"
 
 #include <jack/jack.h>
 
@@ -168,7 +168,8 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
 }
 
 // Loading a factory preset, a host that shows ports sets each control the program sets to the value the
-// plug-in then holds, and leaves the others (Input, Quality, Analog Noise stay as they are).
+// plug-in then holds, and leaves the others (Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix
+// stay as they are).
 TEST_F(Lv2Tools, EachPresetSetsThePortsOfWhatItsProgramSets)
 {
     const auto manifest =
@@ -197,11 +198,19 @@ TEST_F(Lv2Tools, EachPresetSetsThePortsOfWhatItsProgramSets)
             lowest.parameters.getParameter(id)->setValueNotifyingHost(0.0f);
             highest.parameters.getParameter(id)->setValueNotifyingHost(1.0f);
         }
+        // The presets are the programs as chosen with Auto Gain off (on, a program leaves the trim at
+        // 0 dB for Auto Gain to match the level).
+        highest.parameters.getParameter(hesko::parameter_ids::autoGain)->setValueNotifyingHost(0.0f);
         lowest.setCurrentProgram(program);
         highest.setCurrentProgram(program);
         int set = 0;
         for (const auto* id : hesko::parameter_ids::all)
         {
+            if (juce::String(id) == hesko::parameter_ids::autoGain)
+            {
+                EXPECT_EQ(listed.count(id), 0u) << "a program leaves Auto Gain as it is";
+                continue;
+            }
             auto* low = lowest.parameters.getParameter(id);
             auto* high = highest.parameters.getParameter(id);
             const bool programSets = low->getValue() == high->getValue();
