@@ -288,6 +288,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     resized();
     refreshPresetControls();
     startTimer(200);
+    refreshCorrectionReadout();
     meterTimer.tick = [this] { refreshMeters(); };
     meterTimer.startTimerHz(30);
 }
@@ -354,18 +355,43 @@ void AmberslopeAudioProcessorEditor::refreshMeters()
     outputMeter.show(meters.output, channels, elapsed);
     driveLamp.show(meters.driveDb, elapsed);
 
-    // What Auto Gain corrects, per setting when two are heard; dimmed while it is off.
-    const auto correction = processorRef.getAutoGainCorrectionDb();
-    const auto db = [](float value) { return (value >= 0.0f ? "+" : "") + juce::String(value, 1); };
-    const auto mode = processorRef.getPlayingStereoMode();
+    refreshCorrectionReadout();
+}
+
+juce::String AmberslopeAudioProcessorEditor::correctionText(double firstDb, std::optional<double> secondDb,
+                                                            bool midSide)
+{
+    // To a tenth of a dB, with its sign (none at zero), as the trims' read-outs show decibels.
+    const auto db = [](double value)
+    {
+        const auto tenths = std::lround(value * 10.0);
+        const auto magnitude = juce::String(static_cast<double>(std::abs(tenths)) / 10.0, 1);
+        return tenths == 0
+                   ? magnitude
+                   : (tenths > 0 ? "+" : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92"))) + magnitude;
+    };
+    if (!secondDb)
+        return db(firstDb) + " dB";
+    return juce::String(midSide ? "M " : "L ") + db(firstDb) + (midSide ? " S " : " R ") + db(*secondDb) +
+           " dB";
+}
+
+void AmberslopeAudioProcessorEditor::refreshCorrectionReadout()
+{
+    // What Auto Gain corrects (or would), from the settings as the curve computed them, so it shows
+    // at once, with or without audio running; per setting when two are heard; dimmed while it is off.
+    responseCurve.refresh();
+    const auto mode = settingSelector.getMode();
     using hesko::control_profile::StereoMode;
-    const auto text = mode == StereoMode::stereo
-                          ? db(correction[0]) + " dB"
-                          : juce::String(mode == StereoMode::midSide ? "M " : "L ") + db(correction[0]) +
-                                (mode == StereoMode::midSide ? "  S " : "  R ") + db(correction[1]);
+    const bool two = mode != StereoMode::stereo;
+    const auto text = correctionText(-responseCurve.loudnessChangeDb(0),
+                                     two ? std::optional(-responseCurve.loudnessChangeDb(1)) : std::nullopt,
+                                     mode == StereoMode::midSide);
     if (autoGainReading.getText() != text)
         autoGainReading.setText(text, juce::dontSendNotification);
     autoGainReading.setAlpha(autoGainButton.getToggleState() ? 1.0f : 0.45f);
+    responseCurve.setCurveNames(mode == StereoMode::midSide ? "M" : "L",
+                                mode == StereoMode::midSide ? "S" : "R");
 }
 
 // --- presets, compare and zoom ----------------------------------------------------------------------
@@ -441,9 +467,20 @@ const char* AmberslopeAudioProcessorEditor::parameterOf(const juce::Component* c
 
 void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
 {
-    if (const auto* id = parameterOf(control))
-        readout.showFor(control, hesko::control_profile::valueReadout(
-                                     id, processorRef.parameters.getRawParameterValue(id)->load()));
+    const auto* id = parameterOf(control);
+    if (id == nullptr)
+        return;
+    auto text =
+        hesko::control_profile::valueReadout(id, processorRef.parameters.getRawParameterValue(id)->load());
+    // With two settings heard, which one a frame's control belongs to.
+    if (const auto mode = settingSelector.getMode();
+        mode != hesko::control_profile::StereoMode::stereo && ids::counterpartOf(id) != nullptr)
+    {
+        const bool second = settingSelector.showsSecond();
+        const bool midSide = mode == hesko::control_profile::StereoMode::midSide;
+        text = juce::String(midSide ? (second ? "S " : "M ") : (second ? "R " : "L ")) + text;
+    }
+    readout.showFor(control, text);
 }
 
 bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* origin)
@@ -486,11 +523,15 @@ void AmberslopeAudioProcessorEditor::globalFocusChanged(juce::Component*)
 void AmberslopeAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && focused->getParentComponent() == this && focused->getWantsKeyboardFocus())
-    {
-        g.addTransform(juce::AffineTransform::scale(static_cast<float>(zoomPercent) / 100.0f));
-        paintFocusRing(g, focused->getBounds());
-    }
+    if (focused == nullptr || !focused->getWantsKeyboardFocus() || !isParentOf(focused))
+        return;
+    // The panel's parts are laid out at 100 % and drawn through the zoom; a part's buttons (the
+    // settings' selector's) lie within it.
+    auto bounds = focused->getBounds();
+    for (auto* part = focused->getParentComponent(); part != this; part = part->getParentComponent())
+        bounds += part->getPosition();
+    g.addTransform(juce::AffineTransform::scale(static_cast<float>(zoomPercent) / 100.0f));
+    paintFocusRing(g, bounds);
 }
 
 void AmberslopeAudioProcessorEditor::paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around)

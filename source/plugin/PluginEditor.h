@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AmberslopeAudioProcessor;
@@ -70,8 +71,10 @@ public:
     // Which EQ setting the frames show (the second: right or side), as the selector in the row says.
     void showSecondSetting(bool second);
     bool showsSecondSetting() const noexcept { return settingSelector.showsSecond(); }
-    // Message thread, at the display rate: the meters and the drive lamp.
+    // Message thread, at the display rate: the meters, the drive lamp and Auto Gain's read-out.
     void refreshMeters();
+    // The correction as the read-out beside Auto Gain shows it: "−2.1 dB", "M −1.8 S −4.4 dB".
+    static juce::String correctionText(double firstDb, std::optional<double> secondDb, bool midSide);
 
     // The presets in the strip, and the line that says how a command went.
     PresetBar& presets() noexcept { return presetBar; }
@@ -100,6 +103,7 @@ private:
     void attachShownSetting();
     // The selector's letters and whether it offers the second setting, from the mode and the track.
     void updateSettingSelector();
+    void refreshCorrectionReadout();
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;

@@ -2,7 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/ResponseCurve.h"
 
+#include "JuceCompat.h"
 #include "dsp/circuit/FrequencyResponse.h"
+#include "dsp/circuit/LoudnessChange.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <algorithm>
@@ -29,12 +31,13 @@ double ResponseCurve::frequencyAt(std::size_t index) noexcept
     return lowest * std::pow(highest / lowest, t);
 }
 
-bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into)
+bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb)
 {
     hesko::dsp::circuit::RealtimePassiveEq eq;
     try
     {
         eq.prepare(analysisRate, setting);
+        loudnessDb = hesko::dsp::circuit::loudnessChangeDb(eq);
     }
     catch (...)
     {
@@ -51,20 +54,38 @@ bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Leve
 void ResponseCurve::refresh()
 {
     const auto setting = currentSetting();
-    auto second = secondSetting != nullptr ? secondSetting() : std::nullopt;
-    if (second && hesko::dsp::sameParameters(*second, setting))
-        second.reset(); // one curve for both
-    const bool secondSame = second.has_value() == secondShown.has_value() &&
-                            (!second || hesko::dsp::sameParameters(*second, *secondShown));
-    if (computed && hesko::dsp::sameParameters(setting, shown) && secondSame)
+    const auto heard = secondSetting != nullptr ? secondSetting() : std::nullopt;
+    const bool sameHeard = heard.has_value() == secondHeardSetting.has_value() &&
+                           (!heard || hesko::dsp::sameParameters(*heard, *secondHeardSetting));
+    if (computed && hesko::dsp::sameParameters(setting, shown) && sameHeard)
         return;
-    if (!compute(setting, levels))
+    if (!compute(setting, levels, firstLoudnessDb))
         return; // a setting the network cannot take: the last curve stays
-    if (second && !compute(*second, secondLevels))
-        second.reset();
     shown = setting;
-    secondShown = second;
     computed = true;
+    secondHeardSetting = heard;
+    secondShown.reset();
+    secondHeard = false;
+    if (heard && hesko::dsp::sameParameters(*heard, setting))
+    {
+        // One curve for both.
+        secondHeard = true;
+        secondLoudnessDb = firstLoudnessDb;
+    }
+    else if (heard && compute(*heard, secondLevels, secondLoudnessDb))
+    {
+        secondHeard = true;
+        secondShown = heard;
+    }
+    repaint();
+}
+
+void ResponseCurve::setCurveNames(const juce::String& first, const juce::String& second)
+{
+    if (first == firstName && second == secondName)
+        return;
+    firstName = first;
+    secondName = second;
     repaint();
 }
 
@@ -116,4 +137,23 @@ void ResponseCurve::paint(juce::Graphics& g)
     }
     g.setColour(juce::Colour(0xfff2e8cf));
     g.strokePath(pathOf(levels), juce::PathStrokeType(1.6f));
+    if (secondShown)
+    {
+        // Which is which, at the right ends; the lower one's letter under its line.
+        const auto last = pointCount - 1;
+        const auto firstEnd = positionOf(last, levels[last]);
+        const auto secondEnd = positionOf(last, secondLevels[last]);
+        const bool firstAbove = firstEnd.y <= secondEnd.y;
+        g.setFont(hesko::juce_compat::makeFont(10.0f, juce::Font::bold));
+        const auto label = [&g](const juce::String& text, juce::Point<float> end, bool above)
+        {
+            g.drawText(
+                text,
+                juce::Rectangle<float>(end.x - 14.0f, above ? end.y - 12.0f : end.y + 1.0f, 12.0f, 11.0f),
+                juce::Justification::centredRight, false);
+        };
+        label(firstName, firstEnd, firstAbove);
+        g.setColour(juce::Colour(0xffe0a84a));
+        label(secondName, secondEnd, !firstAbove);
+    }
 }

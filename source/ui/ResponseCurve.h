@@ -33,9 +33,17 @@ public:
     void refresh();
     // The curve's level in dB at point `index` (frequency `frequencyAt(index)`), as drawn.
     double levelDbAt(std::size_t index) const noexcept { return levels[index]; }
-    // The second setting's curve, when one is drawn.
+    // The second setting's curve, when one is drawn (heard and different from the first).
     bool showsSecond() const noexcept { return secondShown.has_value(); }
     double secondLevelDbAt(std::size_t index) const noexcept { return secondLevels[index]; }
+    // What each setting changes in pink noise's loudness (K-weighted, against its flat twin), in dB:
+    // what Auto Gain takes off. `setting` 1 is the second's while it is heard, else the first's.
+    double loudnessChangeDb(std::size_t setting) const noexcept
+    {
+        return setting > 0 && secondHeard ? secondLoudnessDb : firstLoudnessDb;
+    }
+    // The two curves' letters (L and R, M and S), drawn at their right ends while both show.
+    void setCurveNames(const juce::String& first, const juce::String& second);
     static double frequencyAt(std::size_t index) noexcept;
     // Where a level at a point lands in the component, for tests and hit areas.
     juce::Point<float> positionOf(std::size_t index, double levelDb) const noexcept;
@@ -45,7 +53,7 @@ private:
 
     using Levels = std::array<double, pointCount>;
     // False when the network cannot take the setting (the last curve stays).
-    static bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into);
+    static bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb);
 
     std::function<hesko::dsp::ProgramEqParameters()> currentSetting;
     SecondSetting secondSetting;
@@ -54,4 +62,9 @@ private:
     Levels levels{};
     std::optional<hesko::dsp::ProgramEqParameters> secondShown;
     Levels secondLevels{};
+    // The second setting as last heard (drawn or not), and both loudness changes.
+    std::optional<hesko::dsp::ProgramEqParameters> secondHeardSetting;
+    bool secondHeard = false;
+    double firstLoudnessDb = 0.0, secondLoudnessDb = 0.0;
+    juce::String firstName{"L"}, secondName{"R"};
 };

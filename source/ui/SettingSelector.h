@@ -19,6 +19,7 @@ public:
     // The mode decides the buttons' letters; in Stereo the first setting is shown and the buttons rest.
     void setMode(hesko::control_profile::StereoMode mode);
     bool showsSecond() const noexcept { return second; }
+    hesko::control_profile::StereoMode getMode() const noexcept { return mode; }
     void showSecond(bool shown);
     bool isLinked() const noexcept { return linkButton.getToggleState(); }
     void setLinked(bool linked);

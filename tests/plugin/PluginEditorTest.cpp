@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -1258,6 +1259,40 @@ TEST_F(EditorFixture, TheMetersAndTheCorrectionShowWhatThePathMeasured)
     EXPECT_NEAR(in.rmsDb(1), -9.0f, 0.1f);
     const auto correction = processor.getAutoGainCorrectionDb()[0];
     EXPECT_LT(correction, -1.0f) << "a low boost is turned down";
-    EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(), juce::String(correction, 1) + " dB");
+    EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(),
+              Editor::correctionText(correction, {}, false))
+        << "the panel's figure is the audio path's";
+}
+
+// The read-out beside Auto Gain shows the correction before any audio has run, per setting when two
+// are heard, in tenths of a dB with a true minus sign and no sign at zero.
+TEST_F(EditorFixture, TheCorrectionReadsOutWithoutAudioAndInTenths)
+{
+    const juce::String minus(juce::CharPointer_UTF8("\xe2\x88\x92"));
+    const struct
+    {
+        double first;
+        std::optional<double> second;
+        bool midSide;
+        juce::String text;
+    } cases[] = {
+        {0.0, {}, false, "0.0 dB"},
+        {-0.04, {}, false, "0.0 dB"},
+        {-0.0, {}, false, "0.0 dB"},
+        {2.16, {}, false, "+2.2 dB"},
+        {-1.84, {}, false, minus + "1.8 dB"},
+        {-1.84, -4.4, true, "M " + minus + "1.8 S " + minus + "4.4 dB"},
+        {0.02, 3.0, false, "L 0.0 R +3.0 dB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Editor::correctionText(c.first, c.second, c.midSide), c.text) << c.text;
+
+    // Nothing played: the figure is there all the same.
+    hesko::test::setPlain(processor, "stereoMode", 1.0f);
+    hesko::test::setPlain(processor, "highBoost2", 8.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    editor->refreshMeters();
+    const auto text = child<juce::Label>(*editor, "autoGainReading").getText();
+    EXPECT_TRUE(text.startsWith("L 0.0 R " + minus)) << text;
 }
 } // namespace

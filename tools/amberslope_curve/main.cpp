@@ -12,6 +12,7 @@
 
 #include "dsp/ControlProfile.h"
 #include "dsp/circuit/FrequencyResponse.h"
+#include "dsp/circuit/LoudnessChange.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 #include "state/ParameterIds.h"
 
@@ -323,15 +324,7 @@ int main(int argc, char* argv[])
                 p.lowBoost = p.lowAtten = p.highBoost = p.highAtten = 0.0f;
             eqs[k].prepare(rate, p);
             if (request.autoGain)
-            {
-                // Against the flat setting of the same switches, as the plug-in's Auto Gain.
-                auto level = p;
-                level.lowBoost = level.lowAtten = level.highBoost = level.highAtten = 0.0f;
-                hesko::dsp::circuit::RealtimePassiveEq reference;
-                reference.prepare(rate, level);
-                correctionDb[k] = hesko::dsp::circuit::pinkNoiseLoudnessChangeDb(reference.getCircuit()) -
-                                  hesko::dsp::circuit::pinkNoiseLoudnessChangeDb(eqs[k].getCircuit());
-            }
+                correctionDb[k] = -hesko::dsp::circuit::loudnessChangeDb(eqs[k]);
         }
         flat.prepare(rate, ProgramEqParameters{});
     }

@@ -4,6 +4,7 @@
 #include "dsp/Realtime.h"
 
 #include "FrequencyResponse.h"
+#include "LoudnessChange.h"
 #include "PassiveCompilationWorker.h"
 
 #include <algorithm>
@@ -261,8 +262,8 @@ bool AutomatedPassiveEq::tryPrepareCircuit(RealtimePassiveEq& target, const Prog
     {
         target.prepare(sampleRate, parameters);
         // The same switches with every amount at zero: the EQ's own loss cancels out of the change.
-        auto flat = parameters;
-        flat.lowBoost = flat.lowAtten = flat.highBoost = flat.highAtten = 0.0f;
+        // (loudnessChangeDb without compiling the flat twin again while the switches stay.)
+        const auto flat = flatTwin(parameters);
         if (flatSampleRate != sampleRate || !sameParameters(flat, flatParameters))
         {
             flatScratch.prepare(sampleRate, flat);
