@@ -4,6 +4,18 @@
 
 #include "ui/StripButton.h"
 
+namespace
+{
+// Newer framework versions leave a disabled button's state alone: the state is set while enabled.
+void showToggle(juce::Button& button, bool on)
+{
+    const bool enabled = button.isEnabled();
+    button.setEnabled(true);
+    button.setToggleState(on, juce::dontSendNotification);
+    button.setEnabled(enabled);
+}
+} // namespace
+
 SettingSelector::SettingSelector()
 {
     styleStripButton(firstButton, "L", "First setting");
@@ -51,7 +63,8 @@ void SettingSelector::showSecond(bool shown)
 
 void SettingSelector::setLinked(bool linked)
 {
-    linkButton.setToggleState(linked, juce::dontSendNotification);
+    if (linked != linkButton.getToggleState())
+        showToggle(linkButton, linked);
 }
 
 void SettingSelector::refreshButtons()
@@ -65,8 +78,8 @@ void SettingSelector::refreshButtons()
     const bool two = mode != StereoMode::stereo;
     for (auto* button : {&firstButton, &secondButton, &linkButton})
         button->setEnabled(two);
-    firstButton.setToggleState(!second, juce::dontSendNotification);
-    secondButton.setToggleState(second, juce::dontSendNotification);
+    showToggle(firstButton, !second);
+    showToggle(secondButton, second);
 }
 
 void SettingSelector::resized()
