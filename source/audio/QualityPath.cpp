@@ -238,65 +238,55 @@ void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
     const auto length = up.getNumSamples();
     delayToWholeLatency(up);
 
-    if (channels >= 2)
+    if (channels == 0)
     {
-        Sample* left = up.getChannelPointer(0);
-        Sample* right = up.getChannelPointer(1);
-        // The EQ's double results go to the amplifiers unnarrowed, a few dozen frames at a time so
-        // that the amplifier pair keeps its state in registers.
-        constexpr std::size_t frames = 64;
-        double l[frames];
-        double r[frames];
-        for (std::size_t start = 0; start < length; start += frames)
-        {
-            const auto count = std::min(frames, length - start);
-            if (twoSettings)
-            {
-                // Two circuits, each on one lane: independent chains the processor runs side by side.
-                for (std::size_t i = 0; i < count; ++i)
-                {
-                    l[i] = passiveEq.processSample(static_cast<double>(left[start + i]));
-                    r[i] = secondEq.processSample(static_cast<double>(right[start + i]));
-                }
-            }
-            else
-            {
-                for (std::size_t i = 0; i < count; ++i)
-                {
-                    const auto out = passiveEq.processStereoSample(static_cast<double>(left[start + i]),
-                                                                   static_cast<double>(right[start + i]));
-                    l[i] = out.first;
-                    r[i] = out.second;
-                }
-            }
-            Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, r, count);
-            for (std::size_t i = 0; i < count; ++i)
-            {
-                left[start + i] = static_cast<Sample>(l[i]);
-                right[start + i] = static_cast<Sample>(r[i]);
-            }
-        }
+        oversampler.processSamplesDown(block);
+        return;
     }
-    else if (channels == 1)
+    Sample* left = up.getChannelPointer(0);
+    Sample* right = channels >= 2 ? up.getChannelPointer(1) : nullptr;
+    // The EQ's double results go to the amplifiers unnarrowed, a few dozen frames at a time so that
+    // the amplifier pair keeps its state in registers. A mono track runs in the pair's first lane (bit
+    // for bit what one lane alone gives); the idle second lane costs nothing beside it.
+    constexpr std::size_t frames = 64;
+    double l[frames];
+    double r[frames];
+    for (std::size_t start = 0; start < length; start += frames)
     {
-        // The stereo kernel's first lane (bit for bit what one lane alone gives), which runs the valve
-        // stage in chunks like the stereo path; the idle lane costs nothing beside it.
-        Sample* mono = up.getChannelPointer(0);
-        constexpr std::size_t frames = 64;
-        double l[frames];
-        double idle[frames];
-        for (std::size_t start = 0; start < length; start += frames)
+        const auto count = std::min(frames, length - start);
+        if (right == nullptr)
         {
-            const auto count = std::min(frames, length - start);
             for (std::size_t i = 0; i < count; ++i)
             {
-                l[i] = passiveEq.processSample(static_cast<double>(mono[start + i]));
-                idle[i] = 0.0;
+                l[i] = passiveEq.processSample(static_cast<double>(left[start + i]));
+                r[i] = 0.0;
             }
-            Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, idle, count);
-            for (std::size_t i = 0; i < count; ++i)
-                mono[start + i] = static_cast<Sample>(l[i]);
         }
+        else if (twoSettings)
+        {
+            // Two circuits, each on one lane: independent chains the processor runs side by side.
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                l[i] = passiveEq.processSample(static_cast<double>(left[start + i]));
+                r[i] = secondEq.processSample(static_cast<double>(right[start + i]));
+            }
+        }
+        else
+        {
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const auto out = passiveEq.processStereoSample(static_cast<double>(left[start + i]),
+                                                               static_cast<double>(right[start + i]));
+                l[i] = out.first;
+                r[i] = out.second;
+            }
+        }
+        Amplifier::processStereoBlock(leftAmplifier, rightAmplifier, l, r, count);
+        for (std::size_t i = 0; i < count; ++i)
+            left[start + i] = static_cast<Sample>(l[i]);
+        if (right != nullptr)
+            for (std::size_t i = 0; i < count; ++i)
+                right[start + i] = static_cast<Sample>(r[i]);
     }
 
     oversampler.processSamplesDown(block);
