@@ -28,11 +28,20 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
     COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
     DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(amberslope_manual_pages)
+# The tools' pages list the parameters from the parameter table.
 foreach(page amberslope amberslope-host amberslope-curve)
     set(compressed ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.in)
+        set(written ${CMAKE_BINARY_DIR}/packaging/${page}.1)
+        add_custom_command(OUTPUT ${written}
+            COMMAND amberslope-manual ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.in ${written}
+            DEPENDS amberslope-manual ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.in)
+    else()
+        set(written ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+    endif()
     add_custom_command(OUTPUT ${compressed}
-        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${compressed}
-        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+        COMMAND gzip -9nc ${written} > ${compressed}
+        DEPENDS ${written})
     list(APPEND amberslope_manual_pages ${compressed})
 endforeach()
 add_custom_target(amberslope_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz

@@ -37,10 +37,11 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/audio/QualityPath.cpp
     ${PROJECT_SOURCE_DIR}/source/audio/SignalPath.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
-    ${PROJECT_SOURCE_DIR}/source/state/ParameterMapping.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
     ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp
     ${PROJECT_SOURCE_DIR}/source/state/SessionSetting.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/SettingStore.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/InstanceSeeds.cpp
     ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/state/PresetLibrary.cpp
     ${PROJECT_SOURCE_DIR}/source/state/UserDefaults.cpp
@@ -97,13 +98,13 @@ target_compile_definitions(Amberslope PUBLIC
     JUCE_ALSA=1
     JUCE_JACK=1)
 
-# JUCE's modules compiled into `target`, with the DSP core and the system libraries.
+# JUCE's modules compiled into `target`, with the DSP core, the parameter table and the system libraries.
 function(amberslope_link_juce target)
     target_link_libraries(${target}
         PRIVATE
             ${AMBERSLOPE_JUCE_MODULES}
         PUBLIC
-            amberslope_dsp
+            amberslope_parameters
             PkgConfig::AMBERSLOPE_SYSTEM_LIBS
             juce::juce_recommended_config_flags)
 endfunction()
@@ -168,7 +169,7 @@ set_property(TARGET Amberslope_LV2 APPEND PROPERTY LINK_DEPENDS ${AMBERSLOPE_LV2
 # what each factory program sets from the code the plug-in selects programs with (JUCE-free).
 add_library(amberslope_lv2_fixup STATIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/Lv2TurtleFixup.cpp)
 target_include_directories(amberslope_lv2_fixup PUBLIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup)
-target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_warnings)
+target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_parameters amberslope_warnings)
 add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp
     ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
 target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_dsp amberslope_warnings)

@@ -5,7 +5,7 @@
 #include "dsp/circuit/AutomationFixtures.h"
 #include "dsp/circuit/PassiveCompilationWorker.h"
 #include "plugin/PluginProcessor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/ParameterMapping.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -191,8 +191,18 @@ void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer,
 void QualityPath::beginBlock(bool nonRealtime)
 {
     passiveEq.beginBlock(nonRealtime);
-    // The second setting is compiled even while it is not heard, so that a change of mode finds it.
-    secondEq.beginBlock(nonRealtime);
+    // In Stereo the second setting is not heard, but it keeps its newest circuit, so that a change of
+    // mode starts on it.
+    if (twoSettings)
+        secondEq.beginBlock(nonRealtime);
+    else
+        secondEq.keepNewestWhileSilent();
+}
+
+void QualityPath::keepNewestWhileSilent() noexcept
+{
+    passiveEq.keepNewestWhileSilent();
+    secondEq.keepNewestWhileSilent();
 }
 
 void QualityPath::process(juce::dsp::AudioBlock<float> block) noexcept

@@ -55,6 +55,8 @@ public:
                            std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept;
     // Audio thread, once per block that plays, before any sample.
     void beginBlock(bool nonRealtime);
+    // Audio thread, once per block in which the path plays nothing: its EQs keep the newest circuits.
+    void keepNewestWhileSilent() noexcept;
 
     // Audio thread: a piece of at most the prepared block size, in place, at the host rate.
     void process(juce::dsp::AudioBlock<float> block) noexcept;

@@ -54,6 +54,9 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     for (std::size_t n = 0; n < paths.size(); ++n)
         paths[n].prepare(control_profile::qualities[n].value, hostRate, channels, maximumPiece,
                          setting.equalizer, setting.secondEqualizer, seeds.left, seeds.right);
+    for (std::size_t n = 0; n < paths.size(); ++n)
+        processingRates[n].store(hostRate * static_cast<double>(paths[n].getOversamplingFactor()),
+                                 std::memory_order_relaxed);
     playingPath = setting.quality == control_profile::Quality::high ? 1 : 0;
     const auto mode = wantedMode();
     playingMode.store(mode, std::memory_order_relaxed);
@@ -102,6 +105,8 @@ void SignalPath::release() noexcept
     prepared = false;
     for (auto& path : paths)
         path.release();
+    for (auto& rate : processingRates)
+        rate.store(0.0, std::memory_order_relaxed);
 }
 
 void SignalPath::reset(const DspSettings& newSetting) noexcept
@@ -192,6 +197,8 @@ void SignalPath::processAll(juce::AudioBuffer<Sample>& buffer, int channels, boo
     if (!prepared)
         return;
     paths[playingPath].beginBlock(nonRealtime);
+    if (paths[1 - playingPath].isPrepared())
+        paths[1 - playingPath].keepNewestWhileSilent();
 
     const int processed = std::min(channels, buffer.getNumChannels());
     replaceNonAudioInput(buffer, processed);

@@ -62,6 +62,11 @@ public:
     }
     // Control thread: the over-sampling factor of the path that plays (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept;
+    // Any thread: the rate `quality`'s path runs its circuits at (0 when unprepared).
+    double getProcessingRate(control_profile::Quality quality) const noexcept
+    {
+        return processingRates[quality == control_profile::Quality::high ? 1 : 0].load(std::memory_order_relaxed);
+    }
     // Any thread (the editor's timer): the playing EQ's health, lock-free; `second`: the second
     // setting's EQ.
     dsp::circuit::CircuitHealth getCircuitHealth(bool second = false) const noexcept;
@@ -118,6 +123,7 @@ private:
     std::size_t playingPath = 0;
     std::atomic<control_profile::Quality> playingQuality{control_profile::Quality::standard};
     std::atomic<int> playingLatency{0};
+    std::array<std::atomic<double>, 2> processingRates{};
     std::atomic<control_profile::StereoMode> playingMode{control_profile::StereoMode::stereo};
     int channelCount = 0;
     bool prepared = false;

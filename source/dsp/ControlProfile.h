@@ -67,25 +67,4 @@ inline constexpr std::array<Choice<StereoMode>, 3> stereoModes{{
     {StereoMode::midSide, "Mid/Side"},
 }};
 
-// Display names of the controls, as the host lists them.
-struct Names
-{
-    static constexpr const char* lowFrequency = "Low Frequency";
-    static constexpr const char* lowBoost = "Low Boost";
-    static constexpr const char* lowAtten = "Low Attenuation";
-    static constexpr const char* highBoostFrequency = "High Boost Frequency";
-    static constexpr const char* highBoost = "High Boost";
-    static constexpr const char* highBandwidth = "High Bandwidth";
-    static constexpr const char* highAttenFrequency = "High Attenuation Frequency";
-    static constexpr const char* highAtten = "High Attenuation";
-    static constexpr const char* eqIn = "EQ In";
-    static constexpr const char* analogNoise = "Analog Noise";
-    static constexpr const char* output = "Output Trim";
-    static constexpr const char* quality = "Quality";
-    static constexpr const char* input = "Input";
-    static constexpr const char* stereoMode = "Stereo Mode";
-    static constexpr const char* autoGain = "Auto Gain";
-    static constexpr const char* mix = "Mix";
-};
-
 } // namespace hesko::control_profile

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cstddef>
 #include <cstdint>

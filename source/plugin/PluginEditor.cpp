@@ -5,7 +5,7 @@
 #include "JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "ui/StripButton.h"
 #include "ui/TypefaceFallback.h"
 #include "ui/ZoomLevels.h"
@@ -380,6 +380,8 @@ void AmberslopeAudioProcessorEditor::refreshCorrectionReadout()
 {
     // What Auto Gain corrects (or would), from the settings as the curve computed them, so it shows
     // at once, with or without audio running; per setting when two are heard; dimmed while it is off.
+    // Worked out at the rate the chosen Quality runs its circuits at, as the audio path does.
+    responseCurve.setLoudnessRate(processorRef.getProcessingRate(processorRef.requestedQuality()));
     responseCurve.refresh();
     const auto mode = settingSelector.getMode();
     using hesko::control_profile::StereoMode;

@@ -2,14 +2,10 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "plugin/PluginProcessor.h"
 
-#include "dsp/Controls.h"
-#include "dsp/NoiseSeeds.h"
 #include "plugin/PluginEditor.h"
-#include "state/ControlLabels.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/ParameterLayout.h"
-#include "state/PresetLibrary.h"
 #include "state/StateValidation.h"
 
 namespace
@@ -17,12 +13,9 @@ namespace
 namespace ids = hesko::parameter_ids;
 
 const juce::Identifier stateVersionKey("stateVersion");
-const juce::Identifier leftNoiseSeedKey("leftNoiseSeed");
-const juce::Identifier rightNoiseSeedKey("rightNoiseSeed");
 
 // Instances are numbered from 1 in creation order across the whole process.
 std::atomic<std::uint64_t> nextNoiseInstanceId{1};
-
 } // namespace
 
 AmberslopeAudioProcessor::AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess)
@@ -30,21 +23,13 @@ AmberslopeAudioProcessor::AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAc
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier("HeskoParameters"), hesko::state::createParameterLayout()),
-      signalPath(workerAccess)
+      seeds(nextNoiseInstanceId.fetch_add(1)), signalPath(workerAccess)
 {
-    const auto seeds = hesko::dsp::NoiseSeeds::forInstance(nextNoiseInstanceId.fetch_add(1));
-    leftNoiseSeed.store(seeds.left, std::memory_order_relaxed);
-    rightNoiseSeed.store(seeds.right, std::memory_order_relaxed);
-
     parameters.state.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
-    restoreOrStoreInstanceNoiseSeeds(parameters.state);
-
-    for (std::size_t i = 0; i < ids::all.size(); ++i)
-    {
-        rawParameterValues[i] = parameters.getRawParameterValue(ids::all[i]);
-        parameters.addParameterListener(ids::all[i], this);
-    }
-    session.copyToOther(readPlainValues());
+    seeds.restoreOrStore(parameters.state);
+    for (const auto* id : ids::all)
+        parameters.addParameterListener(id, this);
+    session.copyToOther(store.read());
 
     // A change of Quality switches paths on the audio thread; the host hears of the new latency from
     // the message thread, which alone may tell it.
@@ -68,48 +53,9 @@ AmberslopeAudioProcessor::~AmberslopeAudioProcessor()
     signalPath.release();
 }
 
-const juce::String AmberslopeAudioProcessor::getName() const
-{
-    return "Amberslope";
-}
-
-hesko::PlainParameterValues AmberslopeAudioProcessor::readPlainValues() const noexcept
-{
-    hesko::PlainParameterValues plain{};
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = rawParameterValues[i]->load(std::memory_order_relaxed);
-    return plain;
-}
-
-AmberslopeAudioProcessor::WholeSettingWrite::WholeSettingWrite(AmberslopeAudioProcessor& processor) noexcept
-    : owner(processor)
-{
-    owner.settingWriters.fetch_add(1, std::memory_order_acq_rel);
-    owner.settingWriteGeneration.fetch_add(1, std::memory_order_acq_rel);
-}
-
-AmberslopeAudioProcessor::WholeSettingWrite::~WholeSettingWrite()
-{
-    owner.settingWriteGeneration.fetch_add(1, std::memory_order_release);
-    owner.settingWriters.fetch_sub(1, std::memory_order_release);
-}
-
-hesko::SignalPath::Seeds AmberslopeAudioProcessor::noiseSeeds() const noexcept
-{
-    return {leftNoiseSeed.load(std::memory_order_relaxed), rightNoiseSeed.load(std::memory_order_relaxed)};
-}
-
 void AmberslopeAudioProcessor::updateDspParameters() noexcept
 {
-    // The parameters as one whole: none is being written by a recall, and none was while reading.
-    const auto generation = settingWriteGeneration.load(std::memory_order_acquire);
-    if (settingWriters.load(std::memory_order_acquire) == 0)
-    {
-        const auto plain = readPlainValues();
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (settingWriteGeneration.load(std::memory_order_relaxed) == generation)
-            playingSetting = hesko::mapParameters(plain);
-    }
+    store.takeWhole(playingSetting);
     signalPath.setSetting(playingSetting, noiseSeeds());
 }
 
@@ -119,7 +65,7 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
     prepared = false;
     try
     {
-        playingSetting = hesko::mapParameters(readPlainValues());
+        playingSetting = hesko::mapParameters(store.read());
         signalPath.prepare(sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock,
                            playingSetting, noiseSeeds());
         prepared = true;
@@ -159,26 +105,6 @@ void AmberslopeAudioProcessor::releaseResources()
     signalPath.release();
 }
 
-void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processAudio(buffer, midi, false);
-}
-
-void AmberslopeAudioProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
-{
-    processAudio(buffer, midi, false);
-}
-
-void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processAudio(buffer, midi, true);
-}
-
-void AmberslopeAudioProcessor::processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
-{
-    processAudio(buffer, midi, true);
-}
-
 template <typename Sample>
 void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
                                             bool hostBypassed) noexcept
@@ -199,44 +125,14 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     signalPath.process(buffer, inputs, hostBypassed, isNonRealtime());
 }
 
-bool AmberslopeAudioProcessor::supportsDoublePrecisionProcessing() const
-{
-    return true;
-}
-
-double AmberslopeAudioProcessor::getTailLengthSeconds() const
-{
-    return 0.0;
-}
-
-bool AmberslopeAudioProcessor::acceptsMidi() const
-{
-    return false;
-}
-
-bool AmberslopeAudioProcessor::producesMidi() const
-{
-    return false;
-}
-
-bool AmberslopeAudioProcessor::isMidiEffect() const
-{
-    return false;
-}
-
 void AmberslopeAudioProcessor::reset()
 {
-    signalPath.reset(hesko::mapParameters(readPlainValues()));
+    signalPath.reset(hesko::mapParameters(store.read()));
 }
 
 juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
 {
     return new AmberslopeAudioProcessorEditor(*this);
-}
-
-bool AmberslopeAudioProcessor::hasEditor() const
-{
-    return true;
 }
 
 int AmberslopeAudioProcessor::getNumPrograms()
@@ -256,7 +152,7 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
     if (index < 0 || index >= getNumPrograms())
         return;
     session.recalling(getProgramName(index), false);
-    applySetting(hesko::presets::programValues(index, readPlainValues()));
+    applySetting(hesko::presets::programValues(index, store.read()));
     session.setProgram(index);
     announceParametersToLv2Host();
 }
@@ -269,8 +165,6 @@ const juce::String AmberslopeAudioProcessor::getProgramName(int index)
         return hesko::presets::factoryPresets()[static_cast<std::size_t>(index - 1)].name;
     return {};
 }
-
-void AmberslopeAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void AmberslopeAudioProcessor::selectProgram(int index)
 {
@@ -287,53 +181,22 @@ void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& 
 
 void AmberslopeAudioProcessor::applySetting(const hesko::PlainParameterValues& values)
 {
-    const WholeSettingWrite whole(*this);
-    applyingSetting.store(true, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < ids::all.size(); ++i)
-    {
-        auto* parameter = parameters.getParameter(ids::all[i]);
-        const float normalised = parameter->convertTo0to1(values[i]);
-        if (normalised == parameter->getValue())
-            continue;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(normalised);
-        parameter->endChangeGesture();
-    }
-    applyingSetting.store(false, std::memory_order_relaxed);
+    store.write(values);
     session.setEdited(false);
 }
 
 void AmberslopeAudioProcessor::parameterChanged(const juce::String&, float)
 {
-    if (!applyingSetting.load(std::memory_order_relaxed))
+    if (!store.isWriting())
         session.markEdited();
 }
 
 // A switch is a change of parameters like any other: the audio path cross-fades it.
 void AmberslopeAudioProcessor::switchCompare()
 {
-    const auto target = session.swap(readPlainValues());
+    const auto target = session.swap(store.read());
     applySetting(target.values);
     session.setEdited(target.mark.edited);
-}
-
-std::vector<hesko::state::ParameterRange> AmberslopeAudioProcessor::stateParameterRanges() const
-{
-    std::vector<hesko::state::ParameterRange> ranges;
-    for (const auto* id : ids::all)
-    {
-        auto* parameter = parameters.getParameter(id);
-        const auto& range = parameter->getNormalisableRange();
-        const auto position = hesko::presets::indexOf(id);
-        const int since = position >= hesko::presets::indexOf(ids::stereoMode) ? 4
-                          : position >= hesko::presets::indexOf(ids::quality)  ? 2
-                                                                               : 1;
-        const auto* startsAs = ids::counterpartOf(id);
-        ranges.push_back({id, static_cast<double>(range.start), static_cast<double>(range.end), since,
-                          static_cast<double>(range.convertFrom0to1(parameter->getDefaultValue())),
-                          since == 4 && startsAs != nullptr ? juce::String(startsAs) : juce::String()});
-    }
-    return ranges;
 }
 
 void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -354,32 +217,20 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     if (!reading.tree || program >= getNumPrograms())
     {
         // Nothing changes; the editor says why, once.
-        lastRefusedStateVersion.store(reading.statedVersion, std::memory_order_relaxed);
-        lastStateRefusal.store(reading.tree ? hesko::state::Refusal::unreadable : reading.refusal,
-                               std::memory_order_relaxed);
-        stateRefusalCount.fetch_add(1, std::memory_order_release);
+        refusals.refused(reading.tree ? hesko::state::Refusal::unreadable : reading.refusal, reading.statedVersion);
         return;
     }
-    lastStateRefusal.store(hesko::state::Refusal::none, std::memory_order_relaxed);
+    refusals.accepted();
     auto restored = *reading.tree;
 
     // The session's part (program, preset mark, A/B, zoom) comes out; the controls remain. The seeds go
     // into the restored tree while it is still ours alone, so that a save on another thread sees the
     // whole new state or the whole old one.
-    const WholeSettingWrite whole(*this);
-    applyingSetting.store(true, std::memory_order_relaxed);
+    const hesko::state::SettingStore::WholeWrite whole(store);
     session.readFrom(restored, hesko::presets::readSetting(restored));
-    restoreOrStoreInstanceNoiseSeeds(restored);
+    seeds.restoreOrStore(restored);
     parameters.replaceState(restored);
-    // Every parameter to exactly the restored value: the tree leaves alone a parameter whose plain
-    // value looks unchanged, and with it an in-between value a host set (a switch at 0.9 reads on).
-    const auto restoredValues = readPlainValues();
-    for (std::size_t i = 0; i < ids::all.size(); ++i)
-    {
-        auto* parameter = parameters.getParameter(ids::all[i]);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(restoredValues[i]));
-    }
-    applyingSetting.store(false, std::memory_order_relaxed);
+    store.announceEach();
     announceParametersToLv2Host();
 }
 
@@ -389,25 +240,6 @@ void AmberslopeAudioProcessor::announceParametersToLv2Host()
         return;
     for (auto* parameter : getParameters())
         parameter->sendValueChangedMessageToListeners(parameter->getValue());
-}
-
-void AmberslopeAudioProcessor::restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree)
-{
-    const auto restoreOrStore = [&tree](const juce::Identifier& key, std::atomic<std::uint32_t>& seed)
-    {
-        if (tree.hasProperty(key))
-        {
-            const auto stored = static_cast<juce::int64>(tree.getProperty(key));
-            if (stored >= 1 && stored <= 4294967295LL)
-            {
-                seed.store(static_cast<std::uint32_t>(stored), std::memory_order_relaxed);
-                return;
-            }
-        }
-        tree.setProperty(key, static_cast<juce::int64>(seed.load(std::memory_order_relaxed)), nullptr);
-    };
-    restoreOrStore(leftNoiseSeedKey, leftNoiseSeed);
-    restoreOrStore(rightNoiseSeedKey, rightNoiseSeed);
 }
 
 bool AmberslopeAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

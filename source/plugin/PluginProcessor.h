@@ -5,13 +5,14 @@
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
 #include "plugin/OwnedTimer.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/ParameterMapping.h"
+#include "state/InstanceSeeds.h"
 #include "state/SessionSetting.h"
+#include "state/SettingStore.h"
 #include "state/StateValidation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -32,32 +33,44 @@ public:
     explicit AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess = nullptr);
     ~AmberslopeAudioProcessor() override;
 
-    const juce::String getName() const override;
+    const juce::String getName() const override { return "Amberslope"; }
 
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        processAudio(buffer, midi, false);
+    }
+    void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override
+    {
+        processAudio(buffer, midi, false);
+    }
     // The host's bypass: the input delayed by the reported latency, cross-faded in and out over 5 ms
     // while the DSP keeps running.
-    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
-    bool supportsDoublePrecisionProcessing() const override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        processAudio(buffer, midi, true);
+    }
+    void processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override
+    {
+        processAudio(buffer, midi, true);
+    }
+    bool supportsDoublePrecisionProcessing() const override { return true; }
 
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
     void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
-    void changeProgramName(int index, const juce::String& newName) override;
+    void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
@@ -68,29 +81,20 @@ public:
     bool isDspBypassed() const noexcept;
     // Why the newest state restore changed nothing (none once a later one succeeded), its stated
     // version, and how many restores were refused so far.
-    hesko::state::Refusal getLastStateRefusal() const noexcept
-    {
-        return lastStateRefusal.load(std::memory_order_relaxed);
-    }
-    std::int64_t getLastRefusedStateVersion() const noexcept
-    {
-        return lastRefusedStateVersion.load(std::memory_order_relaxed);
-    }
-    std::uint64_t getStateRefusalCount() const noexcept
-    {
-        return stateRefusalCount.load(std::memory_order_acquire);
-    }
+    hesko::state::Refusal getLastStateRefusal() const noexcept { return refusals.lastRefusal(); }
+    std::int64_t getLastRefusedStateVersion() const noexcept { return refusals.lastVersion(); }
+    std::uint64_t getStateRefusalCount() const noexcept { return refusals.count(); }
     hesko::dsp::circuit::CircuitHealth getCircuitHealth() const noexcept;
 
     // Any thread: the instance's noise seeds (never 0).
-    std::uint32_t getLeftNoiseSeed() const noexcept { return leftNoiseSeed.load(std::memory_order_relaxed); }
-    std::uint32_t getRightNoiseSeed() const noexcept
-    {
-        return rightNoiseSeed.load(std::memory_order_relaxed);
-    }
+    std::uint32_t getLeftNoiseSeed() const noexcept { return seeds.left(); }
+    std::uint32_t getRightNoiseSeed() const noexcept { return seeds.right(); }
 
     // The ranges a restored state or a preset file must respect, in host order.
-    std::vector<hesko::state::ParameterRange> stateParameterRanges() const;
+    std::vector<hesko::state::ParameterRange> stateParameterRanges() const
+    {
+        return hesko::state::parameterRanges();
+    }
 
     // --- presets and the A/B compare (message thread; a save on any thread reads them) ---
     // The name of the preset the setting came from and whether a control has moved since.
@@ -100,12 +104,12 @@ public:
     void selectProgram(int index);
     // A user preset: every control as stored, under the preset's name.
     void recallSetting(const hesko::PlainParameterValues& values, const juce::String& presetName);
-    hesko::PlainParameterValues getCurrentSetting() const noexcept { return readPlainValues(); }
+    hesko::PlainParameterValues getCurrentSetting() const noexcept { return store.read(); }
     void markPresetEdited() noexcept { session.markEdited(); }
     // A and B: two complete settings, the inactive one kept in the session and in the state.
     bool isComparingB() const { return session.isComparingB(); }
     void switchCompare();
-    void copyToOtherCompareSetting() { session.copyToOther(readPlainValues()); }
+    void copyToOtherCompareSetting() { session.copyToOther(store.read()); }
     hesko::PlainParameterValues getOtherCompareSetting() const { return session.getOtherValues(); }
     // The editor's zoom in percent as the project saved it (0: none saved, use the user's default).
     int getEditorZoom() const noexcept { return session.getZoom(); }
@@ -129,12 +133,17 @@ public:
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
     {
-        return hesko::mapParameters(readPlainValues()).equalizer;
+        return hesko::mapParameters(store.read()).equalizer;
+    }
+    // Any thread: the Quality the parameters ask for.
+    hesko::control_profile::Quality requestedQuality() const noexcept
+    {
+        return hesko::mapParameters(store.read()).quality;
     }
     // Any thread: the second setting's record when it is heard (Dual or Mid/Side on two channels).
     std::optional<hesko::dsp::ProgramEqParameters> requestedSecondEqualizer() const noexcept
     {
-        const auto setting = hesko::mapParameters(readPlainValues());
+        const auto setting = hesko::mapParameters(store.read());
         if (setting.stereoMode == hesko::control_profile::StereoMode::stereo ||
             getTotalNumInputChannels() < 2)
             return std::nullopt;
@@ -157,22 +166,22 @@ public:
 
     // Control thread; the over-sampling factor of the path that plays (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept { return signalPath.getOversamplingFactor(); }
+    // Any thread: the rate the circuits run at in `quality` (0 when not prepared).
+    double getProcessingRate(hesko::control_profile::Quality quality) const noexcept
+    {
+        return signalPath.getProcessingRate(quality);
+    }
 
     // The host parameters; the editor attaches to them and state restore replaces their tree.
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    // Control thread: seeds from `tree` when it holds valid ones, else the instance's own into `tree`.
-    void restoreOrStoreInstanceNoiseSeeds(juce::ValueTree& tree);
     // Under the lifecycle lock.
     bool reportLatencyLocked();
-    // Control thread: everything prepareToPlay sets up; throws when anything cannot be.
-    void prepareDsp(double sampleRate, int maximumExpectedSamplesPerBlock);
 
     template <typename Sample>
     void processAudio(juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool hostBypassed) noexcept;
-    hesko::PlainParameterValues readPlainValues() const noexcept;
-    hesko::SignalPath::Seeds noiseSeeds() const noexcept;
+    hesko::SignalPath::Seeds noiseSeeds() const noexcept { return {seeds.left(), seeds.right()}; }
     // Any thread that moves a parameter: marks the preset edited unless a recall is moving it.
     void parameterChanged(const juce::String& parameterId, float newValue) override;
     // Message thread: every control to `values`, each change a host gesture; the preset mark unedited.
@@ -181,51 +190,25 @@ private:
     // announced after the plug-in's setting changed by other means than the host's own writes.
     void announceParametersToLv2Host();
 
-    // Brackets the writing of a whole setting, so that the audio thread never takes a mixture of the
-    // old and the new one; writers on several threads may overlap.
-    class WholeSettingWrite
-    {
-    public:
-        explicit WholeSettingWrite(AmberslopeAudioProcessor& processor) noexcept;
-        ~WholeSettingWrite();
-        WholeSettingWrite(const WholeSettingWrite&) = delete;
-        WholeSettingWrite& operator=(const WholeSettingWrite&) = delete;
-
-    private:
-        AmberslopeAudioProcessor& owner;
-    };
-    std::atomic<int> settingWriters{0};
-    std::atomic<std::uint64_t> settingWriteGeneration{0};
+    // The parameters read and written as whole settings.
+    hesko::state::SettingStore store{parameters};
     // Audio thread: the setting taken whole at the start of the last block.
     hesko::DspSettings playingSetting{};
-
     // The preset mark, the program, A/B and the zoom: what the session holds beside the controls.
     hesko::state::SessionSetting session;
-    std::atomic<bool> applyingSetting{false};
-
-    // Written by state restore, read by the audio thread at the start of every block.
-    std::atomic<std::uint32_t> leftNoiseSeed{1};
-    std::atomic<std::uint32_t> rightNoiseSeed{1};
+    hesko::state::InstanceSeeds seeds;
+    hesko::state::RefusalRecord refusals;
 
     // Everything the audio goes through, from the host's buffer back to it.
     hesko::SignalPath signalPath;
     bool prepared = false; // control thread; the audio thread reads it between preparations
-
     // The host's prepare, release and destruction, and the latency report from the message thread,
     // happen one at a time.
     std::mutex lifecycleLock;
     // Message thread: looks for a new latency to report; stopped for good before destruction.
     std::unique_ptr<hesko::OwnedTimer> latencyReporter;
-
-    std::atomic<hesko::state::Refusal> lastStateRefusal{hesko::state::Refusal::none};
-    std::atomic<std::int64_t> lastRefusedStateVersion{0};
-    std::atomic<std::uint64_t> stateRefusalCount{0};
-
     // Set when no circuit could be prepared; read by the editor on the message thread.
     std::atomic<bool> dspBypassed{false};
-
-    // Plain parameter values, polled once per block; they point into `parameters`.
-    std::array<std::atomic<float>*, hesko::parameter_ids::all.size()> rawParameterValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessor)
 };

@@ -4,7 +4,7 @@
 
 #include "dsp/ControlProfile.h"
 #include "dsp/Controls.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cstring>
 
@@ -16,10 +16,10 @@ using dsp::HighAttenFrequency;
 using dsp::HighBoostFrequency;
 using dsp::LowFrequency;
 
-// Measured on the network's own curves (the figures are in the README). Each output trim takes back the
+// Measured on the network's own curves (the figures are in the README). Each level match takes back the
 // loudness the curve adds or removes (K-weighted, on pink noise), so browsing presets compares tone, not
-// level: every preset plays within a decibel of Default. Half-decibel steps: a trim is then exactly what
-// the parameter stores.
+// level: every preset plays within a decibel of Default. Half-decibel steps: a match is then exactly
+// what the parameter stores.
 constexpr std::array<FactoryPreset, 16> table{{
     {"Kick: deep lift", "more weight under the kick; level-matched, the rest sits a little lower",
      LowFrequency::hz60, 5.0f, 0.0f, HighBoostFrequency::khz4, 3.0f, 3.0f, HighAttenFrequency::khz20, 0.0f,
@@ -85,47 +85,21 @@ bool isFactoryName(const char* name) noexcept
 
 std::size_t indexOf(const char* parameterId) noexcept
 {
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
-        if (std::strcmp(parameter_ids::all[i], parameterId) == 0)
-            return i;
-    return parameter_ids::all.size();
+    return parameters::indexOf(parameterId);
 }
 
 PlainParameterValues defaultValues() noexcept
 {
-    using Controls = dsp::control_defaults::Controls;
-    namespace ids = parameter_ids;
     PlainParameterValues values{};
-    const auto set = [&values](const char* id, float value) { values[indexOf(id)] = value; };
-    set(ids::lowFrequency, static_cast<float>(Controls::lowFrequencyDefaultChoice));
-    set(ids::lowBoost, Controls::amountMinimum);
-    set(ids::lowAtten, Controls::amountMinimum);
-    set(ids::highBoostFrequency, static_cast<float>(Controls::highBoostFrequencyDefaultChoice));
-    set(ids::highBoost, Controls::amountMinimum);
-    set(ids::highBandwidth, Controls::bandwidthDefault);
-    set(ids::highAttenFrequency, static_cast<float>(Controls::highAttenFrequencyDefaultChoice));
-    set(ids::highAtten, Controls::amountMinimum);
-    set(ids::eqIn, Controls::eqInDefault ? 1.0f : 0.0f);
-    set(ids::analogNoise, Controls::analogNoiseDefault ? 1.0f : 0.0f);
-    set(ids::outputGain, Controls::outputTrimDefaultDb);
-    set(ids::quality, static_cast<float>(Controls::qualityDefaultChoice));
-    set(ids::inputGain, Controls::inputTrimDefaultDb);
-    set(ids::stereoMode, static_cast<float>(Controls::stereoModeDefaultChoice));
-    for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
-        set(ids::secondSetting[i], values[indexOf(ids::firstSetting[i])]);
-    set(ids::autoGain, Controls::autoGainDefault ? 1.0f : 0.0f);
-    set(ids::mix, Controls::mixDefaultPercent);
+    for (std::size_t i = 0; i < parameters::count; ++i)
+        values[i] = parameters::table[i].defaultValue;
     return values;
 }
 
 bool programSets(const char* parameterId) noexcept
 {
-    namespace ids = parameter_ids;
-    for (const auto* kept :
-         {ids::quality, ids::inputGain, ids::analogNoise, ids::stereoMode, ids::autoGain, ids::mix})
-        if (std::strcmp(parameterId, kept) == 0)
-            return false;
-    return true;
+    const auto* row = parameters::find(parameterId);
+    return row != nullptr && row->setByPrograms;
 }
 
 bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept
@@ -140,11 +114,7 @@ PlainParameterValues programValues(int index, const PlainParameterValues& curren
 {
     if (index > 0 && static_cast<std::size_t>(index) <= table.size())
     {
-        auto values = applyPreset(table[static_cast<std::size_t>(index - 1)], current);
-        // A program's trim matches its loudness to Default's; with Auto Gain on, Auto Gain does that.
-        if (current[indexOf(parameter_ids::autoGain)] >= 0.5f)
-            values[indexOf(parameter_ids::outputGain)] = dsp::control_defaults::Controls::outputTrimDefaultDb;
-        return values;
+        return applyPreset(table[static_cast<std::size_t>(index - 1)], current);
     }
     auto values = current;
     const auto defaults = defaultValues();
@@ -168,7 +138,7 @@ PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValu
     set(ids::highAttenFrequency, choiceIndex(profile::highAttenFrequencies, preset.highAttenFrequency));
     set(ids::highAtten, preset.highAtten);
     set(ids::eqIn, 1.0f);
-    set(ids::outputGain, preset.outputGain);
+    set(ids::levelMatch, preset.levelMatch);
     // A program is one EQ setting: both settings take it.
     for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
         set(ids::secondSetting[i], values[indexOf(ids::firstSetting[i])]);

@@ -10,9 +10,9 @@
 namespace hesko::presets
 {
 
-// A factory preset: a whole setting of the EQ controls (switches, amounts, bandwidth, EQ In on and
-// the output trim), named for what it does in a mix; both EQ settings take it. Input, Quality, Analog
-// Noise, Stereo Mode, Auto Gain and Mix stay as they are.
+// A factory preset: a whole setting of the EQ controls (switches, amounts, bandwidth, EQ In on) and its
+// level match, named for what it does in a mix; both EQ settings take it. The output trim, Input,
+// Quality, Analog Noise, Stereo Mode, Auto Gain and Mix stay as they are.
 struct FactoryPreset
 {
     const char* name;
@@ -23,7 +23,7 @@ struct FactoryPreset
     float highBoost, highBandwidth;
     dsp::HighAttenFrequency highAttenFrequency;
     float highAtten;
-    float outputGain; // dB
+    float levelMatch; // dB: takes the preset's loudness back to Default's
 };
 
 // The host's program list: program 0 is "Default" (every control at its default), then these.
@@ -35,14 +35,14 @@ template <typename Text> bool isFactoryName(const Text& name) noexcept
     return isFactoryName(name.toRawUTF8());
 }
 
-// Whether a program sets the control `parameterId`: every one but Input, Quality, Analog Noise, Stereo
-// Mode, Auto Gain and Mix, which stay as the user has them.
+// Whether a program sets the control `parameterId`: the EQ controls of both settings and the level
+// match; the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix stay as the
+// user has them.
 bool programSets(const char* parameterId) noexcept;
 // Whether two settings agree in every control a program sets.
 bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept;
 // The host-ordered plain values of `current` with program `index`'s controls set: 0 is Default, every
-// control a program sets at its default; then the factory presets in order (with Auto Gain on in
-// `current`, the output trim at 0 dB: the level match is Auto Gain's then).
+// control a program sets at its default; then the factory presets in order.
 PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept;
 
 // The host-ordered plain values of `current` with the preset's controls set (EQ In on).

@@ -2,13 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include <array>
-#include <cstring>
-
 namespace hesko::parameter_ids
 {
 
-// Host parameter IDs, in the order the host lists them. Saved states key on these: never rename.
+// The host parameters' IDs by name. Saved states key on these: never rename. Their order, ranges and
+// everything else are the parameter table's.
 inline constexpr const char* lowFrequency = "lowFrequency";
 inline constexpr const char* lowBoost = "lowBoost";
 inline constexpr const char* lowAtten = "lowAtten";
@@ -38,61 +36,8 @@ inline constexpr const char* highAtten2 = "highAtten2";
 inline constexpr const char* eqIn2 = "eqIn2";
 inline constexpr const char* autoGain = "autoGain";
 inline constexpr const char* mix = "mix";
-
-inline constexpr std::array<const char*, 25> all{lowFrequency,
-                                                 lowBoost,
-                                                 lowAtten,
-                                                 highBoostFrequency,
-                                                 highBoost,
-                                                 highBandwidth,
-                                                 highAttenFrequency,
-                                                 highAtten,
-                                                 eqIn,
-                                                 analogNoise,
-                                                 outputGain,
-                                                 quality,
-                                                 inputGain,
-                                                 stereoMode,
-                                                 lowFrequency2,
-                                                 lowBoost2,
-                                                 lowAtten2,
-                                                 highBoostFrequency2,
-                                                 highBoost2,
-                                                 highBandwidth2,
-                                                 highAttenFrequency2,
-                                                 highAtten2,
-                                                 eqIn2,
-                                                 autoGain,
-                                                 mix};
-
-// The controls of one EQ setting, and the second setting's counterparts in the same order.
-inline constexpr std::array<const char*, 9> firstSetting{lowFrequency,       lowBoost,  lowAtten,
-                                                         highBoostFrequency, highBoost, highBandwidth,
-                                                         highAttenFrequency, highAtten, eqIn};
-inline constexpr std::array<const char*, 9> secondSetting{lowFrequency2,       lowBoost2,  lowAtten2,
-                                                          highBoostFrequency2, highBoost2, highBandwidth2,
-                                                          highAttenFrequency2, highAtten2, eqIn2};
-
-// The first setting's control for a second-setting ID; any other ID as it is.
-inline const char* firstSettingIdOf(const char* id) noexcept
-{
-    for (std::size_t i = 0; i < secondSetting.size(); ++i)
-        if (std::strcmp(id, secondSetting[i]) == 0)
-            return firstSetting[i];
-    return id;
-}
-
-// The other setting's counterpart of an EQ control (the second's for a first's and back), or nullptr.
-inline const char* counterpartOf(const char* id) noexcept
-{
-    for (std::size_t i = 0; i < firstSetting.size(); ++i)
-    {
-        if (std::strcmp(id, firstSetting[i]) == 0)
-            return secondSetting[i];
-        if (std::strcmp(id, secondSetting[i]) == 0)
-            return firstSetting[i];
-    }
-    return nullptr;
-}
+// Appended in state version 5: a factory program's level match, heard while Auto Gain is off (with
+// Auto Gain on, Auto Gain matches the level), apart from the user's own output trim.
+inline constexpr const char* levelMatch = "levelMatch";
 
 } // namespace hesko::parameter_ids

@@ -6,7 +6,7 @@
 
 namespace hesko::state
 {
-// The thirteen host parameters in host order, with their names, ranges, defaults and the texts a host
-// shows and takes. New parameters are appended; the IDs never change.
+// The host parameters as the parameter table declares them, in its order: names, ranges, steps,
+// defaults, the texts a host shows and takes, and whether hosts may automate them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 } // namespace hesko::state

@@ -3,9 +3,6 @@
 #include "state/ParameterMapping.h"
 
 #include "dsp/ControlProfile.h"
-#include "dsp/Controls.h"
-
-#include "state/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +14,6 @@ namespace hesko
 {
 namespace
 {
-using dsp::control_defaults::Controls;
 
 // The choice index truncated toward zero, compared as unsigned so that a negative one falls back too.
 template <typename Table> auto choose(const Table& table, float plain, int fallback) noexcept
@@ -28,50 +24,54 @@ template <typename Table> auto choose(const Table& table, float plain, int fallb
     return table[index < table.size() ? index : static_cast<std::uint32_t>(fallback)].value;
 }
 
-enum Index : std::size_t
+// Where each control's plain value sits in a block's reading.
+template <std::size_t N> constexpr std::array<std::size_t, N> positionsOf(const std::array<const char*, N>& ids)
 {
-    lowFrequency,
-    lowBoost,
-    lowAtten,
-    highBoostFrequency,
-    highBoost,
-    highBandwidth,
-    highAttenFrequency,
-    highAtten,
-    eqIn,
-    analogNoise,
-    outputGain,
-    quality,
-    inputGain,
-    stereoMode,
-    secondSetting, // its nine controls in the first setting's order
-    autoGain = secondSetting + 9,
-    mix,
-};
+    std::array<std::size_t, N> positions{};
+    for (std::size_t i = 0; i < N; ++i)
+        positions[i] = parameters::indexOf(ids[i]);
+    return positions;
+}
+constexpr auto firstSetting = positionsOf(parameter_ids::firstSetting);
+constexpr auto secondSetting = positionsOf(parameter_ids::secondSetting);
+// A control's place in its setting's own order, worked out when compiling.
+consteval std::size_t slotOf(const char* firstSettingId)
+{
+    for (std::size_t i = 0; i < parameter_ids::firstSetting.size(); ++i)
+        if (std::string_view(parameter_ids::firstSetting[i]) == firstSettingId)
+            return i;
+    return parameter_ids::firstSetting.size();
+}
+// A switch's default position: where a damaged plain value falls back to.
+consteval int defaultPosition(const char* id)
+{
+    return static_cast<int>(parameters::row(id).defaultValue);
+}
+consteval std::size_t at(const char* id)
+{
+    return parameters::indexOf(id);
+}
 
-static_assert(std::string_view(parameter_ids::all[stereoMode]) == parameter_ids::stereoMode &&
-              std::string_view(parameter_ids::all[secondSetting]) == parameter_ids::lowFrequency2 &&
-              std::string_view(parameter_ids::all[autoGain]) == parameter_ids::autoGain &&
-              std::string_view(parameter_ids::all[mix]) == parameter_ids::mix &&
-              mix + 1 == parameter_ids::all.size());
-
-// One setting's nine controls from `first` on.
-dsp::ProgramEqParameters mapSetting(const PlainParameterValues& plain, std::size_t first) noexcept
+// One setting's nine controls, at `positions` (in the setting's own order).
+dsp::ProgramEqParameters mapSetting(const PlainParameterValues& plain,
+                                    const std::array<std::size_t, 9>& positions) noexcept
 {
     namespace profile = control_profile;
-    const auto at = [&](std::size_t index) { return plain[first + index - lowFrequency]; };
+    namespace ids = parameter_ids;
+    const auto value = [&](std::size_t slot) { return plain[positions[slot]]; };
     dsp::ProgramEqParameters eq;
-    eq.lowFrequency = choose(profile::lowFrequencies, at(lowFrequency), Controls::lowFrequencyDefaultChoice);
-    eq.lowBoost = at(lowBoost);
-    eq.lowAtten = at(lowAtten);
-    eq.highBoostFrequency = choose(profile::highBoostFrequencies, at(highBoostFrequency),
-                                   Controls::highBoostFrequencyDefaultChoice);
-    eq.highBoost = at(highBoost);
-    eq.highBandwidth = at(highBandwidth);
-    eq.highAttenFrequency = choose(profile::highAttenFrequencies, at(highAttenFrequency),
-                                   Controls::highAttenFrequencyDefaultChoice);
-    eq.highAtten = at(highAtten);
-    if (at(eqIn) < 0.5f)
+    eq.lowFrequency =
+        choose(profile::lowFrequencies, value(slotOf(ids::lowFrequency)), defaultPosition(ids::lowFrequency));
+    eq.lowBoost = value(slotOf(ids::lowBoost));
+    eq.lowAtten = value(slotOf(ids::lowAtten));
+    eq.highBoostFrequency = choose(profile::highBoostFrequencies, value(slotOf(ids::highBoostFrequency)),
+                                   defaultPosition(ids::highBoostFrequency));
+    eq.highBoost = value(slotOf(ids::highBoost));
+    eq.highBandwidth = value(slotOf(ids::highBandwidth));
+    eq.highAttenFrequency = choose(profile::highAttenFrequencies, value(slotOf(ids::highAttenFrequency)),
+                                   defaultPosition(ids::highAttenFrequency));
+    eq.highAtten = value(slotOf(ids::highAtten));
+    if (value(slotOf(ids::eqIn)) < 0.5f)
         eq.lowBoost = eq.lowAtten = eq.highBoost = eq.highAtten = 0.0f; // the network stays in, flat
     return eq;
 }
@@ -80,17 +80,22 @@ dsp::ProgramEqParameters mapSetting(const PlainParameterValues& plain, std::size
 DspSettings mapParameters(const PlainParameterValues& plain) noexcept
 {
     namespace profile = control_profile;
+    namespace ids = parameter_ids;
     DspSettings settings;
-    settings.equalizer = mapSetting(plain, lowFrequency);
+    settings.equalizer = mapSetting(plain, firstSetting);
     settings.secondEqualizer = mapSetting(plain, secondSetting);
-    settings.analogNoise = plain[analogNoise] >= 0.5f;
-    settings.outputGain = decibelsToGain(plain[outputGain]);
-    settings.quality = choose(profile::qualities, plain[quality], Controls::qualityDefaultChoice);
-    settings.inputGain = decibelsToGain(plain[inputGain]);
-    settings.stereoMode = choose(profile::stereoModes, plain[stereoMode], Controls::stereoModeDefaultChoice);
-    settings.autoGain = plain[autoGain] >= 0.5f;
+    settings.analogNoise = plain[at(ids::analogNoise)] >= 0.5f;
+    settings.autoGain = plain[at(ids::autoGain)] >= 0.5f;
+    // A program's level match is heard while Auto Gain is off; with it on, Auto Gain matches the level
+    // and the user's trim alone stays.
+    const float levelMatch = settings.autoGain ? 0.0f : plain[at(ids::levelMatch)];
+    settings.outputGain = decibelsToGain(plain[at(ids::outputGain)] + levelMatch);
+    settings.quality = choose(profile::qualities, plain[at(ids::quality)], defaultPosition(ids::quality));
+    settings.inputGain = decibelsToGain(plain[at(ids::inputGain)]);
+    settings.stereoMode =
+        choose(profile::stereoModes, plain[at(ids::stereoMode)], defaultPosition(ids::stereoMode));
     // A damaged value (NaN) plays fully processed, as every earlier version did.
-    const float percent = plain[mix];
+    const float percent = plain[at(ids::mix)];
     settings.mix = std::isnan(percent) ? 1.0 : std::clamp(static_cast<double>(percent), 0.0, 100.0) / 100.0;
     return settings;
 }

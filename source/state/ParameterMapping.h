@@ -4,6 +4,7 @@
 
 #include "dsp/ControlProfile.h"
 #include "dsp/ProgramEqParameters.h"
+#include "state/ParameterTable.h"
 
 #include <array>
 
@@ -11,7 +12,7 @@ namespace hesko
 {
 
 // One block's reading of the host parameters, as plain values in host order.
-using PlainParameterValues = std::array<float, 25>;
+using PlainParameterValues = std::array<float, parameters::count>;
 
 // What a block's reading means to the DSP.
 struct DspSettings

@@ -3,7 +3,7 @@
 #include "state/PresetLibrary.h"
 
 #include "state/FactoryPresets.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,8 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/StateValidation.h"
+#include "state/ParameterTable.h"
+#include "state/XmlLimits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -295,6 +297,9 @@ StateReading readText(const std::optional<juce::String>& text, const std::vector
     reading.refusal = Refusal::unreadable;
     if (!text)
         return reading;
+    // Bounded before the reader, which recurses per level, ever runs.
+    if (!keepsWithinXmlLimits(std::string_view(text->toRawUTF8(), text->getNumBytesAsUTF8())))
+        return reading;
     const auto xml = juce::parseXML(*text);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(rootType))
         return reading;
@@ -355,6 +360,19 @@ StateReading readDocument(const void* data, std::size_t sizeInBytes,
     if (zero != nullptr)
         return readText(std::nullopt, parameters); // a text file has no zero byte
     return readText(checkedText(text, sizeInBytes), parameters);
+}
+
+std::vector<ParameterRange> parameterRanges()
+{
+    std::vector<ParameterRange> ranges;
+    for (const auto& row : parameters::table)
+    {
+        const auto text = [](std::string_view view)
+        { return juce::String::fromUTF8(view.data(), static_cast<int>(view.size())); };
+        ranges.push_back({text(row.id), static_cast<double>(row.minimum), static_cast<double>(row.maximum),
+                          row.sinceVersion, static_cast<double>(row.defaultValue), text(row.startsAs)});
+    }
+    return ranges;
 }
 
 std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,

@@ -4,7 +4,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,8 +29,9 @@ struct ParameterRange
 
 // 1: the eleven EQ, noise and output controls. 2: Quality and Input appended. 3: the A/B compare's
 // other setting, the preset's name and edited mark, the program and the editor's zoom. 4: Stereo Mode,
-// the second EQ setting, Auto Gain and Mix appended (in the compare's setting too).
-inline constexpr int currentStateVersion = 4;
+// the second EQ setting, Auto Gain and Mix appended (in the compare's setting too). 5: Level Match
+// appended (a factory program's level match, apart from the output trim).
+inline constexpr int currentStateVersion = 5;
 inline const char* const rootType = "HeskoParameters";
 
 // Names of the version-3 additions: properties of the root (and of a compare setting) and the
@@ -80,6 +83,32 @@ StateReading readState(const void* data, int sizeInBytes, const std::vector<Para
 // the caller takes the PARAM values alone.
 StateReading readDocument(const void* data, std::size_t sizeInBytes,
                           const std::vector<ParameterRange>& parameters);
+
+// Why the newest state restore changed nothing (none once a later one succeeded), the version it
+// stated, and how many were refused so far: for the editor to say once. Any thread.
+class RefusalRecord
+{
+public:
+    void refused(Refusal why, std::int64_t statedVersion) noexcept
+    {
+        version.store(statedVersion, std::memory_order_relaxed);
+        last.store(why, std::memory_order_relaxed);
+        refusals.fetch_add(1, std::memory_order_release);
+    }
+    void accepted() noexcept { last.store(Refusal::none, std::memory_order_relaxed); }
+    Refusal lastRefusal() const noexcept { return last.load(std::memory_order_relaxed); }
+    std::int64_t lastVersion() const noexcept { return version.load(std::memory_order_relaxed); }
+    std::uint64_t count() const noexcept { return refusals.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<Refusal> last{Refusal::none};
+    std::atomic<std::int64_t> version{0};
+    std::atomic<std::uint64_t> refusals{0};
+};
+
+// What a state must hold, from the parameter table: every parameter with its plain range, the version
+// that introduced it, its default, and the parameter an older state's missing entry starts as.
+std::vector<ParameterRange> parameterRanges();
 
 // readState's tree alone.
 std::optional<juce::ValueTree> parseState(const void* data, int sizeInBytes,

@@ -3,6 +3,7 @@
 #include "state/UserDefaults.h"
 
 #include "state/StateValidation.h"
+#include "state/XmlLimits.h"
 
 #include <algorithm>
 
@@ -27,13 +28,16 @@ int UserDefaults::readZoom() const
     // Tiny and ours alone: anything larger or not ours is ignored, never trusted.
     if (!file.existsAsFile() || file.getSize() > 4096)
         return 100;
-    const auto xml = juce::parseXML(file);
+    const auto text = file.loadFileAsString();
+    if (!state::keepsWithinXmlLimits(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8())))
+        return 100;
+    const auto xml = juce::parseXML(text);
     if (xml == nullptr || !xml->hasTagName(rootTag))
         return 100;
-    const auto text = xml->getStringAttribute(zoomKey).trim();
-    if (!text.containsOnly("0123456789") || text.isEmpty() || text.length() > 3)
+    const auto zoom = xml->getStringAttribute(zoomKey).trim();
+    if (!zoom.containsOnly("0123456789") || zoom.isEmpty() || zoom.length() > 3)
         return 100;
-    const int percent = text.getIntValue();
+    const int percent = zoom.getIntValue();
     return isZoomLevel(percent) ? percent : 100;
 }
 

@@ -31,13 +31,25 @@ double ResponseCurve::frequencyAt(std::size_t index) noexcept
     return lowest * std::pow(highest / lowest, t);
 }
 
-bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb)
+bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into,
+                            double& loudnessDb) const
 {
     hesko::dsp::circuit::RealtimePassiveEq eq;
     try
     {
         eq.prepare(analysisRate, setting);
-        loudnessDb = hesko::dsp::circuit::loudnessChangeDb(eq);
+        // The bilinear warp near the top of the band differs between rates (a 16 kHz boost at 44.1 kHz
+        // times four), so the loudness is worked out where the audio path runs.
+        if (loudnessRate > 0.0 && loudnessRate != analysisRate)
+        {
+            hesko::dsp::circuit::RealtimePassiveEq atPathRate;
+            atPathRate.prepare(loudnessRate, setting);
+            loudnessDb = hesko::dsp::circuit::loudnessChangeDb(atPathRate);
+        }
+        else
+        {
+            loudnessDb = hesko::dsp::circuit::loudnessChangeDb(eq);
+        }
     }
     catch (...)
     {
@@ -78,6 +90,15 @@ void ResponseCurve::refresh()
         secondShown = heard;
     }
     repaint();
+}
+
+void ResponseCurve::setLoudnessRate(double rate)
+{
+    if (rate == loudnessRate)
+        return;
+    loudnessRate = rate;
+    computed = false; // the loudness changes again at the new rate
+    refresh();
 }
 
 void ResponseCurve::setCurveNames(const juce::String& first, const juce::String& second)

@@ -42,6 +42,9 @@ public:
     {
         return setting > 0 && secondHeard ? secondLoudnessDb : firstLoudnessDb;
     }
+    // The rate the audio path runs its circuits at (host rate times over-sampling), where the loudness
+    // changes are worked out so that they are what Auto Gain applies there; 0 when nothing is prepared.
+    void setLoudnessRate(double rate);
     // The two curves' letters (L and R, M and S), drawn at their right ends while both show.
     void setCurveNames(const juce::String& first, const juce::String& second);
     static double frequencyAt(std::size_t index) noexcept;
@@ -53,7 +56,7 @@ private:
 
     using Levels = std::array<double, pointCount>;
     // False when the network cannot take the setting (the last curve stays).
-    static bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb);
+    bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb) const;
 
     std::function<hesko::dsp::ProgramEqParameters()> currentSetting;
     SecondSetting secondSetting;
@@ -66,5 +69,6 @@ private:
     std::optional<hesko::dsp::ProgramEqParameters> secondHeardSetting;
     bool secondHeard = false;
     double firstLoudnessDb = 0.0, secondLoudnessDb = 0.0;
+    double loudnessRate = 0.0;
     juce::String firstName{"L"}, secondName{"R"};
 };

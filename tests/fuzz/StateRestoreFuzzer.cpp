@@ -13,15 +13,10 @@
 
 namespace
 {
-// The host parameters' plain ranges, in the order the processor checks them.
+// The host parameters' plain ranges, from the parameter table as the processor checks them.
 const std::vector<hesko::state::ParameterRange>& ranges()
 {
-    static const std::vector<hesko::state::ParameterRange> table{
-        {"lowFrequency", 0, 3},       {"lowBoost", 0, 10},     {"lowAtten", 0, 10},
-        {"highBoostFrequency", 0, 6}, {"highBoost", 0, 10},    {"highBandwidth", 0, 10},
-        {"highAttenFrequency", 0, 2}, {"highAtten", 0, 10},    {"eqIn", 0, 1},
-        {"analogNoise", 0, 1},        {"outputGain", -12, 12}, {"quality", 0, 1, 2, 0},
-        {"inputGain", -24, 12, 2, 0}};
+    static const auto table = hesko::state::parameterRanges();
     return table;
 }
 

@@ -67,6 +67,7 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
         {"EQ In 2", "On"},
         {"Auto Gain", "Off"},
         {"Mix", "100 %"},
+        {"Level Match", "0.0 dB"},
     };
     constexpr int ours = static_cast<int>(std::size(expected));
     const auto& params = plugin.instance->getParameters();

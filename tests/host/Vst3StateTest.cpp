@@ -197,14 +197,14 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
           {"highBandwidth", 8.0f},
           {"lowAtten", 0.0f},
           {"lowFrequency", 1.0f /* 30 Hz */},
-          {"outputGain", -2.0f}}},
+          {"levelMatch", -2.0f}}},
         {2,
          {{"lowFrequency", 2.0f /* 60 Hz */},
           {"lowBoost", 5.0f},
           {"lowAtten", 4.0f},
           {"highBoostFrequency", 1.0f /* 4 kHz */},
           {"highBoost", 4.0f},
-          {"outputGain", -2.0f}}},
+          {"levelMatch", -2.0f}}},
         {16,
          {{"highAttenFrequency", 0.0f /* 5 kHz */},
           {"highAtten", 4.0f},
@@ -215,6 +215,7 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
     instance.prepareToPlay(48000.0, 256);
     juce::String error;
     ASSERT_TRUE(hesko::hosting::setParameterFromText(instance, "inputGain", "-6", error)) << error;
+    ASSERT_TRUE(hesko::hosting::setParameterFromText(instance, "outputGain", "+1", error)) << error;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(names[c.program]);
@@ -224,6 +225,7 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
         for (const auto& [id, value] : c.expected)
             EXPECT_NEAR(plainOf(instance, id), value, 1e-3) << id;
         EXPECT_NEAR(plainOf(instance, "inputGain"), -6.0f, 1e-3) << "left as the user set it";
+        EXPECT_NEAR(plainOf(instance, "outputGain"), 1.0f, 1e-3) << "the user's trim stays theirs";
     }
 }
 
@@ -274,13 +276,21 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     EXPECT_NEAR(plainOf(instance, "highBoost2"), 6.5f, 1e-3) << "the second setting starts as the first";
     EXPECT_NEAR(plainOf(instance, "mix"), 100.0f, 1e-3);
 
-    // A state of this version, with the stereo modes, comes back byte for byte.
-    const auto current = fixture("v4-stereo-modes.state");
-    restoreThroughTheHost(instance, current);
+    // The stereo modes' state loads with its values, the level match at 0 dB (its trim as saved).
+    restoreThroughTheHost(instance, fixture("v4-stereo-modes.state"));
     letTheHostDeliver(instance);
     EXPECT_NEAR(plainOf(instance, "stereoMode"), 2.0f, 1e-3);
     EXPECT_NEAR(plainOf(instance, "mix"), 60.0f, 1e-3);
-    EXPECT_EQ(ourStateOf(instance), current) << "both settings, the modes, A/B and the link, byte for byte";
+    EXPECT_NEAR(plainOf(instance, "levelMatch"), 0.0f, 1e-3);
+
+    // A state of this version, with a program's level match apart from the trim, comes back byte for
+    // byte.
+    const auto current = fixture("v5-level-match.state");
+    restoreThroughTheHost(instance, current);
+    letTheHostDeliver(instance);
+    EXPECT_NEAR(plainOf(instance, "levelMatch"), -3.0f, 1e-3);
+    EXPECT_NEAR(plainOf(instance, "outputGain"), -1.5f, 1e-3);
+    EXPECT_EQ(ourStateOf(instance), current) << "both settings, the modes, A/B, the link, byte for byte";
 
     // Today's states from before the compare load too, with their values.
     const auto older = fixture("v2-thirteen-parameters.state");

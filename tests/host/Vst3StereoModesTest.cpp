@@ -6,6 +6,7 @@
 #include "../AudioTestSupport.h"
 #include "../LoudnessMeter.h"
 #include "HostedPlugin.h"
+#include "state/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -338,5 +339,61 @@ TEST(Vst3StereoModes, AChangeOfMixGlides)
     // delayed input: from then on, that input sample for sample.
     for (std::size_t i = 4096 + 2 * 960 + 64; i < out.size(); ++i)
         ASSERT_EQ(out[i], static_cast<double>(static_cast<float>(x[i - latency]))) << i;
+}
+} // namespace
+
+namespace
+{
+// With Auto Gain on, every factory program plays as loud as the flat setting, whichever comes first and
+// however the program arrives: chosen in the plug-in, or its controls written one by one as an LV2 host
+// writes a preset's ports; the user's own output trim stays theirs (here -2 dB) throughout.
+TEST(Vst3StereoModes, EveryProgramPlaysLevelWithAutoGainWhateverTheOrder)
+{
+    const auto pink = hesko::test::pinkMultiTone(72000, 0.005);
+    const std::size_t settled = 24000;
+    const double loudnessIn = 10.0 * std::log10(hesko::test::kWeightedMeanSquare(pink, settled));
+    const float userTrim = -2.0f;
+    enum class Order
+    {
+        autoGainThenProgram,
+        programThenAutoGain,
+        autoGainThenPortsWritten,
+    };
+    AmberslopeAudioProcessor reference;
+    for (int program = 1; program < reference.getNumPrograms(); ++program)
+        for (const auto order : {Order::autoGainThenProgram, Order::programThenAutoGain, Order::autoGainThenPortsWritten})
+        {
+            SCOPED_TRACE(reference.getProgramName(program) + ", order " + juce::String(static_cast<int>(order)));
+            auto plugin = loadPrepared({{"outputGain", userTrim}});
+            ASSERT_NE(plugin.instance, nullptr);
+            auto& instance = *plugin.instance;
+            const auto autoGainOn = [&] { hesko::test::setPlain(instance, "autoGain", 1.0f); };
+            if (order == Order::programThenAutoGain)
+            {
+                instance.setCurrentProgram(program);
+                autoGainOn();
+            }
+            else if (order == Order::autoGainThenProgram)
+            {
+                autoGainOn();
+                instance.setCurrentProgram(program);
+            }
+            else
+            {
+                autoGainOn();
+                const auto values = hesko::presets::programValues(program, hesko::presets::defaultValues());
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (hesko::presets::programSets(hesko::parameter_ids::all[i]))
+                        hesko::test::setPlain(instance, hesko::parameter_ids::all[i], values[i]);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            instance.prepareToPlay(rate, blockSize);
+            const auto out = renderChannels(instance, {pink, pink});
+            const double change = 10.0 * std::log10(hesko::test::kWeightedMeanSquare(out[0], settled)) - loudnessIn;
+            EXPECT_NEAR(change, userTrim, 0.5) << "as loud as flat, less the user's trim";
+            auto* trim = hesko::hosting::findParameter(instance, "outputGain");
+            ASSERT_NE(trim, nullptr);
+            EXPECT_EQ(trim->getCurrentValueAsText(), juce::String::fromUTF8("\xe2\x88\x92") + "2.0 dB");
+        }
 }
 } // namespace

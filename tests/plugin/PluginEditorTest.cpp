@@ -4,6 +4,7 @@
 #include "../AudioTestSupport.h"
 #include "JuceCompat.h"
 #include "dsp/circuit/FrequencyResponse.h"
+#include "dsp/circuit/LoudnessChange.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <iostream>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -711,7 +713,7 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
     EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(capture.text(),
               "Amberslope state: Saved by a newer version of Amberslope (state version 7; this "
-              "version reads up to 4); nothing was changed\n");
+              "version reads up to 5); nothing was changed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1294,5 +1296,58 @@ TEST_F(EditorFixture, TheCorrectionReadsOutWithoutAudioAndInTenths)
     editor->refreshMeters();
     const auto text = child<juce::Label>(*editor, "autoGainReading").getText();
     EXPECT_TRUE(text.startsWith("L 0.0 R " + minus)) << text;
+}
+} // namespace
+
+namespace
+{
+// The read-out beside Auto Gain is what the audio path applies, at every rate and in both Qualities,
+// for settings whose loudness changes with the rate the circuits run at (a boost or cut near the top of
+// the band), not only where every rate agrees.
+TEST_F(EditorFixture, TheCorrectionReadOutIsWhatThePathAppliesAtItsOwnRate)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> plain;
+    } settings[] = {
+        {"16 kHz boost, sharp", {{"highBoostFrequency", 6.0f}, {"highBoost", 10.0f}, {"highBandwidth", 0.0f}}},
+        {"20 kHz attenuation", {{"highBoost", 0.0f}, {"highAttenFrequency", 2.0f}, {"highAtten", 10.0f}}},
+    };
+    bool ratesDiffer = false;
+    for (const auto& setting : settings)
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const float quality : {0.0f, 1.0f})
+            {
+                SCOPED_TRACE(juce::String(setting.what) + " at " + juce::String(rate) + " Hz, quality " +
+                             juce::String(quality));
+                for (const auto& [id, value] : setting.plain)
+                    hesko::test::setPlain(processor, id, value);
+                hesko::test::setPlain(processor, "autoGain", 1.0f);
+                hesko::test::setPlain(processor, "quality", quality);
+                processor.setPlayConfigDetails(2, 2, rate, 512);
+                processor.prepareToPlay(rate, 512);
+                juce::AudioBuffer<float> buffer(2, 512);
+                juce::MidiBuffer midi;
+                for (int block = 0; block < 20; ++block)
+                {
+                    buffer.clear();
+                    processor.processBlock(buffer, midi);
+                }
+                editor->refreshMeters();
+                const double applied = processor.getAutoGainCorrectionDb()[0];
+                const auto& curve = child<ResponseCurve>(*editor, "responseCurve");
+                EXPECT_NEAR(-curve.loudnessChangeDb(0), applied, 0.05);
+                EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(),
+                          Editor::correctionText(applied, {}, false));
+
+                hesko::dsp::circuit::RealtimePassiveEq far;
+                far.prepare(192000.0, processor.requestedEqualizer());
+                // (Where the figure at the curve's 192 kHz is off by more than the tolerance: the test
+                // could fail.)
+                ratesDiffer = ratesDiffer || std::abs(-hesko::dsp::circuit::loudnessChangeDb(far) - applied) > 0.05;
+                processor.releaseResources();
+            }
+    EXPECT_TRUE(ratesDiffer) << "the settings must be ones where the rate matters";
 }
 } // namespace

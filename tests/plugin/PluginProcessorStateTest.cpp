@@ -3,7 +3,7 @@
 #include "../AudioTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="4" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="5" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
         std::to_string(processor.getRightNoiseSeed()) +
         R"(" program="0" presetName="Default" presetEdited="0" settingsLinked="1">)";
@@ -156,6 +156,7 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
                             "highBoostFrequency",
                             "highBoostFrequency2",
                             "inputGain",
+                            "levelMatch",
                             "lowAtten",
                             "lowAtten2",
                             "lowBoost",
@@ -354,7 +355,7 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 4) << "upgraded";
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 5) << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -403,7 +404,8 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
                       plain(processor, hesko::parameter_ids::firstSetting[i]))
                 << hesko::parameter_ids::secondSetting[i];
         EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 4);
+        EXPECT_EQ(plain(processor, "levelMatch"), 0.0f);
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 5);
         // Before the compare existed: B is the loaded setting, under the default program's name.
         EXPECT_FALSE(processor.isComparingB());
         EXPECT_EQ(processor.getOtherCompareSetting(), processor.getCurrentSetting());
@@ -417,13 +419,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
 TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version = "5";
+    s.version = "6";
     s.values["quality"] = "1";
     s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
     EXPECT_FALSE(restoreChanges(block));
     EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
-    EXPECT_EQ(processor.getLastRefusedStateVersion(), 5);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 6);
     EXPECT_EQ(processor.getStateRefusalCount(), 1u);
 
     const auto garbage = wrap("not a state");
@@ -684,9 +686,10 @@ TEST(PluginState, AStateWithTheCompareLoadsBackExactly)
     }
 }
 
-// A state of this version (Mid/Side with its own side setting, Auto Gain, Mix 60 %, the settings
-// unlinked, B in Dual) loads back exactly and saves the same bytes.
-TEST(PluginState, AStateWithStereoModesLoadsBackByteForByte)
+// A state of the stereo modes' version (Mid/Side with its own side setting, Auto Gain, Mix 60 %, the
+// settings unlinked, B in Dual) loads with every value, the level match at 0 dB in both settings (its
+// trims as saved, so it sounds as it did); saved again it reads back the same.
+TEST(PluginState, AStateWithStereoModesLoadsWithItsValues)
 {
     const auto saved = fixture("v4-stereo-modes.state");
     AmberslopeAudioProcessor processor;
@@ -697,10 +700,33 @@ TEST(PluginState, AStateWithStereoModesLoadsBackByteForByte)
     EXPECT_EQ(plain(processor, "highBoost2"), 7.0f);
     EXPECT_EQ(plain(processor, "autoGain"), 1.0f);
     EXPECT_EQ(plain(processor, "mix"), 60.0f);
+    EXPECT_EQ(plain(processor, "levelMatch"), 0.0f);
     EXPECT_FALSE(processor.areSettingsLinked());
     const auto other = processor.getOtherCompareSetting();
     EXPECT_EQ(other[hesko::presets::indexOf("stereoMode")], 1.0f);
     EXPECT_EQ(other[hesko::presets::indexOf("highAtten2")], 8.0f);
+    EXPECT_EQ(other[hesko::presets::indexOf("levelMatch")], 0.0f);
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    AmberslopeAudioProcessor again;
+    again.setStateInformation(resaved.getData(), static_cast<int>(resaved.getSize()));
+    EXPECT_EQ(again.getCurrentSetting(), processor.getCurrentSetting());
+    EXPECT_EQ(again.getOtherCompareSetting(), other);
+}
+
+// A state of this version (a program's level match apart from the user's trim, Dual, B from the older
+// fixture) loads back exactly and saves the same bytes.
+TEST(PluginState, AStateWithALevelMatchLoadsBackByteForByte)
+{
+    const auto saved = fixture("v5-level-match.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_EQ(plain(processor, "levelMatch"), -3.0f);
+    EXPECT_EQ(plain(processor, "outputGain"), -1.5f);
+    EXPECT_EQ(plain(processor, "stereoMode"), 1.0f);
+    EXPECT_EQ(plain(processor, "highBoost2"), 5.5f);
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";

@@ -3,7 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "../AudioTestSupport.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,8 @@ const std::vector<ParameterRow>& parameterTable()
         {"eqIn2", "EQ In 2", Kind::toggle, 0, 1, 1, {}},
         {"autoGain", "Auto Gain", Kind::toggle, 0, 1, 0, {}},
         {"mix", "Mix", Kind::floating, 0, 100, 100, {}},
+        // Appended in state version 5.
+        {"levelMatch", "Level Match", Kind::floating, -12, 12, 0, {}},
     };
     return rows;
 }
@@ -197,6 +199,7 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
     hesko::test::setPlain(processor, ids::stereoMode, 2.0f);
     hesko::test::setPlain(processor, ids::autoGain, 1.0f);
     hesko::test::setPlain(processor, ids::mix, 35.0f);
+    hesko::test::setPlain(processor, ids::outputGain, -1.5f);
     hesko::test::setPlain(processor, ids::lowBoost2, 9.0f);
     hesko::test::setPlain(processor, ids::eqIn2, 0.0f);
     for (int program = processor.getNumPrograms() - 1; program >= 0; --program)
@@ -212,7 +215,8 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
              {ids::lowFrequency, ids::lowBoost, ids::lowAtten, ids::highBoostFrequency, ids::highBoost,
               ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn})
             EXPECT_EQ(plain(id), expected[hesko::presets::indexOf(id)]) << id;
-        EXPECT_EQ(plain(ids::outputGain), 0.0f) << "with Auto Gain on, its level match, not the trim";
+        EXPECT_EQ(plain(ids::outputGain), -1.5f) << "the user's trim stays theirs";
+        EXPECT_EQ(plain(ids::levelMatch), expected[hesko::presets::indexOf(ids::levelMatch)]);
         for (std::size_t i = 0; i < ids::firstSetting.size(); ++i)
             EXPECT_EQ(plain(ids::secondSetting[i]), plain(ids::firstSetting[i])) << ids::secondSetting[i];
         EXPECT_EQ(plain(ids::stereoMode), 2.0f);
@@ -225,13 +229,15 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
         EXPECT_FALSE(processor.getPresetMark().edited);
     }
 
-    // With Auto Gain off a program brings its own trim.
+    // A program brings its level match, whether Auto Gain is on or off (with it on, the match is not
+    // heard: Auto Gain matches the level).
     hesko::test::setPlain(processor, ids::autoGain, 0.0f);
     for (int program = 1; program < processor.getNumPrograms(); ++program)
     {
         processor.setCurrentProgram(program);
-        EXPECT_EQ(plain(ids::outputGain), presets[static_cast<std::size_t>(program - 1)].outputGain)
+        EXPECT_EQ(plain(ids::levelMatch), presets[static_cast<std::size_t>(program - 1)].levelMatch)
             << processor.getProgramName(program);
+        EXPECT_EQ(plain(ids::outputGain), -1.5f);
     }
 
     // Out of range, or a rename: nothing changes.
@@ -309,7 +315,7 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 4);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 5);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 

@@ -70,6 +70,32 @@ TEST(ParameterMapping, NoiseSwitchAndTrimGain)
         EXPECT_DOUBLE_EQ(decibelsToGain(t.db), t.gain) << t.db;
 }
 
+// A program's level match is heard with the output trim while Auto Gain is off; with Auto Gain on the
+// trim alone is (Auto Gain matches the level instead).
+TEST(ParameterMapping, TheLevelMatchIsHeardOnlyWithoutAutoGain)
+{
+    const auto at = [](const char* id) { return hesko::parameters::indexOf(id); };
+    namespace ids = hesko::parameter_ids;
+    const struct
+    {
+        float trim, match;
+        bool autoGain;
+        double gainDb;
+    } cases[] = {
+        {0.0f, -3.0f, false, -3.0}, {0.0f, -3.0f, true, 0.0},  {-2.0f, -3.0f, false, -5.0},
+        {-2.0f, -3.0f, true, -2.0}, {4.0f, 1.5f, false, 5.5}, {12.0f, 12.0f, false, 24.0},
+    };
+    for (const auto& c : cases)
+    {
+        auto plain = defaults();
+        plain[at(ids::outputGain)] = c.trim;
+        plain[at(ids::levelMatch)] = c.match;
+        plain[at(ids::autoGain)] = c.autoGain ? 1.0f : 0.0f;
+        EXPECT_NEAR(20.0 * std::log10(mapParameters(plain).outputGain), c.gainDb, 1e-9)
+            << c.trim << " " << c.match << " " << c.autoGain;
+    }
+}
+
 TEST(ParameterMapping, ApproximatelySameGainFollowsTheSmoothersRule)
 {
     const double eps = std::numeric_limits<double>::epsilon();

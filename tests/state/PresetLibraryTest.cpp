@@ -3,8 +3,10 @@
 #include "state/PresetLibrary.h"
 #include "plugin/PluginProcessor.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/UserDefaults.h"
+
+#include "../SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ TEST_F(PresetFolder, SaveListRecallRenameAndDelete)
 
     // The file is the state's own document, without the instance's noise seeds.
     const auto text = entries[1].file.loadFileAsString();
-    EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"4\">"));
+    EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"5\">"));
     EXPECT_FALSE(text.containsIgnoreCase("seed"));
 
     EXPECT_TRUE(library.save("Snare: my crack", hesko::presets::defaultValues()).failed()) << "not unasked";
@@ -145,7 +147,7 @@ TEST_F(PresetFolder, BadFilesAreListedAsUnreadableAndLoadNothing)
         {"not XML", "just some words", "not an Amberslope preset, or damaged"},
         {"foreign", "<?xml version=\"1.0\"?><OtherPlugin><PARAM id=\"lowBoost\" value=\"1\"/></OtherPlugin>",
          "not an Amberslope preset, or damaged"},
-        {"newer", good.replace("stateVersion=\"4\"", "stateVersion=\"5\""), "saved by a newer version"},
+        {"newer", good.replace("stateVersion=\"5\"", "stateVersion=\"6\""), "saved by a newer version"},
         {"out of range", withValue("lowBoost", "11"), "not an Amberslope preset, or damaged"},
         {"not a number", withValue("outputGain", "loud"), "not an Amberslope preset, or damaged"},
         {"cut short", good.substring(0, good.length() / 2), "not an Amberslope preset, or damaged"},
@@ -178,6 +180,37 @@ TEST_F(PresetFolder, BadFilesAreListedAsUnreadableAndLoadNothing)
             {
                 EXPECT_EQ(entry.problem, c.problem);
             }
+        }
+    }
+}
+
+// A preset file nested thousands of elements deep (under the size limit) is listed as unreadable on a
+// small stack, as the panel's menu lists it, without the XML reader ever recursing through it.
+TEST_F(PresetFolder, ADeeplyNestedFileIsListedAsUnreadableOnASmallStack)
+{
+    ASSERT_TRUE(library.save("good", someSetting()).wasOk());
+    for (const std::size_t levels : {std::size_t{4000}, std::size_t{140000}})
+        write("nested " + juce::String(static_cast<int>(levels)) + ".xml",
+              juce::String(hesko::test::nestedDocument(levels)));
+    std::vector<PresetLibrary::Entry> entries;
+    bool loadedAny = false;
+    hesko::test::runOnStackOf(std::size_t{1} << 20,
+                              [&]
+                              {
+                                  entries = library.list();
+                                  for (const auto& entry : entries)
+                                      loadedAny = loadedAny || (entry.name.startsWith("nested") &&
+                                                                library.load(entry.file).values.has_value());
+                              });
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_FALSE(loadedAny);
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.readable, entry.name == "good");
+        if (!entry.readable)
+        {
+            EXPECT_EQ(entry.problem, "not an Amberslope preset, or damaged");
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "ChildProgram.h"
 #include "lv2/Lv2PortLayout.h"
 #include "state/ControlLabels.h"
+#include "state/ParameterText.h"
 
 #include <jack/jack.h>
 
@@ -125,10 +126,11 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
     EXPECT_FALSE(dsp.contains("patch:readable")) << dsp;
     EXPECT_FALSE(dsp.contains("a lv2:Parameter")) << dsp;
 
-    AmberslopeAudioProcessor reference;
-    for (std::size_t k = 0; k < hesko::parameter_ids::all.size(); ++k)
+    // Every port as the parameter table declares its row.
+    for (std::size_t k = 0; k < hesko::parameters::count; ++k)
     {
-        const auto* id = hesko::parameter_ids::all[k];
+        const auto& row = hesko::parameters::table[k];
+        const juce::String id(row.id.data(), row.id.size());
         SCOPED_TRACE(id);
         const auto found = ports.find(id);
         ASSERT_NE(found, ports.end()) << info;
@@ -138,27 +140,25 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
             << port.types.joinIntoString(" ");
         EXPECT_TRUE(port.types.contains("http://lv2plug.in/ns/lv2core#InputPort"))
             << port.types.joinIntoString(" ");
-        auto* parameter = reference.parameters.getParameter(id);
-        EXPECT_EQ(port.name, parameter->getName(1024));
-        const auto& range = parameter->getNormalisableRange();
-        const bool choice = dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr;
-        const bool toggle = dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr;
+        EXPECT_EQ(port.name, juce::String::fromUTF8(row.name.data(), static_cast<int>(row.name.size())));
+        using hesko::parameters::Kind;
+        const bool choice = row.kind == Kind::choice;
+        const bool toggle = row.kind == Kind::toggle;
         // Switches are described by position (0 .. positions - 1), the rest in their own units.
-        const double minimum = choice || toggle ? 0.0 : range.start;
-        const double maximum = choice || toggle ? parameter->getNumSteps() - 1 : range.end;
-        const double plainDefault =
-            choice || toggle ? std::round(parameter->getDefaultValue() * (parameter->getNumSteps() - 1))
-                             : range.convertFrom0to1(parameter->getDefaultValue());
-        EXPECT_NEAR(port.defaultValue, plainDefault, 1e-4) << "default";
-        EXPECT_NEAR(port.minimum, minimum, 1e-4) << "minimum";
-        EXPECT_NEAR(port.maximum, maximum, 1e-4) << "maximum";
+        EXPECT_NEAR(port.defaultValue, row.defaultValue, 1e-4) << "default";
+        EXPECT_NEAR(port.minimum, row.minimum, 1e-4) << "minimum";
+        EXPECT_NEAR(port.maximum, row.maximum, 1e-4) << "maximum";
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"), toggle);
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice);
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/ext/port-props#notAutomatic"), !row.automatable)
+            << port.properties.joinIntoString(" ");
         if (choice || toggle)
         {
-            ASSERT_EQ(port.scalePoints.size(), static_cast<std::size_t>(parameter->getNumSteps()));
+            ASSERT_EQ(port.scalePoints.size(), static_cast<std::size_t>(row.maximum) + 1);
             for (const auto& [value, label] : port.scalePoints)
-                EXPECT_EQ(label, hesko::control_profile::hostText(id, static_cast<float>(value))) << value;
+                EXPECT_EQ(label, juce::String::fromUTF8(
+                                     hesko::parameters::hostText(row, static_cast<float>(value)).c_str()))
+                    << value;
         }
         else
         {

@@ -33,7 +33,9 @@ TEST(CurveTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {{"--set", "lowBoost=nan"}, "lowBoost takes"},
         {{"--set", "lowFrequency=50"}, "lowFrequency takes 20, 30, 60 or 100 (Hz)"},
         {{"--set", "highBoostFrequency=0x10"}, "highBoostFrequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)"},
-        {{"--set", "outputGain=3"}, "unknown parameter outputGain"},
+        {{"--set", "outputGain=13"}, "outputGain takes a number from -12 to 12 (dB)"},
+        {{"--set", "lowFrequency=45"}, "lowFrequency takes 20, 30, 60 or 100 (Hz)"},
+        {{"--set", "quality=Ultra"}, "quality takes Standard or High"},
         {{"--set", "lowBoost"}, "--set takes ID=VALUE"},
         {{"--set", "lowBoost=5,"}, "--set takes ID=VALUE"},
         {{"--set", "lowBoost=5,lowAtten=x"}, "lowAtten takes"},
@@ -131,6 +133,45 @@ std::vector<std::vector<double>> columnsOf(const std::string& csv)
         rows.push_back(row);
     }
     return rows;
+}
+
+// A value is written as a host takes it, as the host tool takes it: kilohertz with a k, a decimal comma
+// (also inside a list), a switch by its position, a trim in dB; each gives the same curve as its plain
+// spelling.
+TEST(CurveTool, TakesValuesAsHostsWriteThem)
+{
+    const std::vector<std::string> freqs{"--freqs", "30,300,1000,10000,12000"};
+    const auto with = [&freqs](std::vector<std::string> settings)
+    {
+        settings.insert(settings.end(), freqs.begin(), freqs.end());
+        const auto run = curve(settings);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+    const struct
+    {
+        const char* written;
+        const char* plain;
+    } cases[] = {
+        {"highBoostFrequency=12k,highBoost=4", "highBoostFrequency=12,highBoost=4"},
+        {"highBoostFrequency=12000 Hz", "highBoostFrequency=12"},
+        {"lowBoost=6,25", "lowBoost=6.25"},
+        {"lowBoost=6,25,highAtten=2", "lowBoost=6.25,highAtten=2"},
+        {"stereoMode=2,highBoost2=3", "stereoMode=Mid/Side,highBoost2=3"},
+        {"mix=70 %", "mix=70"},
+        {"outputGain=-3 dB", "outputGain=-3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(with({"--set", c.written}), with({"--set", c.plain}));
+    }
+    // The trims move the whole curve; Quality and Analog Noise leave it alone.
+    const auto trimmed = columnsOf(with({"--set", "outputGain=-3,inputGain=+1,highBoost=4"}));
+    const auto untrimmed = columnsOf(with({"--set", "highBoost=4"}));
+    for (std::size_t i = 0; i < trimmed.size(); ++i)
+        EXPECT_NEAR(trimmed[i][0] - untrimmed[i][0], -2.0, 1e-6);
+    EXPECT_EQ(with({"--set", "quality=High,analogNoise=on,highBoost=4"}), with({"--set", "highBoost=4"}));
 }
 
 // Stereo Mode prints the second setting beside the first, EQ In off flattens a setting, Auto Gain takes

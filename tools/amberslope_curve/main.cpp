@@ -14,7 +14,8 @@
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/LoudnessChange.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterMapping.h"
+#include "state/ParameterText.h"
 
 #include <array>
 #include <cmath>
@@ -24,7 +25,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace
@@ -49,26 +49,18 @@ void printHelp()
         "gain in dB after the make-up for the network's insertion loss, or with --relative against the\n"
         "flat setting).\n"
         "  --rate HZ     the sample rate the network is compiled at, 8000 to 768000 (default 48000)\n"
-        "  --set         one setting or several separated by commas; IDs and what they take:\n"
-        "                  lowFrequency        20, 30, 60 or 100 (Hz)\n"
-        "                  lowBoost, lowAtten  0 to 10\n"
-        "                  highBoostFrequency  3, 4, 5, 8, 10, 12 or 16 (kHz)\n"
-        "                  highBoost, highBandwidth  0 to 10\n"
-        "                  highAttenFrequency  5, 10 or 20 (kHz)\n"
-        "                  highAtten           0 to 10\n"
-        "                  eqIn                on or off (off: every amount at 0, the network in)\n"
-        "                  the same with 2 appended (lowBoost2, ..., eqIn2): the second setting\n"
-        "                  stereoMode          Stereo, Dual or Mid/Side (Dual and Mid/Side print the\n"
-        "                                      second setting's curve in a second column)\n"
-        "                  autoGain            on or off (on: each curve less its setting's K-weighted\n"
-        "                                      pink-noise loudness change against the flat setting)\n"
-        "                  mix                 0 to 100 (percent: each curve blended with the delayed "
-        "input)\n"
-        "                (the network alone: output trim, Input, Quality and noise are the plug-in's)\n"
+        "  --set         one setting or several separated by commas (ID=VALUE, values as a host takes\n"
+        "                them: 12k, 6,25, +3 dB); every parameter of the plug-in, listed below\n"
         "  --freqs       the frequencies in Hz, above 0 and up to half the rate\n"
         "  --points N    N log-spaced frequencies from 10 Hz to 0.45 x rate, 2 to 100000 (default 61)\n"
         "  --relative    the gain against the flat setting\n"
-        "Exit status: 0 done, 1 the network cannot be built, 2 a command line that cannot be carried out.\n");
+        "Exit status: 0 done, 1 the network cannot be built, 2 a command line that cannot be carried out.\n"
+        "\n"
+        "Parameters (the second setting's, ending in 2, print a second column in Dual and Mid/Side; Auto\n"
+        "Gain takes each setting's K-weighted pink-noise loudness change off its curve; Mix blends each\n"
+        "with the delayed input; the trims shift the curves; Quality and Analog Noise change nothing here):\n");
+    for (const auto& row : hesko::parameters::table)
+        std::printf("  %-28s %s\n", std::string(row.id).c_str(), hesko::parameters::whatItTakes(row).c_str());
 }
 
 // One line saying why, one saying where to read on.
@@ -103,132 +95,38 @@ std::vector<std::string> splitAtCommas(const std::string& list)
     }
 }
 
-template <typename E, std::size_t N> std::string positions(const std::array<profile::Choice<E>, N>& table)
-{
-    std::string text;
-    for (std::size_t i = 0; i < N; ++i)
-        text += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + table[i].label;
-    return text;
-}
-
-// A switch set to the position whose panel label is `value`; false for a value between positions.
-template <typename E, std::size_t N>
-bool setSwitch(E& field, double value, const std::array<profile::Choice<E>, N>& table)
-{
-    for (const auto& choice : table)
-        if (std::strtod(choice.label, nullptr) == value)
-        {
-            field = choice.value;
-            return true;
-        }
-    return false;
-}
-
-// What the command line asks for: the two settings (each with its EQ In) and the listening controls.
-struct Request
-{
-    std::array<ProgramEqParameters, 2> settings{};
-    std::array<bool, 2> eqIn{true, true};
-    profile::StereoMode stereoMode = profile::StereoMode::stereo;
-    bool autoGain = false;
-    double mix = 1.0;
-};
-
-bool sameWord(const std::string& a, const char* b)
-{
-    return strcasecmp(a.c_str(), b) == 0;
-}
-
-std::optional<bool> onOff(const std::string& text)
-{
-    if (sameWord(text, "on") || text == "1")
-        return true;
-    if (sameWord(text, "off") || text == "0")
-        return false;
-    return std::nullopt;
-}
-
-// One ID=VALUE applied to `request`, or the message saying what is wrong with it.
-std::optional<std::string> apply(Request& request, const std::string& setting)
+// One ID=VALUE applied to `plain`, or the message saying what is wrong with it.
+std::optional<std::string> apply(hesko::PlainParameterValues& plain, const std::string& setting)
 {
     const auto equals = setting.find('=');
     if (equals == std::string::npos || equals == 0)
         return "--set takes ID=VALUE, not \"" + setting + "\"";
-    const auto fullId = setting.substr(0, equals);
+    const auto id = setting.substr(0, equals);
     const auto text = setting.substr(equals + 1);
-    const auto value = strictNumber(text);
-    const auto refused = [&](const std::string& takes)
-    { return fullId + " takes " + takes + ", not \"" + text + "\""; };
-    if (fullId == ids::stereoMode)
+    const auto* row = hesko::parameters::find(id);
+    if (row == nullptr)
+        return "unknown parameter " + id + " (see amberslope-curve --help for the IDs)";
+    const auto value = hesko::parameters::parseExactly(*row, text);
+    if (!value)
+        return id + " takes " + hesko::parameters::whatItTakes(*row) + ", not \"" + text + "\"";
+    plain[hesko::parameters::indexOf(id)] = *value;
+    return std::nullopt;
+}
+
+// A --set list split at its commas, where a comma followed by a value alone ("lowBoost=6,25") is the
+// value's decimal comma.
+std::vector<std::string> settingsIn(const std::string& list)
+{
+    std::vector<std::string> settings;
+    for (auto& item : splitAtCommas(list))
     {
-        for (const auto& choice : profile::stereoModes)
-            if (sameWord(text, choice.label))
-            {
-                request.stereoMode = choice.value;
-                return std::nullopt;
-            }
-        return refused(positions(profile::stereoModes));
+        if (!settings.empty() && !item.empty() && item.find('=') == std::string::npos &&
+            !settings.back().empty())
+            settings.back() += "," + item;
+        else
+            settings.push_back(std::move(item));
     }
-    if (fullId == ids::autoGain)
-    {
-        const auto on = onOff(text);
-        if (!on)
-            return refused("on or off");
-        request.autoGain = *on;
-        return std::nullopt;
-    }
-    if (fullId == ids::mix)
-    {
-        if (!value || *value < 0.0 || *value > 100.0)
-            return refused("a number from 0 to 100 (%)");
-        request.mix = *value / 100.0;
-        return std::nullopt;
-    }
-    // The second setting's IDs are the first's with a 2.
-    const std::string id = ids::firstSettingIdOf(fullId.c_str());
-    const std::size_t which = id != fullId ? 1 : 0;
-    auto& p = request.settings[which];
-    const auto amount = [&](float& field) -> std::optional<std::string>
-    {
-        if (!value || *value < 0.0 || *value > 10.0)
-            return refused("a number from 0 to 10");
-        field = static_cast<float>(*value);
-        return std::nullopt;
-    };
-    if (id == ids::lowFrequency)
-        return value && setSwitch(p.lowFrequency, *value, profile::lowFrequencies)
-                   ? std::nullopt
-                   : std::optional(refused(positions(profile::lowFrequencies) + " (Hz)"));
-    if (id == ids::highBoostFrequency)
-        return value && setSwitch(p.highBoostFrequency, *value, profile::highBoostFrequencies)
-                   ? std::nullopt
-                   : std::optional(refused(positions(profile::highBoostFrequencies) + " (kHz)"));
-    if (id == ids::highAttenFrequency)
-        return value && setSwitch(p.highAttenFrequency, *value, profile::highAttenFrequencies)
-                   ? std::nullopt
-                   : std::optional(refused(positions(profile::highAttenFrequencies) + " (kHz)"));
-    if (id == ids::lowBoost)
-        return amount(p.lowBoost);
-    if (id == ids::lowAtten)
-        return amount(p.lowAtten);
-    if (id == ids::highBoost)
-        return amount(p.highBoost);
-    if (id == ids::highBandwidth)
-        return amount(p.highBandwidth);
-    if (id == ids::highAtten)
-        return amount(p.highAtten);
-    if (id == ids::eqIn)
-    {
-        const auto on = onOff(text);
-        if (!on)
-            return refused("on or off");
-        request.eqIn[which] = *on;
-        return std::nullopt;
-    }
-    return "unknown parameter " + fullId +
-           " (the network's are lowFrequency, lowBoost, lowAtten, highBoostFrequency, highBoost, "
-           "highBandwidth, highAttenFrequency, highAtten, eqIn, each also with 2 for the second setting; "
-           "then stereoMode, autoGain, mix)";
+    return settings;
 }
 } // namespace
 
@@ -238,7 +136,10 @@ int main(int argc, char* argv[])
     int points = 61;
     bool pointsGiven = false;
     bool relative = false;
-    Request request;
+    // Every parameter at its default until --set says otherwise.
+    hesko::PlainParameterValues plain{};
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = hesko::parameters::table[i].defaultValue;
     std::vector<double> frequencies;
 
     for (int i = 1; i < argc; ++i)
@@ -291,8 +192,8 @@ int main(int argc, char* argv[])
             }
         }
         else
-            for (const auto& setting : splitAtCommas(value))
-                if (const auto error = apply(request, setting))
+            for (const auto& setting : settingsIn(value))
+                if (const auto error = apply(plain, setting))
                     return refuse(*error);
     }
     if (pointsGiven && !frequencies.empty())
@@ -311,18 +212,18 @@ int main(int argc, char* argv[])
             frequencies.push_back(10.0 * std::pow(0.45 * rate / 10.0, k / double(points - 1)));
 
     // Each setting as the plug-in maps it: EQ In off leaves the network in with every amount at zero.
+    const auto request = hesko::mapParameters(plain);
     const bool two = request.stereoMode != profile::StereoMode::stereo;
+    const std::array<ProgramEqParameters, 2> settings{request.equalizer, request.secondEqualizer};
     std::array<hesko::dsp::circuit::RealtimePassiveEq, 2> eqs;
     hesko::dsp::circuit::RealtimePassiveEq flat;
     std::array<double, 2> correctionDb{};
+    const double trim = request.inputGain * request.outputGain;
     try
     {
         for (std::size_t k = 0; k < (two ? 2u : 1u); ++k)
         {
-            auto p = request.settings[k];
-            if (!request.eqIn[k])
-                p.lowBoost = p.lowAtten = p.highBoost = p.highAtten = 0.0f;
-            eqs[k].prepare(rate, p);
+            eqs[k].prepare(rate, settings[k]);
             if (request.autoGain)
                 correctionDb[k] = -hesko::dsp::circuit::loudnessChangeDb(eqs[k]);
         }
@@ -344,17 +245,18 @@ int main(int argc, char* argv[])
     for (double f : frequencies)
     {
         // The made-up response, corrected and blended with the delayed input as the plug-in plays it.
+        // The trims act on the processed share only: the Mix's dry share is the untrimmed input.
         const auto response =
-            [f, &request](const hesko::dsp::circuit::RealtimePassiveEq& e, double correction)
+            [f, &request](const hesko::dsp::circuit::RealtimePassiveEq& e, double correction, double gain)
         {
             const auto h = hesko::dsp::circuit::frequencyResponse(e.getCircuit(), f) / e.getInsertionGain() *
-                           std::pow(10.0, correction / 20.0);
+                           std::pow(10.0, correction / 20.0) * gain;
             return request.mix * h + (1.0 - request.mix);
         };
         const auto db = [&](const hesko::dsp::circuit::RealtimePassiveEq& e, double correction)
         {
-            const double level = 20.0 * std::log10(std::abs(response(e, correction)));
-            return relative ? level - 20.0 * std::log10(std::abs(response(flat, 0.0))) : level;
+            const double level = 20.0 * std::log10(std::abs(response(e, correction, trim)));
+            return relative ? level - 20.0 * std::log10(std::abs(response(flat, 0.0, 1.0))) : level;
         };
         if (two)
             std::printf("%.6g,%.6f,%.6f\n", f, db(eqs[0], correctionDb[0]), db(eqs[1], correctionDb[1]));

@@ -2,9 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
 
-#include "state/ControlLabels.h"
-
-#include "state/ParameterIds.h"
+#include "state/ParameterText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,39 +18,20 @@ namespace hesko::hosting
 namespace
 {
 namespace ids = parameter_ids;
-using control_profile::Names;
 
 // The plug-in's identity for LV2 hosts.
 constexpr const char* lv2Uri = "https://hesko.audio/plugins/amberslope";
 
-// Our parameters' names as every format lists them, by ID. An LV2 host lists them in its own order,
-// so a parameter is known by its name, never by its place. The second setting's are the first's with
-// " 2".
+// Our parameters' names as every format lists them, by ID, from the parameter table. An LV2 host
+// lists them in its own order, so a parameter is known by its name, never by its place.
 const std::vector<std::pair<juce::String, juce::String>>& namedParameters()
 {
     static const auto named = []
     {
-        std::vector<std::pair<juce::String, juce::String>> list{
-            {ids::lowFrequency, Names::lowFrequency},
-            {ids::lowBoost, Names::lowBoost},
-            {ids::lowAtten, Names::lowAtten},
-            {ids::highBoostFrequency, Names::highBoostFrequency},
-            {ids::highBoost, Names::highBoost},
-            {ids::highBandwidth, Names::highBandwidth},
-            {ids::highAttenFrequency, Names::highAttenFrequency},
-            {ids::highAtten, Names::highAtten},
-            {ids::eqIn, Names::eqIn},
-            {ids::analogNoise, Names::analogNoise},
-            {ids::outputGain, Names::output},
-            {ids::quality, Names::quality},
-            {ids::inputGain, Names::input},
-            {ids::stereoMode, Names::stereoMode},
-        };
-        for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
-            list.emplace_back(ids::secondSetting[i], list[i].second + " 2");
-        list.emplace_back(ids::autoGain, Names::autoGain);
-        list.emplace_back(ids::mix, Names::mix);
-        jassert(list.size() == ids::all.size());
+        std::vector<std::pair<juce::String, juce::String>> list;
+        for (const auto& row : parameters::table)
+            list.emplace_back(juce::String(row.id.data(), row.id.size()),
+                              juce::String::fromUTF8(row.name.data(), static_cast<int>(row.name.size())));
         return list;
     }();
     return named;
@@ -64,107 +43,6 @@ bool isLv2(const juce::AudioProcessor& plugin)
     return hosted != nullptr && hosted->getPluginDescription().pluginFormatName == "LV2";
 }
 
-// A number as typed into a host's value field, before the host holds it to a range: the text tidied
-// as the host tidies it (no spaces, lower case, a true minus as a hyphen, a comma as the decimal
-// point), its leading number and the unit that follows.
-std::optional<std::pair<double, juce::String>> typedNumber(const juce::String& text)
-{
-    const auto tidied = text.replace(juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")), "-")
-                            .removeCharacters(" \t")
-                            .toLowerCase()
-                            .replaceCharacter(',', '.');
-    const auto utf8 = tidied.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod(utf8.c_str(), &end);
-    if (end == utf8.c_str() || !std::isfinite(value))
-        return std::nullopt;
-    return std::pair{value, juce::String(end)};
-}
-
-template <typename E, std::size_t N>
-juce::String positionList(const std::array<control_profile::Choice<E>, N>& table)
-{
-    juce::StringArray labels = control_profile::labelsFor(table);
-    const auto last = labels[labels.size() - 1];
-    labels.remove(labels.size() - 1);
-    return labels.joinIntoString(", ") + " or " + last;
-}
-
-// A frequency switch's positions in hertz, and the unit a bare number is in.
-struct SwitchTable
-{
-    juce::StringArray labels;
-    double labelUnit;
-};
-
-std::optional<SwitchTable> switchTable(const juce::String& anyId)
-{
-    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
-    using namespace control_profile;
-    if (id == ids::lowFrequency)
-        return SwitchTable{labelsFor(lowFrequencies), 1.0};
-    if (id == ids::highBoostFrequency)
-        return SwitchTable{labelsFor(highBoostFrequencies), 1000.0};
-    if (id == ids::highAttenFrequency)
-        return SwitchTable{labelsFor(highAttenFrequencies), 1000.0};
-    return std::nullopt;
-}
-
-// What `--set` takes for a parameter, for messages.
-juce::String whatItTakes(const juce::String& anyId, const juce::AudioProcessorParameter& parameter)
-{
-    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
-    using namespace control_profile;
-    if (id == ids::lowFrequency)
-        return positionList(lowFrequencies) + " (Hz)";
-    if (id == ids::highBoostFrequency)
-        return positionList(highBoostFrequencies) + " (kHz)";
-    if (id == ids::highAttenFrequency)
-        return positionList(highAttenFrequencies) + " (kHz)";
-    if (id == ids::eqIn || id == ids::analogNoise || id == ids::autoGain)
-        return "on or off";
-    if (id == ids::quality)
-        return positionList(qualities);
-    if (id == ids::stereoMode)
-        return positionList(stereoModes);
-    const auto low = parseHostText(id, parameter.getText(0.0f, 64));
-    const auto high = parseHostText(id, parameter.getText(1.0f, 64));
-    const bool decibels = id == ids::outputGain || id == ids::inputGain;
-    return "a number from " + juce::String(low.value_or(0.0f)) + " to " + juce::String(high.value_or(0.0f)) +
-           (decibels         ? " (dB)"
-            : id == ids::mix ? " (%)"
-                             : "");
-}
-
-// The typed value is what the control will be set to: a number within the control's ends (as the
-// plug-in states them), a frequency that is one of the switch's positions. A host would hold the
-// first to its range and round the second; a command line says what it means.
-bool isExactlyTaken(const juce::String& anyId, const juce::String& text, float plain,
-                    const juce::AudioProcessorParameter& parameter)
-{
-    const juce::String id(ids::firstSettingIdOf(anyId.toRawUTF8()));
-    if (id == ids::eqIn || id == ids::analogNoise || id == ids::quality || id == ids::stereoMode ||
-        id == ids::autoGain)
-        return true; // words and 0/1: nothing to hold or round
-    const auto typed = typedNumber(text);
-    if (!typed)
-        return false;
-    const auto& [value, unit] = *typed;
-    if (const auto table = switchTable(id))
-    {
-        double hertz = value;
-        if (unit == "k" || unit == "khz")
-            hertz = value * 1000.0;
-        else if (unit.isEmpty() && !(table->labelUnit > 1.0 && value >= 100.0))
-            hertz = value * table->labelUnit;
-        const auto position = static_cast<int>(plain);
-        const double positionHertz = table->labels[position].getDoubleValue() * table->labelUnit;
-        return std::abs(hertz - positionHertz) <= 1e-9 * positionHertz;
-    }
-    const auto low = control_profile::parseHostText(id, parameter.getText(0.0f, 64));
-    const auto high = control_profile::parseHostText(id, parameter.getText(1.0f, 64));
-    return low && high && value >= *low && value <= *high;
-}
 } // namespace
 
 HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int blockSize,
@@ -331,10 +209,15 @@ bool setParameterFromText(juce::AudioProcessor& plugin, const juce::String& id, 
                 ")";
         return false;
     }
-    const auto plain = control_profile::parseHostText(id, text);
-    if (!plain || !isExactlyTaken(id, text, *plain, *parameter))
+    // The typed value is what the control will be set to: a number within the control's ends, a
+    // frequency that is one of the switch's positions. A host would hold the first to its range and
+    // round the second; a command line says what it means.
+    const auto* row = parameters::find(id.toStdString());
+    const auto plain = row != nullptr ? parameters::parseExactly(*row, text.toStdString()) : std::nullopt;
+    if (!plain)
     {
-        error = id + " takes " + whatItTakes(id, *parameter) + ", not \"" + text + "\"";
+        const auto takes = row != nullptr ? parameters::whatItTakes(*row) : std::string("nothing");
+        error = id + " takes " + juce::String::fromUTF8(takes.c_str()) + ", not \"" + text + "\"";
         return false;
     }
     // A VST3 (and the processor itself) converts the text as it does in any host. JUCE's LV2 host

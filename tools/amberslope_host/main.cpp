@@ -632,16 +632,13 @@ Overs oversOf(const juce::AudioBuffer<float>& audio)
 }
 
 // The output trim a render ran with, as its command line set it: the last --set of it, else the
-// program's, else the default. (A hosted plug-in's own report of it can lag a program change.)
+// default (a program leaves the trim alone).
 double outputTrimOf(const Options& o)
 {
     for (auto setting = o.settings.rbegin(); setting != o.settings.rend(); ++setting)
         if (setting->first == ids::outputGain)
             if (const auto db = hesko::control_profile::parseHostText(ids::outputGain, setting->second))
                 return *db;
-    for (const auto& preset : hesko::presets::factoryPresets())
-        if (o.program == preset.name)
-            return preset.outputGain;
     return hesko::dsp::control_defaults::Controls::outputTrimDefaultDb;
 }
 

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "Lv2TurtleFixup.h"
 
+#include "state/ParameterTable.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -152,11 +154,18 @@ std::string portTurtle(const Parameter& parameter, std::uint32_t index)
                        parameter.defaultValue + " ;\n\t\tlv2:minimum " + parameter.minimum +
                        " ;\n\t\tlv2:maximum " + parameter.maximum + " ;\n";
     // A two-way switch is a toggle; any other switch a whole number with a label for each position, which
-    // hosts show as a list of the labels.
+    // hosts show as a list of the labels. A parameter hosts must not automate (Quality: its change
+    // changes the latency) says so.
+    std::vector<std::string> properties;
     if (parameter.toggled)
-        port += "\t\tlv2:portProperty lv2:toggled ;\n";
+        properties.emplace_back("lv2:toggled");
     else if (!parameter.points.empty())
-        port += "\t\tlv2:portProperty lv2:integer ;\n";
+        properties.emplace_back("lv2:integer");
+    if (const auto* row = hesko::parameters::find(parameter.id); row != nullptr && !row->automatable)
+        properties.emplace_back("pprop:notAutomatic");
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        port += (i == 0 ? "\t\tlv2:portProperty " : " , ") + properties[i] +
+                (i + 1 == properties.size() ? " ;\n" : "");
     for (std::size_t i = 0; i < parameter.points.size(); ++i)
         port += std::string(i == 0 ? "\t\tlv2:scalePoint [\n" : "\t\t] , [\n") + "\t\t\trdfs:label \"" +
                 parameter.points[i].label + "\" ;\n\t\t\trdf:value " + parameter.points[i].value + " ;\n";

@@ -6,7 +6,7 @@
 // from the code the plug-in selects them with.
 #include "state/FactoryPresets.h"
 #include "Lv2TurtleFixup.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "lv2/Lv2PortLayout.h"
 
 #include <cstdio>

@@ -358,6 +358,28 @@ void AutomatedPassiveEq::beginBlock(bool nonRealtime)
         startTransitionIfReady();
 }
 
+void AutomatedPassiveEq::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
+{
+    if (!prepared)
+        return;
+    if (transitioning)
+    {
+        // A fade that nobody hears ends where it was going.
+        catchingUp = false;
+        replayBehind = 0;
+        endTransition();
+    }
+    CompiledCircuit newest;
+    bool received = false;
+    while (compiledQueue.tryPop(newest))
+        received = true;
+    if (!received)
+        return;
+    circuits[activeIndex] = newest.equalizer;
+    receivedSequence = incomingSequence = newest.sequence;
+    appliedSequence.store(newest.sequence, std::memory_order_relaxed);
+}
+
 void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
 {
     CompiledCircuit newest;

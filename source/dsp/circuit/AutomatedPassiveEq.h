@@ -109,6 +109,12 @@ public:
     // compiled for it (offline, the newest request compiled now), with no fade, as if just prepared.
     void resumeFromRest(bool nonRealtime);
 
+    // Audio thread, every block in which this EQ plays nothing (the other Quality's path, the second
+    // setting in Stereo): takes every circuit compiled for it and keeps the newest as the one it would
+    // play, ending any fade at once (nothing is heard). Without it the queue would fill with the two
+    // oldest circuits and a path or setting taking over would start on a stale one.
+    void keepNewestWhileSilent() noexcept HESKO_NONBLOCKING;
+
     // Audio thread: publishes the record when prepared and different from the last request.
     void requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block before any sample. Offline it compiles the newest request first

@@ -1,0 +1,71 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "state/SettingStore.h"
+
+namespace hesko::state
+{
+SettingStore::SettingStore(juce::AudioProcessorValueTreeState& tree) : parameters(tree)
+{
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = parameters.getRawParameterValue(parameter_ids::all[i]);
+}
+
+PlainParameterValues SettingStore::read() const noexcept
+{
+    PlainParameterValues plain{};
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = raw[i]->load(std::memory_order_relaxed);
+    return plain;
+}
+
+void SettingStore::takeWhole(DspSettings& playing) const noexcept
+{
+    // The parameters as one whole: none is being written by a recall, and none was while reading.
+    const auto before = generation.load(std::memory_order_acquire);
+    if (writers.load(std::memory_order_acquire) != 0)
+        return;
+    const auto plain = read();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (generation.load(std::memory_order_relaxed) == before)
+        playing = mapParameters(plain);
+}
+
+SettingStore::WholeWrite::WholeWrite(SettingStore& store) noexcept : owner(store)
+{
+    owner.writers.fetch_add(1, std::memory_order_acq_rel);
+    owner.generation.fetch_add(1, std::memory_order_acq_rel);
+    owner.writing.fetch_add(1, std::memory_order_relaxed);
+}
+
+SettingStore::WholeWrite::~WholeWrite()
+{
+    owner.writing.fetch_sub(1, std::memory_order_relaxed);
+    owner.generation.fetch_add(1, std::memory_order_release);
+    owner.writers.fetch_sub(1, std::memory_order_release);
+}
+
+void SettingStore::write(const PlainParameterValues& values)
+{
+    const WholeWrite whole(*this);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter(parameter_ids::all[i]);
+        const float normalised = parameter->convertTo0to1(values[i]);
+        if (normalised == parameter->getValue())
+            continue;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(normalised);
+        parameter->endChangeGesture();
+    }
+}
+
+void SettingStore::announceEach()
+{
+    const auto values = read();
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter(parameter_ids::all[i]);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(values[i]));
+    }
+}
+} // namespace hesko::state
