@@ -7,9 +7,10 @@ namespace hesko::dsp
 namespace
 {
 constexpr double highQualityProcessingRate = 700000.0;
-constexpr double highQualityFirstTransition = 0.045;
-constexpr double highQualityLaterTransition = 0.2;
-constexpr double highQualityStopbandDb = -120.0;
+// Single precision, as High has always had them (see standard()).
+constexpr float highQualityFirstTransition = 0.045f;
+constexpr float highQualityLaterTransition = 0.2f;
+constexpr float highQualityStopbandDb = -120.0f;
 
 std::size_t standardStagesFor(double hostRate) noexcept
 {
@@ -44,10 +45,13 @@ OversamplerDesign OversamplerDesign::standard(double hostRate) noexcept
     for (std::size_t n = 0; n < design.numStages; ++n)
     {
         // The first stage, next to the host rate, has half the transition of the later ones; each later
-        // stage's images lie an octave further from the audio band and need 10 dB less.
-        const double narrowing = n == 0 ? 0.5 : 1.0;
-        const double looser = 10.0 * static_cast<double>(n);
-        design.stages[n] = {0.10 * narrowing, -90.0 + looser, 0.12 * narrowing, -75.0 + looser};
+        // stage's images lie an octave further from the audio band and need 10 dB less. In single
+        // precision, as Standard has always had them: the coefficients, and so its sound, stay what they
+        // were to the last bit of a double.
+        const float narrowing = n == 0 ? 0.5f : 1.0f;
+        const float looser = 10.0f * static_cast<float>(n);
+        design.stages[n] = {double{0.10f * narrowing}, double{-90.0f + looser}, double{0.12f * narrowing},
+                            double{-75.0f + looser}};
     }
     return design;
 }
