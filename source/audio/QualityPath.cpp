@@ -11,56 +11,15 @@ namespace
 {
 using control_profile::Quality;
 
-// 4x below 88.2 kHz, 2x below 176.4 kHz, none above: the DSP runs at 176.4 kHz or more.
-constexpr double highQualityProcessingRate = 700000.0;
-constexpr float highQualityFirstTransition = 0.045f;
-constexpr float highQualityStopbandDb = -120.0f;
-
-std::size_t oversamplingStagesFor(double hostRate) noexcept
+// A JUCE block as our view: its channel pointers gathered in `pointers` (the path has at most two).
+template <typename Sample, typename Pointer>
+dsp::AudioBlockView<Sample> viewOf(const juce::dsp::AudioBlock<Sample>& block,
+                                   std::array<Pointer, 2>& pointers) noexcept
 {
-    if (hostRate < 88200.0)
-        return 2;
-    if (hostRate < 176400.0)
-        return 1;
-    return 0;
-}
-
-// High quality: the valve stage's harmonics fold back far less at a higher rate, where its own
-// 85-150 kHz low-passes act on them, and linear-phase filters keep the top octave's phase a pure
-// delay. Stages until the DSP runs at 700 kHz or more (16x at 44.1/48 kHz).
-std::size_t highQualityStagesFor(double hostRate) noexcept
-{
-    std::size_t stages = 0;
-    for (double rate = hostRate; rate < highQualityProcessingRate && stages < 4; rate *= 2.0)
-        ++stages;
-    return stages;
-}
-
-template <typename Sample>
-std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler(int channels, Quality quality,
-                                                                 double hostRate)
-{
-    using Oversampling = juce::dsp::Oversampling<Sample>;
-    const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
-    if (quality == Quality::standard)
-        return std::make_unique<Oversampling>(channelCount, oversamplingStagesFor(hostRate),
-                                              Oversampling::filterHalfBandPolyphaseIIR, true, true);
-    auto oversampler = std::make_unique<Oversampling>(channelCount);
-    const auto stages = highQualityStagesFor(hostRate);
-    for (std::size_t n = 0; n < stages; ++n)
-    {
-        // The first stage, next to the host rate, keeps the audio band to 20 kHz at 44.1 kHz; the
-        // later ones have octaves of room. Images and folded products are pushed far below the noise.
-        const float width = n == 0 ? highQualityFirstTransition : 0.2f;
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, width,
-                                          highQualityStopbandDb, width, highQualityStopbandDb);
-    }
-    if (stages == 0)
-        oversampler->addDummyOversamplingStage();
-    // Not the framework's fractional delay (an all-pass that bends the top octave's phase): the latency
-    // is made whole by a few samples of plain delay at the over-sampled rate instead.
-    oversampler->setUsingIntegerLatency(false);
-    return oversampler;
+    const auto channels = std::min<std::size_t>(block.getNumChannels(), pointers.size());
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        pointers[ch] = block.getChannelPointer(ch);
+    return {pointers.data(), channels, block.getNumSamples()};
 }
 } // namespace
 
@@ -71,17 +30,16 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
 {
     release();
     quality = newQuality;
-    auto floatSampler = makeOversampler<float>(channels, quality, hostRate);
-    auto doubleSampler = makeOversampler<double>(channels, quality, hostRate);
+    const auto design = dsp::OversamplerDesign::forQuality(quality, hostRate);
+    const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
     const auto blockSize = static_cast<std::size_t>(std::max(maximumBlockSize, 1));
-    floatSampler->initProcessing(blockSize);
-    doubleSampler->initProcessing(blockSize);
-    floatSampler->reset();
-    doubleSampler->reset();
-    oversamplingFactor = floatSampler->getOversamplingFactor();
+    floatOversampler.prepare(design, channelCount, blockSize);
+    doubleOversampler.prepare(design, channelCount, blockSize);
+    oversamplingFactor = floatOversampler.getFactor();
     // Linear-phase stages have whole latencies at their own rates, so the total is a whole number of
-    // over-sampled samples; a plain delay of the rest makes it whole at the host rate.
-    const double filterLatency = floatSampler->getLatencyInSamples();
+    // over-sampled samples; a plain delay of the rest makes it whole at the host rate. Standard's
+    // all-pass delay has already made it whole.
+    const double filterLatency = floatOversampler.getLatency();
     latency = static_cast<int>(std::ceil(filterLatency - 1e-9));
     alignDelayLength = static_cast<std::size_t>(std::lround((static_cast<double>(latency) - filterLatency) *
                                                             static_cast<double>(oversamplingFactor)));
@@ -103,15 +61,8 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
     appliedRightSeed = rightSeed;
 
     if (quality == Quality::standard)
-    {
-        auto drySampler = makeOversampler<double>(channels, quality, hostRate);
-        drySampler->initProcessing(blockSize);
-        drySampler->reset();
-        dryOversampler = std::move(drySampler);
-    }
+        dryOversampler.prepare(design, channelCount, blockSize);
 
-    floatOversampler = std::move(floatSampler);
-    doubleOversampler = std::move(doubleSampler);
     reset();
 }
 
@@ -119,9 +70,9 @@ void QualityPath::release() noexcept
 {
     passiveEq.release();
     secondEq.release();
-    floatOversampler.reset();
-    doubleOversampler.reset();
-    dryOversampler.reset();
+    floatOversampler.release();
+    doubleOversampler.release();
+    dryOversampler.release();
     oversamplingFactor = 1;
     latency = 0;
 }
@@ -143,16 +94,17 @@ void QualityPath::resumeFromRest(bool nonRealtime, bool two) noexcept
 
 void QualityPath::resetMatchedDry() noexcept
 {
-    if (dryOversampler != nullptr)
-        dryOversampler->reset();
+    dryOversampler.reset();
 }
 
 void QualityPath::matchDry(juce::dsp::AudioBlock<double> block) noexcept
 {
-    if (dryOversampler == nullptr)
+    if (!dryOversampler.isPrepared())
         return;
-    dryOversampler->processSamplesUp(juce::dsp::AudioBlock<const double>(block));
-    dryOversampler->processSamplesDown(block);
+    std::array<const double*, 2> input{};
+    std::array<double*, 2> output{};
+    dryOversampler.processUp(viewOf(juce::dsp::AudioBlock<const double>(block), input));
+    dryOversampler.processDown(viewOf(block, output));
 }
 
 void QualityPath::clearAroundTheEqualizer() noexcept
@@ -162,10 +114,8 @@ void QualityPath::clearAroundTheEqualizer() noexcept
     alignDelayPosition = 0;
     leftAmplifier.reset();
     rightAmplifier.reset();
-    if (floatOversampler != nullptr)
-        floatOversampler->reset();
-    if (doubleOversampler != nullptr)
-        doubleOversampler->reset();
+    floatOversampler.reset();
+    doubleOversampler.reset();
 }
 
 void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer,
@@ -207,26 +157,26 @@ void QualityPath::keepNewestWhileSilent() noexcept
 
 void QualityPath::process(juce::dsp::AudioBlock<float> block) noexcept
 {
-    processAt(block, *floatOversampler);
+    processAt(block, floatOversampler);
 }
 
 void QualityPath::process(juce::dsp::AudioBlock<double> block) noexcept
 {
-    processAt(block, *doubleOversampler);
+    processAt(block, doubleOversampler);
 }
 
-template <typename Sample> void QualityPath::delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept
+template <typename Sample> void QualityPath::delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept
 {
     if (alignDelayLength == 0)
         return;
-    const auto channels = std::min<std::size_t>(up.getNumChannels(), alignDelay.size());
+    const auto channels = std::min<std::size_t>(up.numChannels, alignDelay.size());
     std::size_t position = alignDelayPosition;
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
         auto& line = alignDelay[ch];
-        Sample* samples = up.getChannelPointer(ch);
+        Sample* samples = up.channel(ch);
         position = alignDelayPosition;
-        for (std::size_t i = 0; i < up.getNumSamples(); ++i)
+        for (std::size_t i = 0; i < up.numSamples; ++i)
         {
             const double delayed = line[position];
             line[position] = static_cast<double>(samples[i]);
@@ -240,21 +190,24 @@ template <typename Sample> void QualityPath::delayToWholeLatency(juce::dsp::Audi
 
 template <typename Sample>
 void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
-                            juce::dsp::Oversampling<Sample>& oversampler) noexcept
+                            dsp::Oversampler<Sample>& oversampler) noexcept
 {
     using Amplifier = dsp::RealtimeMakeupAmplifier;
-    const auto channels = block.getNumChannels();
-    auto up = oversampler.processSamplesUp(juce::dsp::AudioBlock<const Sample>(block));
-    const auto length = up.getNumSamples();
+    std::array<const Sample*, 2> input{};
+    std::array<Sample*, 2> output{};
+    const auto hostBlock = viewOf(block, output);
+    const auto channels = hostBlock.numChannels;
+    auto up = oversampler.processUp(viewOf(juce::dsp::AudioBlock<const Sample>(block), input));
+    const auto length = up.numSamples;
     delayToWholeLatency(up);
 
     if (channels == 0)
     {
-        oversampler.processSamplesDown(block);
+        oversampler.processDown(hostBlock);
         return;
     }
-    Sample* left = up.getChannelPointer(0);
-    Sample* right = channels >= 2 ? up.getChannelPointer(1) : nullptr;
+    Sample* left = up.channel(0);
+    Sample* right = channels >= 2 ? up.channel(1) : nullptr;
     // The EQ's double results go to the amplifiers unnarrowed, a few dozen frames at a time so that
     // the amplifier pair keeps its state in registers. A mono track runs in the pair's first lane (bit
     // for bit what one lane alone gives); the idle second lane costs nothing beside it.
@@ -299,6 +252,6 @@ void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
                 right[start + i] = static_cast<Sample>(r[i]);
     }
 
-    oversampler.processSamplesDown(block);
+    oversampler.processDown(hostBlock);
 }
 } // namespace hesko

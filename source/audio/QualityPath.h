@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/ControlProfile.h"
+#include "dsp/Oversampler.h"
 #include "dsp/ProgramEqParameters.h"
 #include "dsp/RealtimeMakeupAmplifier.h"
 #include "dsp/circuit/AutomatedPassiveEq.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 namespace hesko
 {
@@ -36,7 +36,7 @@ public:
                  std::uint32_t leftSeed, std::uint32_t rightSeed);
     // Preparing thread, audio stopped; never throws.
     void release() noexcept;
-    bool isPrepared() const noexcept { return floatOversampler != nullptr; }
+    bool isPrepared() const noexcept { return floatOversampler.isPrepared(); }
 
     // Preparing thread, audio stopped: every signal state cleared.
     void reset() noexcept;
@@ -65,7 +65,7 @@ public:
     // Standard's over-sampling filters bend the top octave's phase; the Mix's dry share goes through the
     // same filters (up and straight down again) so that the two add up in phase. High's filters are
     // linear-phase: its dry share is the input delayed, as it is.
-    bool hasMatchedDry() const noexcept { return dryOversampler != nullptr; }
+    bool hasMatchedDry() const noexcept { return dryOversampler.isPrepared(); }
     // Audio thread: from rest (the filters cold), before the first piece of a run.
     void resetMatchedDry() noexcept;
     // Audio thread: a piece of the input, in place, through the filters alone.
@@ -91,16 +91,15 @@ public:
 
 private:
     template <typename Sample>
-    void processAt(juce::dsp::AudioBlock<Sample> block,
-                   juce::dsp::Oversampling<Sample>& oversampler) noexcept;
-    template <typename Sample> void delayToWholeLatency(juce::dsp::AudioBlock<Sample>& up) noexcept;
+    void processAt(juce::dsp::AudioBlock<Sample> block, dsp::Oversampler<Sample>& oversampler) noexcept;
+    template <typename Sample> void delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept;
     // The over-samplers, the valve stages and the alignment delay at rest.
     void clearAroundTheEqualizer() noexcept;
 
     control_profile::Quality quality = control_profile::Quality::standard;
-    std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<double>> dryOversampler; // Standard only
+    dsp::Oversampler<float> floatOversampler;
+    dsp::Oversampler<double> doubleOversampler;
+    dsp::Oversampler<double> dryOversampler; // Standard only
     dsp::circuit::AutomatedPassiveEq passiveEq;
     dsp::circuit::AutomatedPassiveEq secondEq;
     bool twoSettings = false;
