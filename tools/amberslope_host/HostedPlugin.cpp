@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
+#include "PlainNumber.h"
 
 #include "state/ControlLabels.h"
 
@@ -130,7 +131,8 @@ juce::String whatItTakes(const juce::String& anyId, const juce::AudioProcessorPa
     const auto low = parseHostText(id, parameter.getText(0.0f, 64));
     const auto high = parseHostText(id, parameter.getText(1.0f, 64));
     const bool decibels = id == ids::outputGain || id == ids::inputGain;
-    return "a number from " + juce::String(low.value_or(0.0f)) + " to " + juce::String(high.value_or(0.0f)) +
+    return "a number from " + plainNumber(low.value_or(0.0f), 6) + " to " +
+           plainNumber(high.value_or(0.0f), 6) +
            (decibels         ? " (dB)"
             : id == ids::mix ? " (%)"
                              : "");
