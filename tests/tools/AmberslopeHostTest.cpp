@@ -449,7 +449,9 @@ TEST_F(HostTool, RefusesWavFilesThatHoldNoAudioItCanRead)
         EXPECT_FALSE(out.exists()) << "nothing rendered";
         out.deleteFile();
         const auto said = lines(refused.err);
-        ASSERT_EQ(said.size(), 2u) << "one line and a hint:\n" << refused.err;
+        EXPECT_EQ(said.size(), 2u) << "one line and a hint:\n" << refused.err;
+        if (said.size() != 2)
+            continue;
         EXPECT_EQ(
             said[0].rfind("amberslope-host: --in: " + in.getFullPathName().toStdString() + " " + c.says, 0),
             0u)
@@ -513,7 +515,9 @@ TEST_F(HostTool, RendersWhatAWavFileHoldsAndSaysWhenItEndsEarly)
          make({pcm, stereo, 48000, 24}, 4800,
               [](const std::string& fmt, const std::string& data)
               {
-                  const auto ds64 = chunk("ds64", littleEndian(0, 8) + littleEndian(data.size(), 8) +
+                  // The RIFF size, the data's size, the frames, and no table of other sizes.
+                  const auto riffBytes = 4 + (8 + 28) + fmt.size() + 8 + data.size();
+                  const auto ds64 = chunk("ds64", littleEndian(riffBytes, 8) + littleEndian(data.size(), 8) +
                                                       littleEndian(4800, 8) + littleEndian(0, 4));
                   return riff(ds64 + fmt + chunk("data", data, 0xFFFFFFFF), "RF64");
               }),
@@ -533,7 +537,9 @@ TEST_F(HostTool, RendersWhatAWavFileHoldsAndSaysWhenItEndsEarly)
         const auto expected = render(reference, "expected.wav");
         ASSERT_EQ(expected.exitCode, 0) << expected.err;
         const auto rendering = render(crafted, "rendered.wav");
-        ASSERT_EQ(rendering.exitCode, 0) << rendering.err;
+        EXPECT_EQ(rendering.exitCode, 0) << rendering.err;
+        if (rendering.exitCode != 0)
+            continue;
         EXPECT_EQ(rendering.out.rfind(c.rendered, 0), 0u) << rendering.out;
         EXPECT_EQ(rendering.err, c.warning.empty()
                                      ? ""s
@@ -541,7 +547,7 @@ TEST_F(HostTool, RendersWhatAWavFileHoldsAndSaysWhenItEndsEarly)
                                            crafted.getFullPathName().toStdString() + c.warning + "\n");
         const auto rendered = readWav(scratch.getChildFile("rendered.wav"));
         EXPECT_EQ(rendered.rate, c.rate);
-        ASSERT_EQ(rendered.audio.getNumSamples(), c.file.second.getNumSamples()) << "the frames it holds";
+        EXPECT_EQ(rendered.audio.getNumSamples(), c.file.second.getNumSamples()) << "the frames it holds";
         EXPECT_LE(largestDifference(rendered.audio, readWav(scratch.getChildFile("expected.wav")).audio),
                   1e-6f);
     }
