@@ -134,11 +134,10 @@ WavLayout examineWav(juce::InputStream& in)
         {
             w.hasData = true;
             w.dataOffset = bodyAt;
+            // 0xFFFFFFFF: RF64 keeps the size in its ds64 chunk; in a plain RIFF file the writer never came
+            // back to finish the header, so the data runs to the end of the file and promised no length.
             if (size == unstatedSize)
-            {
-                w.lengthUnstated = !wideDataBytes.has_value();
                 size = wideDataBytes.value_or(present);
-            }
             w.dataBytesStated = size;
             w.dataBytesPresent = std::min(size, present);
         }

@@ -34,9 +34,6 @@ struct WavLayout
     std::uint64_t dataOffset = 0;
     std::uint64_t dataBytesStated = 0;
     std::uint64_t dataBytesPresent = 0;
-    // A data size of 0xFFFFFFFF in a RIFF file (or in RF64 without a ds64 size): the writer never came
-    // back to finish the header, so the data runs to the end of the file and no length was promised.
-    bool lengthUnstated = false;
 
     // Bytes a frame takes as the encoding and channel count describe it (0 when they describe none).
     std::uint64_t frameBytes() const;
