@@ -3,18 +3,25 @@
 //
 // The command-line host as a user runs it: what it refuses and how it says so, what `info` says,
 // where it finds the plug-in, and `render` (aligned like a DAW's bounce, through the named parameters
-// and programs in both plug-in formats, honest about clipping).
+// and programs in both plug-in formats, honest about clipping, and reading what a WAV file really holds).
 #include "JuceCompat.h"
 #include "ToolProcess.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
+#include <string>
 
 namespace
 {
+using namespace std::string_literals;
 using hesko::test::joined;
 using hesko::test::lines;
 using hesko::test::ToolRun;
@@ -93,6 +100,105 @@ float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuff
 
 // Two 24-bit renders of the same thing agree to the file's resolution.
 constexpr float sameRender = 2.0f / 8388608.0f;
+
+// WAV files built byte by byte, for what a writer of WAV files can get wrong or leave unfinished.
+std::string littleEndian(std::uint64_t value, int bytes)
+{
+    std::string text;
+    for (int i = 0; i < bytes; ++i)
+        text += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+// A chunk whose size field says `body`'s length, or `statedSize` when given (then nothing is padded:
+// the body is what the file holds of it).
+std::string chunk(const char* id, const std::string& body, std::optional<std::uint32_t> statedSize = {})
+{
+    const auto size = statedSize.value_or(static_cast<std::uint32_t>(body.size()));
+    return std::string(id, 4) + littleEndian(size, 4) + body +
+           (!statedSize && body.size() % 2 == 1 ? "\0"s : ""s);
+}
+
+std::string riff(const std::string& chunks, const char* form = "RIFF")
+{
+    return std::string(form, 4) +
+           littleEndian(std::string(form) == "RIFF" ? 4 + chunks.size() : 0xFFFFFFFFu, 4) + "WAVE" + chunks;
+}
+
+constexpr std::uint16_t pcm = 1, ieeeFloat = 3, adpcm = 2;
+
+struct Fmt
+{
+    std::uint16_t tag = pcm;
+    std::uint32_t channels = 2;
+    std::uint32_t rate = 48000;
+    std::uint16_t bits = 24;
+    bool extensible = false;
+    std::optional<std::uint16_t> blockAlign = {}; // as the channels and bits make it, unless given
+};
+
+std::string fmtChunk(const Fmt& f)
+{
+    const auto block = f.blockAlign.value_or(static_cast<std::uint16_t>(f.channels * f.bits / 8));
+    const auto basic = littleEndian(f.extensible ? 0xFFFE : f.tag, 2) + littleEndian(f.channels, 2) +
+                       littleEndian(f.rate, 4) + littleEndian(std::uint64_t(f.rate) * block, 4) +
+                       littleEndian(block, 2) + littleEndian(f.bits, 2);
+    if (!f.extensible)
+        return chunk("fmt ", basic + (f.tag == pcm ? "" : littleEndian(0, 2)));
+    // cbSize, valid bits, the speakers, and the sub-format's GUID (the tag, then a fixed tail).
+    const std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    return chunk("fmt ", basic + littleEndian(22, 2) + littleEndian(f.bits, 2) +
+                             littleEndian(f.channels == 1 ? 0x4 : 0x3, 4) + littleEndian(f.tag, 2) +
+                             guidTail);
+}
+
+// The sample a test file holds at frame `i` of channel `ch`: more detail than a float keeps.
+double testSample(int ch, int i)
+{
+    return 0.6 * std::sin(0.0421 * (ch + 1) * i) + 1e-9 * ((i * 7919) % 13);
+}
+
+// `frames` frames of the test signal as the file stores them, and as floats, as they should be read.
+struct Encoded
+{
+    std::string bytes;
+    juce::AudioBuffer<float> audio;
+};
+
+Encoded encode(std::uint16_t tag, int bits, int channels, int frames)
+{
+    Encoded e;
+    e.audio.setSize(channels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double x = testSample(ch, i);
+            if (tag == ieeeFloat && bits == 64)
+            {
+                e.bytes += littleEndian(std::bit_cast<std::uint64_t>(x), 8);
+                e.audio.setSample(ch, i, static_cast<float>(x));
+            }
+            else if (tag == ieeeFloat)
+            {
+                e.bytes += littleEndian(std::bit_cast<std::uint32_t>(static_cast<float>(x)), 4);
+                e.audio.setSample(ch, i, static_cast<float>(x));
+            }
+            else if (bits == 8)
+            {
+                const auto q = static_cast<int>(std::lround(x * 128.0));
+                e.bytes += static_cast<char>(q + 128);
+                e.audio.setSample(ch, i, static_cast<float>(q / 128.0));
+            }
+            else
+            {
+                const double full = std::ldexp(1.0, bits - 1);
+                const auto q = static_cast<std::int64_t>(std::llround(x * full));
+                e.bytes += littleEndian(static_cast<std::uint64_t>(q), bits / 8);
+                e.audio.setSample(ch, i, static_cast<float>(static_cast<double>(q) / full));
+            }
+        }
+    return e;
+}
 
 TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
 {
@@ -251,6 +357,200 @@ TEST_F(HostTool, HelpAndVersionGoToStandardOutputWithExitStatusZero)
     const auto version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string("amberslope-host ") + AMBERSLOPE_VERSION + "\n");
+}
+
+// A WAV file's header is a promise the rest of the file may not keep. What cannot be rendered is refused
+// in one line and a hint, as the tool's other refusals are, and nothing is written.
+TEST_F(HostTool, RefusesWavFilesThatHoldNoAudioItCanRead)
+{
+    const Fmt stereo24{};
+    const auto promised3s = 144000u * 6u;
+    // Longer than an hour, and (at 768 kHz) more frames than one buffer indexes: the sizes are real,
+    // the files sparse.
+    const auto sparse = [](std::uint32_t rate, std::uint32_t bytes) {
+        return std::pair{riff(fmtChunk({pcm, 1, rate, 8}) + chunk("data", "", bytes)), std::uint64_t(bytes)};
+    };
+    const struct
+    {
+        const char* name;
+        std::pair<std::string, std::uint64_t> file; // its bytes, and the length it is extended to
+        std::string says;
+    } cases[] = {
+        {"a header promising 3 s and nothing after it",
+         {riff(fmtChunk(stereo24) + chunk("data", "", promised3s)), 0},
+         "holds no audio (its header promises 144000 frames, but the file ends before the first)"},
+        {"a header promising 3 s and less than a frame after it",
+         {riff(fmtChunk(stereo24) + chunk("data", "\x01\x02\x03\x04\x05", promised3s)), 0},
+         "holds no audio (its header promises 144000 frames, but the file ends before the first)"},
+        {"an empty data chunk", {riff(fmtChunk(stereo24) + chunk("data", "")), 0}, "holds no audio"},
+        {"no data chunk",
+         {riff(fmtChunk(stereo24) + chunk("LIST", "INFO")), 0},
+         "holds no audio (it has no data chunk)"},
+        {"a chunk before the data whose size runs past the end",
+         {riff(fmtChunk(stereo24) + chunk("junk", "abc", 0xFFFFFFFF) + chunk("data", std::string(6, '\0'))),
+          0},
+         "holds no audio (it has no data chunk)"},
+        {"no fmt chunk",
+         {riff(chunk("data", std::string(600, '\0'))), 0},
+         "is not a WAV file: it has no fmt chunk"},
+        {"a fmt chunk cut off by the end of the file",
+         {riff(chunk("data", std::string(600, '\0')) + fmtChunk(stereo24).substr(0, 14)), 0},
+         "is not a WAV file: it has no fmt chunk"},
+        {"a fmt chunk shorter than its basic fields",
+         {riff(chunk("fmt ", fmtChunk(stereo24).substr(8, 12)) + chunk("data", std::string(600, '\0'))), 0},
+         "is not a WAV file: it has no fmt chunk"},
+        {"RIFF, but not WAVE", {"RIFF"s + littleEndian(4, 4) + "AVI ", 0}, "is not a WAV file"},
+        {"ADPCM",
+         {riff(fmtChunk({adpcm, 1, 48000, 4, false, 256}) + chunk("data", std::string(512, '\0'))), 0},
+         "is stored as format 0x0002 at 4 bits; render reads 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit "
+         "float"},
+        {"64-bit PCM",
+         {riff(fmtChunk({pcm, 1, 48000, 64}) + chunk("data", std::string(800, '\0'))), 0},
+         "is stored as format 0x0001 at 64 bits"},
+        {"MPEG audio, in an extensible fmt chunk",
+         {riff(fmtChunk({0x0055, 2, 48000, 16, true}) + chunk("data", std::string(800, '\0'))), 0},
+         "is stored as format 0x0055 at 16 bits"},
+        {"1 MHz",
+         {riff(fmtChunk({pcm, 2, 1000000, 16}) + chunk("data", std::string(800, '\0'))), 0},
+         "is at 1000000 Hz; render takes 8000 to 768000 Hz"},
+        {"the largest rate a header can state",
+         {riff(fmtChunk({pcm, 2, 0xFFFFFFFF, 16}) + chunk("data", std::string(800, '\0'))), 0},
+         "is at 4294967295 Hz; render takes 8000 to 768000 Hz"},
+        {"0 Hz",
+         {riff(fmtChunk({ieeeFloat, 2, 0, 64}) + chunk("data", std::string(800, '\0'))), 0},
+         "is at 0 Hz; render takes"},
+        {"65535 channels",
+         {riff(fmtChunk({pcm, 65535, 48000, 16, false, 0}) + chunk("data", std::string(800, '\0'))), 0},
+         "has 65535 channels; the plug-in takes mono or stereo"},
+        {"no channels",
+         {riff(fmtChunk({ieeeFloat, 0, 48000, 64}) + chunk("data", std::string(800, '\0'))), 0},
+         "has 0 channels"},
+        {"a block size its channels and bits do not make",
+         {riff(fmtChunk({pcm, 2, 48000, 16, false, 5}) + chunk("data", std::string(800, '\0'))), 0},
+         "is not a WAV file: its fmt chunk gives 5 bytes a frame, where 2 channel(s) of 16 bits take 4"},
+        {"an hour and a frame", sparse(8000, 3600 * 8000 + 1), "is longer than an hour"},
+        {"2.2 billion frames at 768 kHz", sparse(768000, 2200000000u),
+         "is too long to render in one piece (2200000000 frames; up to 2147483647)"},
+    };
+    const auto out = scratch.getChildFile("out.wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto in = scratch.getChildFile("crafted.wav");
+        ASSERT_TRUE(in.replaceWithData(c.file.first.data(), c.file.first.size()));
+        if (c.file.second > 0)
+            std::filesystem::resize_file(in.getFullPathName().toStdString(),
+                                         c.file.first.size() + c.file.second);
+        const auto refused = run({"render", "--in", in.getFullPathName().toStdString(), "--out",
+                                  out.getFullPathName().toStdString()});
+        EXPECT_EQ(refused.killedBy, 0) << "crashed";
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(out.exists()) << "nothing rendered";
+        out.deleteFile();
+        const auto said = lines(refused.err);
+        EXPECT_EQ(said.size(), 2u) << "one line and a hint:\n" << refused.err;
+        if (said.size() != 2)
+            continue;
+        EXPECT_EQ(
+            said[0].rfind("amberslope-host: --in: " + in.getFullPathName().toStdString() + " " + c.says, 0),
+            0u)
+            << said[0];
+        EXPECT_EQ(said[1], "see amberslope-host --help");
+    }
+}
+
+// What a WAV file holds renders as it is, whatever way it is stored: each crafted file renders as the
+// same audio written by JUCE as 32-bit float does (a 64-bit float file within float rounding, as the
+// plug-in takes floats). A file cut short renders the frames it holds and says so; the length and the
+// rate are printed as a person writes them.
+TEST_F(HostTool, RendersWhatAWavFileHoldsAndSaysWhenItEndsEarly)
+{
+    const auto make =
+        [](Fmt f, int frames, const std::function<std::string(const std::string&, const std::string&)>& wrap)
+    {
+        auto encoded = encode(f.tag, f.bits, static_cast<int>(f.channels), frames);
+        return std::pair{wrap(fmtChunk(f), encoded.bytes), std::move(encoded.audio)};
+    };
+    const auto plain = [](const std::string& fmt, const std::string& data)
+    { return riff(fmt + chunk("data", data)); };
+    const std::uint32_t mono = 1, stereo = 2;
+    const struct
+    {
+        const char* name;
+        std::pair<std::string, juce::AudioBuffer<float>> file; // its bytes, and the audio it holds
+        double rate;
+        std::string rendered; // the start of the summary's first line
+        std::string warning;  // what standard error says after the file's path
+    } cases[] = {
+        {"64-bit float, mono", make({ieeeFloat, mono, 48000, 64}, 4800, plain), 48000,
+         "Rendered 0.1 s at 48000 Hz, 1 channel(s)", ""},
+        {"64-bit float, stereo", make({ieeeFloat, stereo, 44100, 64}, 22050, plain), 44100,
+         "Rendered 0.5 s at 44100 Hz, 2 channel(s)", ""},
+        {"64-bit float, extensible", make({ieeeFloat, stereo, 96000, 64, true}, 4800, plain), 96000,
+         "Rendered 0.05 s at 96000 Hz, 2 channel(s)", ""},
+        {"32-bit float, extensible", make({ieeeFloat, mono, 48000, 32, true}, 4800, plain), 48000,
+         "Rendered 0.1 s at 48000 Hz", ""},
+        {"24-bit, extensible", make({pcm, stereo, 48000, 24, true}, 4800, plain), 48000, "Rendered 0.1 s",
+         ""},
+        {"8-bit", make({pcm, mono, 8000, 8}, 800, plain), 8000, "Rendered 0.1 s at 8000 Hz", ""},
+        {"32-bit PCM", make({pcm, stereo, 48000, 32}, 4800, plain), 48000, "Rendered 0.1 s", ""},
+        {"24-bit, cut short two bytes into its 4987th frame",
+         make({pcm, mono, 48000, 24}, 4986,
+              [](const std::string& fmt, const std::string& data)
+              { return riff(fmt + chunk("data", data + "\x7f\x01", 144000 * 3)); }),
+         48000, "Rendered 0.104 s at 48000 Hz, 1 channel(s)",
+         " holds 4986 of the 144000 frames its header promises; rendering the 4986 (0.104 s of 3 s)"},
+        {"16-bit, odd-sized chunks around the data and the fmt after it",
+         make({pcm, stereo, 48000, 16}, 4800,
+              [](const std::string& fmt, const std::string& data)
+              { return riff(chunk("junk", "odd") + chunk("data", data) + chunk("LIST", "INFO!") + fmt); }),
+         48000, "Rendered 0.1 s", ""},
+        {"16-bit, the data's size left at 0xFFFFFFFF by a writer that never finished",
+         make({pcm, stereo, 48000, 16}, 4800,
+              [](const std::string& fmt, const std::string& data)
+              { return riff(fmt + chunk("data", data, 0xFFFFFFFF)); }),
+         48000, "Rendered 0.1 s", ""},
+        {"RF64, its sizes in the ds64 chunk",
+         make({pcm, stereo, 48000, 24}, 4800,
+              [](const std::string& fmt, const std::string& data)
+              {
+                  // The RIFF size, the data's size, the frames, and no table of other sizes.
+                  const auto riffBytes = 4 + (8 + 28) + fmt.size() + 8 + data.size();
+                  const auto ds64 = chunk("ds64", littleEndian(riffBytes, 8) + littleEndian(data.size(), 8) +
+                                                      littleEndian(4800, 8) + littleEndian(0, 4));
+                  return riff(ds64 + fmt + chunk("data", data, 0xFFFFFFFF), "RF64");
+              }),
+         48000, "Rendered 0.1 s", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto crafted = scratch.getChildFile("crafted.wav");
+        const auto reference = scratch.getChildFile("reference.wav");
+        reference.deleteFile(); // a file stream appends
+        ASSERT_TRUE(crafted.replaceWithData(c.file.first.data(), c.file.first.size()));
+        ASSERT_TRUE(writeWav(reference, c.file.second, c.rate, 32));
+        const auto render = [&](const juce::File& in, const char* out) {
+            return run({"render", "--in", in.getFullPathName().toStdString(), "--out", path(out), "--float"});
+        };
+        const auto expected = render(reference, "expected.wav");
+        ASSERT_EQ(expected.exitCode, 0) << expected.err;
+        const auto rendering = render(crafted, "rendered.wav");
+        EXPECT_EQ(rendering.exitCode, 0) << rendering.err;
+        if (rendering.exitCode != 0)
+            continue;
+        EXPECT_EQ(rendering.out.rfind(c.rendered, 0), 0u) << rendering.out;
+        EXPECT_EQ(rendering.err, c.warning.empty()
+                                     ? ""s
+                                     : "amberslope-host: warning: --in: " +
+                                           crafted.getFullPathName().toStdString() + c.warning + "\n");
+        const auto rendered = readWav(scratch.getChildFile("rendered.wav"));
+        EXPECT_EQ(rendered.rate, c.rate);
+        EXPECT_EQ(rendered.audio.getNumSamples(), c.file.second.getNumSamples()) << "the frames it holds";
+        EXPECT_LE(largestDifference(rendered.audio, readWav(scratch.getChildFile("expected.wav")).audio),
+                  1e-6f);
+    }
 }
 
 // Our parameters by ID and name, and the programs, as the processor itself has them.

@@ -3,6 +3,7 @@
 #include "ResponsePlot.h"
 
 #include "JuceCompat.h"
+#include "PlainNumber.h"
 
 #include <cmath>
 #include <complex>
@@ -133,7 +134,7 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
             g.drawVerticalLine(static_cast<int>(x), area.getY(), area.getBottom());
             if (k == 1 || k == 2 || k == 5)
             {
-                const auto label = f >= 1000.0 ? juce::String(f / 1000.0) + "k" : juce::String(f);
+                const auto label = f >= 1000.0 ? plainNumber(f / 1000.0, 6) + "k" : plainNumber(f, 6);
                 g.setColour(ink);
                 g.drawText(label, juce::Rectangle<float>(x - 30.0f, area.getBottom() + 6.0f, 60.0f, 18.0f),
                            juce::Justification::centred);
@@ -158,7 +159,7 @@ juce::Image drawResponsePlot(const juce::String& title, const std::vector<double
     g.drawText(title, juce::Rectangle<float>(area.getX(), 15.0f, area.getWidth(), 30.0f),
                juce::Justification::centredLeft);
     g.setFont(hesko::juce_compat::makeFont(13.0f));
-    g.drawText("Amberslope through its VST3, small signal, " + juce::String(sampleRate / 1000.0, 1) + " kHz",
+    g.drawText("Amberslope through its VST3, small signal, " + plainNumber(sampleRate / 1000.0, 6) + " kHz",
                juce::Rectangle<float>(area.getX(), 15.0f, area.getWidth(), 30.0f),
                juce::Justification::centredRight);
 

@@ -9,8 +9,10 @@
 
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
+#include "PlainNumber.h"
 #include "ResponsePlot.h"
 #include "TestSignals.h"
+#include "WavInput.h"
 #include "dsp/Controls.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -73,7 +75,9 @@ void printHelp()
            "    or with --float as 32-bit float, which keeps a peak above full scale whole; a 24-bit render\n"
            "    that clips says so on standard error. --seconds (default 8, to 3600) and --rate (default\n"
            "    48000, 8000 to 768000 Hz) are for --signal: a file renders whole, at its own rate.\n"
-           "    --block (1 to 65536, default 512) is the host's block size.\n"
+           "    --block (1 to 65536, default 512) is the host's block size. --in reads WAV (RF64 too) as\n"
+           "    8-, 16-, 24- or 32-bit PCM or 32- or 64-bit float; a file that ends before its header says\n"
+           "    renders what it holds and says so on standard error, one that holds no audio is refused.\n"
            "  response writes PATH.png and PATH.csv (a family: DIR/NAME.png and .csv; DIR is created if its\n"
            "    parent exists); the rate defaults to 96000 so that the curves reach 30 kHz. Families: all, "
         << hesko::hosting::familyNames()
@@ -192,8 +196,9 @@ std::optional<double> numericOption(const juce::String& option, const juce::Stri
     const auto value = strictNumber(text);
     if (value && *value >= low && *value <= high && (!whole || std::floor(*value) == *value))
         return value;
-    error = option + " takes " + (whole ? "a whole number" : "a number") + " from " + juce::String(low) +
-            " to " + juce::String(high) + ", not \"" + text + "\"";
+    error = option + " takes " + (whole ? "a whole number" : "a number") + " from " +
+            hesko::hosting::plainNumber(low, 6) + " to " + hesko::hosting::plainNumber(high, 6) + ", not \"" +
+            text + "\"";
     return std::nullopt;
 }
 
@@ -559,8 +564,10 @@ bool writePng(const juce::File& file, const juce::Image& image)
                        { return juce::PNGImageFormat().writeImageToStream(image, *stream); });
 }
 
-// The input file, or the refusal saying why it cannot be rendered.
-std::optional<int> readInputFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate)
+// The input file, or the refusal saying why it cannot be rendered. The length is what the file really
+// holds: a file cut short renders what is there, and `shortfall` then says how much its header promised.
+std::optional<int> readInputFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate,
+                                 juce::String& shortfall)
 {
     const auto path = file.getFullPathName();
     if (!file.exists())
@@ -570,25 +577,53 @@ std::optional<int> readInputFile(const juce::File& file, juce::AudioBuffer<float
     std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
         return refuse("--in: cannot read " + path + " (permission denied)");
-    juce::WavAudioFormat wav;
-    // The reader owns the stream, and deletes it if it cannot read it.
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
-    if (reader == nullptr)
+    const auto wav = hesko::hosting::examineWav(*stream);
+    if (!wav.isWav)
         return refuse("--in: " + path + " is not a WAV file");
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return refuse("--in: " + path + " has " + juce::String(reader->numChannels) +
+    if (!wav.hasFormat)
+        return refuse("--in: " + path +
+                      " is not a WAV file: it has no fmt chunk to say how its audio is stored");
+    if (wav.encoding == hesko::hosting::WavLayout::Encoding::unreadable)
+        return refuse(
+            "--in: " + path + " is stored as format 0x" +
+            juce::String::toHexString(static_cast<int>(wav.formatTag)).toUpperCase().paddedLeft('0', 4) +
+            " at " + juce::String(wav.bitsPerSample) +
+            " bits; render reads 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float");
+    if (wav.channels < 1 || wav.channels > 2)
+        return refuse("--in: " + path + " has " + juce::String(wav.channels) +
                       " channels; the plug-in takes mono or stereo");
-    if (!(reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0))
-        return refuse("--in: " + path + " is at " + juce::String(reader->sampleRate) +
+    if (!wav.blockAgrees())
+        return refuse("--in: " + path + " is not a WAV file: its fmt chunk gives " +
+                      juce::String(wav.blockAlign) + " bytes a frame, where " + juce::String(wav.channels) +
+                      " channel(s) of " + juce::String(wav.bitsPerSample) + " bits take " +
+                      juce::String(wav.frameBytes()));
+    if (wav.rate < 8000 || wav.rate > 768000)
+        return refuse("--in: " + path + " is at " + juce::String(wav.rate) +
                       " Hz; render takes 8000 to 768000 Hz");
-    if (reader->lengthInSamples <= 0)
-        return refuse("--in: " + path + " holds no audio");
-    if (reader->lengthInSamples > static_cast<juce::int64>(3600.0 * reader->sampleRate))
+    if (!wav.hasData)
+        return refuse("--in: " + path + " holds no audio (it has no data chunk)");
+    const auto held = wav.framesHeld();
+    const auto promised = wav.framesPromised();
+    if (held == 0)
+        return refuse("--in: " + path + " holds no audio" +
+                      (promised > 0 ? " (its header promises " + juce::String(promised) +
+                                          " frames, but the file ends before the first)"
+                                    : juce::String()));
+    if (held > 3600ull * wav.rate)
         return refuse("--in: " + path + " is longer than an hour");
-    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, reader->numChannels > 1))
-        return refuse("--in: " + path + " ends before its header says");
-    rate = reader->sampleRate;
+    // An hour at the highest rates outgrows what one buffer indexes.
+    if (held > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return refuse("--in: " + path + " is too long to render in one piece (" + juce::String(held) +
+                      " frames; up to " + juce::String(std::numeric_limits<int>::max()) + ")");
+    audio.setSize(static_cast<int>(wav.channels), static_cast<int>(held));
+    if (!hesko::hosting::readWavFrames(*stream, wav, audio))
+        return refuse("--in: cannot read " + path + " to the end of its audio");
+    rate = wav.rate;
+    if (held < promised)
+        shortfall = "--in: " + path + " holds " + juce::String(held) + " of the " + juce::String(promised) +
+                    " frames its header promises; rendering the " + juce::String(held) + " (" +
+                    hesko::hosting::plainSeconds(static_cast<double>(held) / rate) + " s of " +
+                    hesko::hosting::plainSeconds(static_cast<double>(promised) / rate) + " s)";
     return std::nullopt;
 }
 
@@ -663,9 +698,10 @@ void warnOfClipping(const Options& o, const Overs& overs, juce::int64 total)
 int runRender(Options o)
 {
     juce::AudioBuffer<float> input;
+    juce::String shortfall;
     if (o.signal.isNotEmpty())
         hesko::hosting::TestSignals::byName(o.signal, o.rate, o.seconds, input);
-    else if (const auto refused = readInputFile(o.input, input, o.rate))
+    else if (const auto refused = readInputFile(o.input, input, o.rate, shortfall))
         return *refused;
     if (const auto why = unwritable(o.output))
         return refuse(*why);
@@ -678,6 +714,8 @@ int runRender(Options o)
                                                [&](const auto& carryIn)
                                                { return applySettings(*plugin.instance, o, carryIn); }))
         return *refused;
+    if (shortfall.isNotEmpty())
+        std::cerr << "amberslope-host: warning: " << shortfall << "\n";
 
     const auto result = hesko::hosting::renderOffline(*plugin.instance, input, o.rate, o.block);
     const int bits = o.floatOutput ? 32 : 24;
@@ -685,8 +723,9 @@ int runRender(Options o)
         return fail("cannot write " + o.output.getFullPathName());
     const auto db = [](double v)
     { return juce::String(juce::Decibels::gainToDecibels(v, -200.0), 2) + " dBFS"; };
-    std::cout << "Rendered " << juce::String(input.getNumSamples() / o.rate, 2) << " s at " << o.rate
-              << " Hz, " << input.getNumChannels() << " channel(s), blocks of " << o.block << "\n"
+    std::cout << "Rendered " << hesko::hosting::plainSeconds(input.getNumSamples() / o.rate) << " s at "
+              << hesko::hosting::plainNumber(o.rate, 6) << " Hz, " << input.getNumChannels()
+              << " channel(s), blocks of " << o.block << "\n"
               << "Plug-in:       " << bundle.getFullPathName() << "\n"
               << "Output:        " << o.output.getFullPathName() << " ("
               << (o.floatOutput ? "32-bit float" : "24-bit PCM") << ")\n"
