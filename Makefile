@@ -33,8 +33,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# The JUCE-free DSP core's tests again under ThreadSanitizer, Address+UndefinedBehaviorSanitizer and
-# RealtimeSanitizer (quick: no JUCE in these builds), then the whole suite.
+# The JUCE-free engine's tests (DSP core, parameter table and mapping, the signal path offline and live)
+# again under ThreadSanitizer, Address+UndefinedBehaviorSanitizer and RealtimeSanitizer (quick: no JUCE
+# in these builds), then the whole suite.
 sanitizers: deps
 	@set -e; for entry in $(SANITIZED); do \
 	    IFS=: read -r name flags cc cxx <<< "$$entry"; dir=$(BUILD_DIR)-$$name; \
@@ -50,7 +51,7 @@ test-plugin-asan: deps
 	cmake -S . -B $(BUILD_DIR)-plugin-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DAMBERSLOPE_SANITIZERS=address,undefined $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR)-plugin-asan --target amberslope_plugin_tests --parallel $(JOBS)
-	$(BUILD_DIR)-plugin-asan/tests/amberslope_plugin_tests --gtest_filter='Editor*:VintageLook*:PluginState*:Lifecycle*:OwnedTimer*:WholeSettings*:SignalPath*'
+	$(BUILD_DIR)-plugin-asan/tests/amberslope_plugin_tests --gtest_filter='Editor*:VintageLook*:PluginState*:Lifecycle*:OwnedTimer*:WholeSettings*:ParameterTable*'
 
 # The state restore check under libFuzzer with ASan and UBSan, for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600).
 fuzz: deps

@@ -34,8 +34,6 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/OwnedTimer.cpp
-    ${PROJECT_SOURCE_DIR}/source/audio/QualityPath.cpp
-    ${PROJECT_SOURCE_DIR}/source/audio/SignalPath.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
     ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp
@@ -98,13 +96,14 @@ target_compile_definitions(Amberslope PUBLIC
     JUCE_ALSA=1
     JUCE_JACK=1)
 
-# JUCE's modules compiled into `target`, with the DSP core, the parameter table and the system libraries.
+# JUCE's modules compiled into `target`, with the engine (signal path, DSP core, parameter table) and
+# the system libraries.
 function(amberslope_link_juce target)
     target_link_libraries(${target}
         PRIVATE
             ${AMBERSLOPE_JUCE_MODULES}
         PUBLIC
-            amberslope_parameters
+            amberslope_engine
             PkgConfig::AMBERSLOPE_SYSTEM_LIBS
             juce::juce_recommended_config_flags)
 endfunction()

@@ -11,15 +11,15 @@ namespace
 {
 using control_profile::Quality;
 
-// A JUCE block as our view: its channel pointers gathered in `pointers` (the path has at most two).
-template <typename Sample, typename Pointer>
-dsp::AudioBlockView<Sample> viewOf(const juce::dsp::AudioBlock<Sample>& block,
-                                   std::array<Pointer, 2>& pointers) noexcept
+// The same channels, read only.
+template <typename Sample>
+dsp::AudioBlockView<const Sample> readOnly(dsp::AudioBlockView<Sample> block,
+                                           std::array<const Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
 {
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), pointers.size());
+    const auto channels = std::min<std::size_t>(block.numChannels, pointers.size());
     for (std::size_t ch = 0; ch < channels; ++ch)
-        pointers[ch] = block.getChannelPointer(ch);
-    return {pointers.data(), channels, block.getNumSamples()};
+        pointers[ch] = block.channel(ch);
+    return {pointers.data(), channels, block.numSamples};
 }
 } // namespace
 
@@ -84,30 +84,29 @@ void QualityPath::reset() noexcept
     clearAroundTheEqualizer();
 }
 
-void QualityPath::resumeFromRest(bool nonRealtime, bool two) noexcept
+void QualityPath::resumeFromRest(bool two) noexcept HESKO_NONBLOCKING
 {
     twoSettings = two;
-    passiveEq.resumeFromRest(nonRealtime);
-    secondEq.resumeFromRest(nonRealtime);
+    passiveEq.resumeFromRestOnNewest();
+    secondEq.resumeFromRestOnNewest();
     clearAroundTheEqualizer();
 }
 
-void QualityPath::resetMatchedDry() noexcept
+void QualityPath::resetMatchedDry() noexcept HESKO_NONBLOCKING
 {
     dryOversampler.reset();
 }
 
-void QualityPath::matchDry(juce::dsp::AudioBlock<double> block) noexcept
+void QualityPath::matchDry(dsp::AudioBlockView<double> block) noexcept HESKO_NONBLOCKING
 {
     if (!dryOversampler.isPrepared())
         return;
     std::array<const double*, 2> input{};
-    std::array<double*, 2> output{};
-    dryOversampler.processUp(viewOf(juce::dsp::AudioBlock<const double>(block), input));
-    dryOversampler.processDown(viewOf(block, output));
+    dryOversampler.processUp(readOnly(block, input));
+    dryOversampler.processDown(block);
 }
 
-void QualityPath::clearAroundTheEqualizer() noexcept
+void QualityPath::clearAroundTheEqualizer() noexcept HESKO_NONBLOCKING
 {
     for (auto& line : alignDelay)
         line.fill(0.0);
@@ -138,34 +137,41 @@ void QualityPath::requestParameters(const dsp::ProgramEqParameters& equalizer,
     }
 }
 
-void QualityPath::beginBlock(bool nonRealtime)
+void QualityPath::compileNewestNow()
 {
-    passiveEq.beginBlock(nonRealtime);
+    passiveEq.compileNewestNow();
+    secondEq.compileNewestNow();
+}
+
+void QualityPath::beginBlock() noexcept HESKO_NONBLOCKING
+{
+    passiveEq.takeNewest();
     // In Stereo the second setting is not heard, but it keeps its newest circuit, so that a change of
     // mode starts on it.
     if (twoSettings)
-        secondEq.beginBlock(nonRealtime);
+        secondEq.takeNewest();
     else
         secondEq.keepNewestWhileSilent();
 }
 
-void QualityPath::keepNewestWhileSilent() noexcept
+void QualityPath::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
 {
     passiveEq.keepNewestWhileSilent();
     secondEq.keepNewestWhileSilent();
 }
 
-void QualityPath::process(juce::dsp::AudioBlock<float> block) noexcept
+void QualityPath::process(dsp::AudioBlockView<float> block) noexcept HESKO_NONBLOCKING
 {
     processAt(block, floatOversampler);
 }
 
-void QualityPath::process(juce::dsp::AudioBlock<double> block) noexcept
+void QualityPath::process(dsp::AudioBlockView<double> block) noexcept HESKO_NONBLOCKING
 {
     processAt(block, doubleOversampler);
 }
 
-template <typename Sample> void QualityPath::delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept
+template <typename Sample>
+void QualityPath::delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept HESKO_NONBLOCKING
 {
     if (alignDelayLength == 0)
         return;
@@ -189,15 +195,13 @@ template <typename Sample> void QualityPath::delayToWholeLatency(dsp::AudioBlock
 }
 
 template <typename Sample>
-void QualityPath::processAt(juce::dsp::AudioBlock<Sample> block,
-                            dsp::Oversampler<Sample>& oversampler) noexcept
+void QualityPath::processAt(dsp::AudioBlockView<Sample> hostBlock,
+                            dsp::Oversampler<Sample>& oversampler) noexcept HESKO_NONBLOCKING
 {
     using Amplifier = dsp::RealtimeMakeupAmplifier;
     std::array<const Sample*, 2> input{};
-    std::array<Sample*, 2> output{};
-    const auto hostBlock = viewOf(block, output);
     const auto channels = hostBlock.numChannels;
-    auto up = oversampler.processUp(viewOf(juce::dsp::AudioBlock<const Sample>(block), input));
+    auto up = oversampler.processUp(readOnly(hostBlock, input));
     const auto length = up.numSamples;
     delayToWholeLatency(up);
 

@@ -8,7 +8,6 @@
 #include "dsp/RealtimeMakeupAmplifier.h"
 #include "dsp/circuit/AutomatedPassiveEq.h"
 
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -42,8 +41,8 @@ public:
     void reset() noexcept;
     // Audio thread: from rest, on the newest circuits compiled for the current settings, after the path
     // has been silent; it then plays what a path prepared now would play. `twoSettings`: whether the
-    // second channel runs through the second setting from now on.
-    void resumeFromRest(bool nonRealtime, bool twoSettings) noexcept;
+    // second channel runs through the second setting from now on. Never locks.
+    void resumeFromRest(bool twoSettings) noexcept HESKO_NONBLOCKING;
     // Preparing thread, audio stopped: whether the second channel runs through the second setting.
     void setTwoSettings(bool two) noexcept { twoSettings = two; }
     bool hasTwoSettings() const noexcept { return twoSettings; }
@@ -53,23 +52,26 @@ public:
     void requestParameters(const dsp::ProgramEqParameters& equalizer,
                            const dsp::ProgramEqParameters& secondEqualizer, bool analogNoise,
                            std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept;
-    // Audio thread, once per block that plays, before any sample.
-    void beginBlock(bool nonRealtime);
+    // Audio thread, offline rendering only, before a block: each EQ's newest request compiled now
+    // (taking the worker's mutex), so that a render does not depend on the worker's timing.
+    void compileNewestNow();
+    // Audio thread, once per block that plays, before any sample: the EQs take their newest circuits.
+    void beginBlock() noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block in which the path plays nothing: its EQs keep the newest circuits.
-    void keepNewestWhileSilent() noexcept;
+    void keepNewestWhileSilent() noexcept HESKO_NONBLOCKING;
 
     // Audio thread: a piece of at most the prepared block size, in place, at the host rate.
-    void process(juce::dsp::AudioBlock<float> block) noexcept;
-    void process(juce::dsp::AudioBlock<double> block) noexcept;
+    void process(dsp::AudioBlockView<float> block) noexcept HESKO_NONBLOCKING;
+    void process(dsp::AudioBlockView<double> block) noexcept HESKO_NONBLOCKING;
 
     // Standard's over-sampling filters bend the top octave's phase; the Mix's dry share goes through the
     // same filters (up and straight down again) so that the two add up in phase. High's filters are
     // linear-phase: its dry share is the input delayed, as it is.
     bool hasMatchedDry() const noexcept { return dryOversampler.isPrepared(); }
     // Audio thread: from rest (the filters cold), before the first piece of a run.
-    void resetMatchedDry() noexcept;
+    void resetMatchedDry() noexcept HESKO_NONBLOCKING;
     // Audio thread: a piece of the input, in place, through the filters alone.
-    void matchDry(juce::dsp::AudioBlock<double> block) noexcept;
+    void matchDry(dsp::AudioBlockView<double> block) noexcept HESKO_NONBLOCKING;
 
     control_profile::Quality getQuality() const noexcept { return quality; }
     // Whole host samples.
@@ -91,10 +93,11 @@ public:
 
 private:
     template <typename Sample>
-    void processAt(juce::dsp::AudioBlock<Sample> block, dsp::Oversampler<Sample>& oversampler) noexcept;
-    template <typename Sample> void delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept;
+    void processAt(dsp::AudioBlockView<Sample> block, dsp::Oversampler<Sample>& oversampler) noexcept
+        HESKO_NONBLOCKING;
+    template <typename Sample> void delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept HESKO_NONBLOCKING;
     // The over-samplers, the valve stages and the alignment delay at rest.
-    void clearAroundTheEqualizer() noexcept;
+    void clearAroundTheEqualizer() noexcept HESKO_NONBLOCKING;
 
     control_profile::Quality quality = control_profile::Quality::standard;
     dsp::Oversampler<float> floatOversampler;

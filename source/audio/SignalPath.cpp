@@ -25,22 +25,33 @@ int trimRampLength(double hostRate) noexcept
 // them. Beyond +60 dBFS nothing is audio: hot mixes stay far below that.
 constexpr double largestAudioSample = 1000.0;
 
-template <typename Sample> void replaceNonAudioInput(juce::AudioBuffer<Sample>& buffer, int channels) noexcept
+template <typename Sample>
+void replaceNonAudioInput(dsp::AudioBlockView<Sample> buffer, std::size_t channels) noexcept HESKO_NONBLOCKING
 {
-    for (int ch = 0; ch < channels; ++ch)
+    for (std::size_t ch = 0; ch < channels; ++ch)
     {
-        auto* samples = buffer.getWritePointer(ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        auto* samples = buffer.channel(ch);
+        for (std::size_t i = 0; i < buffer.numSamples; ++i)
             if (!(std::abs(samples[i]) <= static_cast<Sample>(largestAudioSample))) // NaN fails too
                 samples[i] = Sample(0);
     }
 }
 
 // A new target only when it really differs: a glide in progress is not restarted by the same value.
-template <typename Smoother> void glideTo(Smoother& smoother, double gain) noexcept
+template <typename Smoother> void glideTo(Smoother& smoother, double gain) noexcept HESKO_NONBLOCKING
 {
-    if (!approximatelySameGain(gain, smoother.getTargetValue()))
-        smoother.setTargetValue(gain);
+    if (!approximatelySameGain(gain, smoother.targetValue()))
+        smoother.glideTo(gain);
+}
+
+// `length` samples of `channels` channels of `block` from `start` on, through `pointers`.
+template <typename Sample>
+dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size_t channels, std::size_t start,
+                                  std::size_t length, std::array<Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
+{
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        pointers[ch] = block.channel(ch) + start;
+    return {pointers.data(), channels, length};
 }
 } // namespace
 
@@ -74,8 +85,9 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     dryDelayPosition = 0;
     dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
     dryGlide = 1.0;
-    dryPiece.setSize(2, maximumPiece);
-    matchedPiece.setSize(2, maximumPiece);
+    for (auto* pieces : {&dryPiece, &matchedPiece})
+        for (auto& channel : *pieces)
+            channel.assign(static_cast<std::size_t>(maximumPiece), 0.0);
     matchedRunning = false;
     matchedShare = 0.0;
     matchedStep = 1.0 / std::max(1.0, std::floor(0.02 * hostRate));
@@ -84,17 +96,14 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     dryGlideStep = 1.0 / fiveMilliseconds;
     bypassMix = lastHostBypass ? 1.0 : 0.0;
 
-    outputGain.reset(trimRampLength(hostRate));
-    outputGain.setCurrentAndTargetValue(setting.outputGain);
-    inputGain.reset(trimRampLength(hostRate));
-    inputGain.setCurrentAndTargetValue(setting.inputGain);
+    outputGain.reset(trimRampLength(hostRate), setting.outputGain);
+    inputGain.reset(trimRampLength(hostRate), setting.inputGain);
     for (auto& gain : autoGain)
-        gain.reset(trimRampLength(hostRate));
+        gain.reset(trimRampLength(hostRate), 1.0);
     updateAutoGain(true);
     inputMeter.prepare(hostRate);
     outputMeter.prepare(hostRate);
-    mix.reset(trimRampLength(hostRate));
-    mix.setCurrentAndTargetValue(setting.mix);
+    mix.reset(trimRampLength(hostRate), setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
     qualityFadePosition = qualityFadeLength;
     prepared = true;
@@ -117,9 +126,9 @@ void SignalPath::reset(const DspSettings& newSetting) noexcept
         path.reset();
     matchedRunning = false;
     matchedShare = 0.0;
-    outputGain.setCurrentAndTargetValue(newSetting.outputGain);
-    inputGain.setCurrentAndTargetValue(newSetting.inputGain);
-    mix.setCurrentAndTargetValue(newSetting.mix);
+    outputGain.jumpTo(newSetting.outputGain);
+    inputGain.jumpTo(newSetting.inputGain);
+    mix.jumpTo(newSetting.mix);
     setting.autoGain = newSetting.autoGain;
     updateAutoGain(true);
 }
@@ -134,16 +143,16 @@ void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
                                    seeds.left, seeds.right);
     glideTo(outputGain, setting.outputGain);
     glideTo(inputGain, setting.inputGain);
-    if (mix.getTargetValue() != setting.mix)
-        mix.setTargetValue(setting.mix);
+    if (mix.targetValue() != setting.mix)
+        mix.glideTo(setting.mix);
 }
 
-control_profile::StereoMode SignalPath::wantedMode() const noexcept
+control_profile::StereoMode SignalPath::wantedMode() const noexcept HESKO_NONBLOCKING
 {
     return channelCount >= 2 ? setting.stereoMode : control_profile::StereoMode::stereo;
 }
 
-void SignalPath::updateAutoGain(bool jump) noexcept
+void SignalPath::updateAutoGain(bool jump) noexcept HESKO_NONBLOCKING
 {
     if (!paths[playingPath].isPrepared())
         return;
@@ -155,7 +164,7 @@ void SignalPath::updateAutoGain(bool jump) noexcept
         autoGainCorrectionDb[channel].store(static_cast<float>(correctionDb), std::memory_order_relaxed);
         const double gain = setting.autoGain ? std::pow(10.0, correctionDb / 20.0) : 1.0;
         if (jump)
-            autoGain[channel].setCurrentAndTargetValue(gain);
+            autoGain[channel].jumpTo(gain);
         else
             glideTo(autoGain[channel], gain);
     }
@@ -177,55 +186,67 @@ dsp::circuit::CircuitHealth SignalPath::getCircuitHealth(bool second) const noex
     return (second ? path.getSecondEqualizer() : path.getEqualizer()).getCircuitHealth();
 }
 
-void SignalPath::process(juce::AudioBuffer<float>& buffer, int channels, bool hostBypassed,
+void SignalPath::process(dsp::AudioBlockView<float> buffer, std::size_t channels, bool hostBypassed,
                          bool nonRealtime) noexcept
 {
     processAll(buffer, channels, hostBypassed, nonRealtime);
 }
 
-void SignalPath::process(juce::AudioBuffer<double>& buffer, int channels, bool hostBypassed,
+void SignalPath::process(dsp::AudioBlockView<double> buffer, std::size_t channels, bool hostBypassed,
                          bool nonRealtime) noexcept
 {
     processAll(buffer, channels, hostBypassed, nonRealtime);
 }
 
 template <typename Sample>
-void SignalPath::processAll(juce::AudioBuffer<Sample>& buffer, int channels, bool hostBypassed,
+void SignalPath::processAll(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
                             bool nonRealtime) noexcept
 {
     lastHostBypass = hostBypassed;
     if (!prepared)
         return;
-    paths[playingPath].beginBlock(nonRealtime);
+    // Offline every EQ compiles its newest request before the block (the one that plays and the ones
+    // that may take over within it), so that a render never depends on the worker's timing.
+    if (nonRealtime)
+        for (auto& path : paths)
+            if (path.isPrepared())
+                path.compileNewestNow();
+    processLive(buffer, channels, hostBypassed);
+}
+
+template <typename Sample>
+void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels,
+                             bool hostBypassed) noexcept HESKO_NONBLOCKING
+{
+    paths[playingPath].beginBlock();
     if (paths[1 - playingPath].isPrepared())
         paths[1 - playingPath].keepNewestWhileSilent();
 
-    const int processed = std::min(channels, buffer.getNumChannels());
+    const auto processed = std::min({channels, buffer.numChannels, std::size_t{2}});
     replaceNonAudioInput(buffer, processed);
-    auto whole =
-        juce::dsp::AudioBlock<Sample>(buffer).getSubsetChannelBlock(0, static_cast<std::size_t>(processed));
-    const auto total = whole.getNumSamples();
-    const auto piece = static_cast<std::size_t>(maximumPiece);
+    const auto total = buffer.numSamples;
+    const auto longest = static_cast<std::size_t>(maximumPiece);
     // A change of Quality switches paths at the very sample its fade-out ends, wherever the block
     // boundaries fall: the same input and automation give the same output, in any block size.
     for (std::size_t start = 0; start < total;)
     {
-        switchIfFadedOut(nonRealtime);
+        switchIfFadedOut();
         updateAutoGain(false);
-        const auto length = std::min({piece, total - start, samplesUntilSwitch()});
-        processPiece(whole.getSubBlock(start, length), hostBypassed);
+        const auto length = std::min({longest, total - start, samplesUntilSwitch()});
+        std::array<Sample*, 2> pointers{};
+        processPiece(pieceOf(buffer, processed, start, length, pointers), hostBypassed);
         start += length;
     }
-    switchIfFadedOut(nonRealtime);
+    switchIfFadedOut();
 }
 
-bool SignalPath::switchPending() const noexcept
+bool SignalPath::switchPending() const noexcept HESKO_NONBLOCKING
 {
     return setting.quality != paths[playingPath].getQuality() ||
            wantedMode() != playingMode.load(std::memory_order_relaxed);
 }
 
-std::size_t SignalPath::samplesUntilSwitch() const noexcept
+std::size_t SignalPath::samplesUntilSwitch() const noexcept HESKO_NONBLOCKING
 {
     // The fade-out's remaining steps, then the switch.
     if (!switchPending() || qualityFadePosition == 0)
@@ -233,7 +254,7 @@ std::size_t SignalPath::samplesUntilSwitch() const noexcept
     return qualityFadePosition;
 }
 
-void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
+void SignalPath::switchIfFadedOut() noexcept HESKO_NONBLOCKING
 {
     if (qualityFadePosition > 0 || !switchPending())
         return;
@@ -244,7 +265,7 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
     {
         playingMode.store(mode, std::memory_order_relaxed);
         // The same path in another mode: from rest, its circuits' states no longer fit the channels.
-        paths[playingPath].resumeFromRest(nonRealtime, twoSettings);
+        paths[playingPath].resumeFromRest(twoSettings);
         updateAutoGain(true);
         return;
     }
@@ -252,7 +273,7 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
     if (!paths[next].isPrepared())
         return;
     // The new path starts from rest on the current setting: what a path prepared now would play.
-    paths[next].resumeFromRest(nonRealtime, twoSettings);
+    paths[next].resumeFromRest(twoSettings);
     playingMode.store(mode, std::memory_order_relaxed);
     playingPath = next;
     updateAutoGain(true);
@@ -265,9 +286,9 @@ void SignalPath::switchIfFadedOut(bool nonRealtime) noexcept
 }
 
 template <typename Sample>
-void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept
+void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
-    const auto channels = block.getNumChannels();
+    const auto channels = block.numChannels;
     delayDryInput(block);
     matchDryInput(block);
     measure(inputMeter, block);
@@ -275,11 +296,11 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
     const bool midSide =
         channels >= 2 && playingMode.load(std::memory_order_relaxed) == control_profile::StereoMode::midSide;
     if (midSide)
-        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+        for (std::size_t j = 0; j < block.numSamples; ++j)
         {
             // M = (L + R) / 2, S = (L - R) / 2; decoded as L = M + S, R = M - S.
-            auto& left = block.getChannelPointer(0)[j];
-            auto& right = block.getChannelPointer(1)[j];
+            auto& left = block.channel(0)[j];
+            auto& right = block.channel(1)[j];
             const double l = static_cast<double>(left), r = static_cast<double>(right);
             left = static_cast<Sample>(0.5 * (l + r));
             right = static_cast<Sample>(0.5 * (l - r));
@@ -293,22 +314,22 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
     }
     applyAutoGain(block);
     if (midSide)
-        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+        for (std::size_t j = 0; j < block.numSamples; ++j)
         {
-            auto& mid = block.getChannelPointer(0)[j];
-            auto& side = block.getChannelPointer(1)[j];
+            auto& mid = block.channel(0)[j];
+            auto& side = block.channel(1)[j];
             const double m = static_cast<double>(mid), d = static_cast<double>(side);
             mid = static_cast<Sample>(m + d);
             side = static_cast<Sample>(m - d);
         }
 
     // One trim value per host sample, shared by both channels.
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    for (std::size_t j = 0; j < block.numSamples; ++j)
     {
-        const auto gain = static_cast<Sample>(outputGain.getNextValue());
-        block.getChannelPointer(0)[j] *= gain;
+        const auto gain = static_cast<Sample>(outputGain.next());
+        block.channel(0)[j] *= gain;
         if (channels >= 2)
-            block.getChannelPointer(1)[j] *= gain;
+            block.channel(1)[j] *= gain;
     }
     fadeForQualityChange(block);
     mixWithDelayedInput(block, hostBypassed);
@@ -316,76 +337,76 @@ void SignalPath::processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypa
 }
 
 template <typename Sample>
-void SignalPath::measure(dsp::LevelMeter& meter, const juce::dsp::AudioBlock<Sample>& block) noexcept
+void SignalPath::measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const Sample* channels[2] = {block.getChannelPointer(0),
-                                 block.getNumChannels() > 1 ? block.getChannelPointer(1) : nullptr};
-    meter.measure(channels, std::min<std::size_t>(block.getNumChannels(), 2), block.getNumSamples());
+    const Sample* channels[2] = {block.channel(0),
+                                 block.numChannels > 1 ? block.channel(1) : nullptr};
+    meter.measure(channels, std::min<std::size_t>(block.numChannels, 2), block.numSamples);
 }
 
-template <typename Sample> void SignalPath::applyAutoGain(juce::dsp::AudioBlock<Sample>& block) noexcept
+template <typename Sample> void SignalPath::applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), autoGain.size());
+    const auto channels = std::min<std::size_t>(block.numChannels, autoGain.size());
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
         auto& gain = autoGain[ch];
         // At unity, still (Auto Gain off), the samples are left exactly as they are.
-        if (!gain.isSmoothing() && gain.getCurrentValue() == 1.0)
+        if (!gain.isGliding() && gain.value() == 1.0)
             continue;
-        Sample* samples = block.getChannelPointer(ch);
-        for (std::size_t j = 0; j < block.getNumSamples(); ++j)
-            samples[j] = static_cast<Sample>(static_cast<double>(samples[j]) * gain.getNextValue());
+        Sample* samples = block.channel(ch);
+        for (std::size_t j = 0; j < block.numSamples; ++j)
+            samples[j] = static_cast<Sample>(static_cast<double>(samples[j]) * gain.next());
     }
     if (channels == 1)
-        autoGain[1].skip(static_cast<int>(block.getNumSamples()));
+        autoGain[1].skip(static_cast<int>(block.numSamples));
 }
 
 template <typename Sample>
-void SignalPath::fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept
+void SignalPath::fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     const bool muting = switchPending();
     if (!muting && qualityFadePosition == qualityFadeLength)
         return;
     const double length = static_cast<double>(qualityFadeLength);
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    for (std::size_t j = 0; j < block.numSamples; ++j)
     {
         if (muting)
             qualityFadePosition -= qualityFadePosition > 0 ? 1 : 0;
         else
             qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
         const double gain = static_cast<double>(qualityFadePosition) / length;
-        for (std::size_t ch = 0; ch < block.getNumChannels(); ++ch)
-            block.getChannelPointer(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
+        for (std::size_t ch = 0; ch < block.numChannels; ++ch)
+            block.channel(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept
+template <typename Sample> void SignalPath::applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     // At 0 dB, still, the samples are left exactly as they are.
-    if (!inputGain.isSmoothing() && inputGain.getCurrentValue() == 1.0)
+    if (!inputGain.isGliding() && inputGain.value() == 1.0)
         return;
-    const auto channels = block.getNumChannels();
-    for (std::size_t j = 0; j < block.getNumSamples(); ++j)
+    const auto channels = block.numChannels;
+    for (std::size_t j = 0; j < block.numSamples; ++j)
     {
-        const double gain = inputGain.getNextValue();
+        const double gain = inputGain.next();
         for (std::size_t ch = 0; ch < channels; ++ch)
-            block.getChannelPointer(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.getChannelPointer(ch)[j]) * gain);
+            block.channel(ch)[j] =
+                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
+template <typename Sample> void SignalPath::delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const auto length = block.getNumSamples();
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
+    const auto length = block.numSamples;
+    const auto channels = std::min<std::size_t>(block.numChannels, dryDelay.size());
     const auto size = dryDelay[0].size();
     std::size_t position = dryDelayPosition;
     double glide = dryGlide;
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
-        const Sample* in = block.getChannelPointer(ch);
-        double* out = dryPiece.getWritePointer(static_cast<int>(ch));
+        const Sample* in = block.channel(ch);
+        double* out = dryPiece[ch].data();
         auto& line = dryDelay[ch];
         position = dryDelayPosition;
         glide = dryGlide;
@@ -411,10 +432,10 @@ template <typename Sample> void SignalPath::delayDryInput(const juce::dsp::Audio
     dryGlide = glide;
 }
 
-template <typename Sample> void SignalPath::matchDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept
+template <typename Sample> void SignalPath::matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     auto& path = paths[playingPath];
-    const bool blending = mix.isSmoothing() || mix.getTargetValue() < 1.0;
+    const bool blending = mix.isGliding() || mix.targetValue() < 1.0;
     if (!path.hasMatchedDry() || !blending)
     {
         matchedRunning = false;
@@ -427,44 +448,43 @@ template <typename Sample> void SignalPath::matchDryInput(const juce::dsp::Audio
         matchedShare = 0.0;
         matchedRunning = true;
     }
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), 2);
-    const auto length = block.getNumSamples();
+    const auto channels = std::min<std::size_t>(block.numChannels, 2);
+    const auto length = block.numSamples;
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
-        const Sample* in = block.getChannelPointer(ch);
-        double* out = matchedPiece.getWritePointer(static_cast<int>(ch));
+        const Sample* in = block.channel(ch);
+        double* out = matchedPiece[ch].data();
         for (std::size_t i = 0; i < length; ++i)
             out[i] = static_cast<double>(in[i]);
     }
-    path.matchDry(juce::dsp::AudioBlock<double>(matchedPiece)
-                      .getSubsetChannelBlock(0, channels)
-                      .getSubBlock(0, length));
+    std::array<double*, 2> pointers{matchedPiece[0].data(), matchedPiece[1].data()};
+    path.matchDry({pointers.data(), channels, length});
 }
 
 template <typename Sample>
-void SignalPath::mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept
+void SignalPath::mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
     const double target = hostBypassed ? 1.0 : 0.0;
-    if (bypassMix == 0.0 && target == 0.0 && !mix.isSmoothing() && mix.getCurrentValue() == 1.0)
+    if (bypassMix == 0.0 && target == 0.0 && !mix.isGliding() && mix.value() == 1.0)
         return; // processed, as always
-    const auto channels = std::min<std::size_t>(block.getNumChannels(), dryDelay.size());
-    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    const auto channels = std::min<std::size_t>(block.numChannels, dryDelay.size());
+    for (std::size_t i = 0; i < block.numSamples; ++i)
     {
         bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)
                                  : std::max(0.0, bypassMix - bypassMixStep);
-        const double processed = mix.getNextValue();
+        const double processed = mix.next();
         if (matchedRunning)
         {
-            const bool restingAtZero = processed == 0.0 && !mix.isSmoothing();
+            const bool restingAtZero = processed == 0.0 && !mix.isGliding();
             matchedShare = restingAtZero ? std::max(0.0, matchedShare - matchedStep)
                                          : std::min(1.0, matchedShare + matchedStep);
         }
         const double share = matchedRunning ? matchedShare : 0.0;
         for (std::size_t ch = 0; ch < channels; ++ch)
         {
-            auto& sample = block.getChannelPointer(ch)[i];
+            auto& sample = block.channel(ch)[i];
             // The input delayed by the latency: what the host's bypass gives, and 0 % Mix.
-            const double delayed = dryPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+            const double delayed = dryPiece[ch][i];
             if (bypassMix == 1.0 || (processed == 0.0 && share == 0.0))
             {
                 sample = static_cast<Sample>(delayed);
@@ -473,7 +493,7 @@ void SignalPath::mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool 
             double mixed = static_cast<double>(sample);
             if (processed < 1.0)
             {
-                const double matched = matchedPiece.getSample(static_cast<int>(ch), static_cast<int>(i));
+                const double matched = matchedPiece[ch][i];
                 const double dry = share > 0.0 ? delayed + (matched - delayed) * share : delayed;
                 mixed = dry + (mixed - dry) * processed;
             }

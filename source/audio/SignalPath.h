@@ -2,12 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "audio/Glide.h"
 #include "audio/QualityPath.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/circuit/CircuitHealth.h"
 #include "state/ParameterMapping.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -47,11 +46,11 @@ public:
 
     // Audio thread, once per block before `process`: the setting to play and the noise seeds.
     void setSetting(const DspSettings& setting, Seeds seeds) noexcept;
-    // Audio thread: the first `channels` channels of `buffer`, in place. Pieces longer than the
-    // prepared block size are processed in turn.
-    void process(juce::AudioBuffer<float>& buffer, int channels, bool hostBypassed,
+    // Audio thread: the first `channels` channels of `buffer` (at most two), in place. Pieces longer
+    // than the prepared block size are processed in turn.
+    void process(dsp::AudioBlockView<float> buffer, std::size_t channels, bool hostBypassed,
                  bool nonRealtime) noexcept;
-    void process(juce::AudioBuffer<double>& buffer, int channels, bool hostBypassed,
+    void process(dsp::AudioBlockView<double> buffer, std::size_t channels, bool hostBypassed,
                  bool nonRealtime) noexcept;
 
     // Any thread: the latency of the path that plays, in host samples, and its Quality.
@@ -94,29 +93,35 @@ public:
     }
 
 private:
+    // Offline, the newest requests compiled first; then the block, live or not, without a lock or an
+    // allocation (RealtimeSanitizer checks everything below from here on).
     template <typename Sample>
-    void processAll(juce::AudioBuffer<Sample>& buffer, int channels, bool hostBypassed,
+    void processAll(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
                     bool nonRealtime) noexcept;
     template <typename Sample>
-    void processPiece(juce::dsp::AudioBlock<Sample> block, bool hostBypassed) noexcept;
-    template <typename Sample> void delayDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
-    template <typename Sample> void applyInputTrim(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    template <typename Sample> void fadeForQualityChange(juce::dsp::AudioBlock<Sample>& block) noexcept;
-    template <typename Sample> void applyAutoGain(juce::dsp::AudioBlock<Sample>& block) noexcept;
+    void processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed) noexcept
+        HESKO_NONBLOCKING;
     template <typename Sample>
-    void mixWithDelayedInput(juce::dsp::AudioBlock<Sample>& block, bool hostBypassed) noexcept;
+    void processPiece(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
+    template <typename Sample> void delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample> void applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample> void applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
     // The Mix's dry share through the playing path's filters, while a Mix below 100 % needs it.
-    template <typename Sample> void matchDryInput(const juce::dsp::AudioBlock<Sample>& block) noexcept;
+    template <typename Sample> void matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     // The mode the setting asks for on this track: Stereo unless there are two channels.
-    control_profile::StereoMode wantedMode() const noexcept;
+    control_profile::StereoMode wantedMode() const noexcept HESKO_NONBLOCKING;
     // Whether the playing path must fade out for a change of Quality or Stereo Mode.
-    bool switchPending() const noexcept;
+    bool switchPending() const noexcept HESKO_NONBLOCKING;
     // How many samples of the next piece may play before such a change switches.
-    std::size_t samplesUntilSwitch() const noexcept;
+    std::size_t samplesUntilSwitch() const noexcept HESKO_NONBLOCKING;
     // Between pieces: to the other path or mode once the playing one has faded out.
-    void switchIfFadedOut(bool nonRealtime) noexcept;
+    void switchIfFadedOut() noexcept HESKO_NONBLOCKING;
     // The auto gain's targets from the circuits heard now; `jump`: at once, without a glide.
-    void updateAutoGain(bool jump) noexcept;
+    void updateAutoGain(bool jump) noexcept HESKO_NONBLOCKING;
 
     // One path prepared per Quality; the audio thread plays one and switches at a change.
     std::array<QualityPath, 2> paths;
@@ -133,19 +138,19 @@ private:
     DspSettings setting{};
 
     // Audio thread: the output and input trims as linear gains, gliding over 20 ms at the host rate.
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> outputGain;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGain;
+    audio::Glide<audio::GlideShape::multiplicative> outputGain;
+    audio::Glide<audio::GlideShape::multiplicative> inputGain;
     // Audio thread: the auto gain of each setting's channel (both the first's in Stereo), gliding like
     // the trims; and the processed share of the Mix, gliding linearly over 20 ms.
-    std::array<juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative>, 2> autoGain;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> mix;
+    std::array<audio::Glide<audio::GlideShape::multiplicative>, 2> autoGain;
+    audio::Glide<audio::GlideShape::linear> mix;
     std::array<std::atomic<float>, 2> autoGainCorrectionDb{};
     // Audio thread to the editor: the levels in (before the input trim) and out (what the host gets),
     // and the valve stages' drive, the largest since the editor last looked.
     dsp::LevelMeter inputMeter, outputMeter;
     std::atomic<float> drivePeakDb{0.0f};
     template <typename Sample>
-    static void measure(dsp::LevelMeter& meter, const juce::dsp::AudioBlock<Sample>& block) noexcept;
+    static void measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
 
     // Audio thread: the processed signal's gain around a change of Quality or mode, position / length, faded
     // out over 5 ms to the switch and back in over 5 ms after it.
@@ -162,14 +167,14 @@ private:
     std::size_t dryPreviousLatency = 0;
     double dryGlide = 1.0; // 1: read at dryLatency only
     double dryGlideStep = 1.0;
-    juce::AudioBuffer<double> dryPiece;
+    std::array<std::vector<double>, 2> dryPiece;
     double bypassMix = 0.0;
     double bypassMixStep = 1.0;
     bool lastHostBypass = false;
     // Audio thread: the dry share through Standard's filters (one piece of it), whether it runs, and
     // how much of the dry share it is: 1 while the Mix is off 0 %, gliding to 0 over 20 ms once the Mix
     // rests at 0 % (which is the delayed input itself) and from 0 when it starts cold.
-    juce::AudioBuffer<double> matchedPiece;
+    std::array<std::vector<double>, 2> matchedPiece;
     bool matchedRunning = false;
     double matchedShare = 0.0;
     double matchedStep = 1.0;

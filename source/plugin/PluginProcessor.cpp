@@ -112,18 +112,23 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     juce::ScopedNoDenormals noDenormals;
     midi.clear();
     updateDspParameters();
+    const hesko::dsp::AudioBlockView<Sample> view{buffer.getArrayOfWritePointers(),
+                                                  static_cast<std::size_t>(buffer.getNumChannels()),
+                                                  static_cast<std::size_t>(buffer.getNumSamples())};
     // Not prepared yet (or released), or no circuit could be prepared: the input passes through,
     // untouched and untrimmed, and nothing is compiled or started from the audio thread.
     if (!prepared || dspBypassed.load(std::memory_order_relaxed))
     {
-        signalPath.process(buffer, 0, hostBypassed, isNonRealtime());
+        signalPath.process(view, 0, hostBypassed, isNonRealtime());
         return;
     }
     const int inputs = getTotalNumInputChannels();
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
-    signalPath.process(buffer, inputs, hostBypassed, isNonRealtime());
+    signalPath.process(view, static_cast<std::size_t>(inputs), hostBypassed, isNonRealtime());
 }
+template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
+template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
 
 void AmberslopeAudioProcessor::reset()
 {

@@ -106,7 +106,7 @@ double decibelsToGain(float decibels) noexcept
     return d > -100.0 ? std::pow(10.0, d / 20.0) : 0.0;
 }
 
-bool approximatelySameGain(double a, double b) noexcept
+bool approximatelySameGain(double a, double b) noexcept HESKO_NONBLOCKING
 {
     if (!std::isfinite(a) || !std::isfinite(b))
         return a == b;

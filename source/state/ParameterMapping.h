@@ -4,6 +4,7 @@
 
 #include "dsp/ControlProfile.h"
 #include "dsp/ProgramEqParameters.h"
+#include "dsp/Realtime.h"
 #include "state/ParameterTable.h"
 
 #include <array>
@@ -38,6 +39,6 @@ double decibelsToGain(float decibels) noexcept;
 
 // The smoother's notion of "the same target": within the smallest normal double or one epsilon of the
 // larger magnitude; non-finite values only when exactly equal.
-bool approximatelySameGain(double a, double b) noexcept;
+bool approximatelySameGain(double a, double b) noexcept HESKO_NONBLOCKING;
 
 } // namespace hesko

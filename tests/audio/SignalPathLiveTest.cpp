@@ -9,7 +9,7 @@
 #include "dsp/circuit/PassiveCompilationWorker.h"
 #include "state/ParameterMapping.h"
 
-#include "AudioBlockAdapter.h"
+#include "HostBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +198,11 @@ std::vector<LiveCase> liveCases()
         cases.push_back({"CompareSwitchedInDual", {{a, 20}, {b, 30}}, 60.0});
     }
     return cases;
+}
+
+void PrintTo(const LiveCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
 class SignalPathLive : public ::testing::TestWithParam<LiveCase>

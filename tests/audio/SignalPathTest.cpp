@@ -5,6 +5,8 @@
 #include "audio/SignalPath.h"
 #include "state/ParameterMapping.h"
 
+#include "HostBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,18 +35,17 @@ std::vector<double> play(SignalPath& path, const DspSettings& setting, int block
                          std::size_t& at, const std::function<void(int)>& beforeBlock = {})
 {
     std::vector<double> out;
-    juce::AudioBuffer<float> buffer(2, block);
+    std::vector<std::vector<float>> buffer(2, std::vector<float>(static_cast<std::size_t>(block)));
     for (int b = 0; b < blocks; ++b)
     {
         if (beforeBlock)
             beforeBlock(b);
-        for (int i = 0; i < block; ++i, ++at)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample(ch, i, static_cast<float>(0.3 * std::sin(0.13 * static_cast<double>(at))));
+        for (std::size_t i = 0; i < buffer[0].size(); ++i, ++at)
+            for (auto& channel : buffer)
+                channel[i] = static_cast<float>(0.3 * std::sin(0.13 * static_cast<double>(at)));
         path.setSetting(setting, {});
-        path.process(buffer, 2, bypassed, true);
-        for (int i = 0; i < block; ++i)
-            out.push_back(buffer.getSample(0, i));
+        hesko::testing::processBlock(path, buffer, bypassed, true);
+        out.insert(out.end(), buffer[0].begin(), buffer[0].end());
     }
     return out;
 }
@@ -60,9 +61,8 @@ TEST(SignalPath, BypassedItIsTheInputDelayedByItsLatency)
         EXPECT_EQ(latency, quality == Quality::high ? 104 : 6);
         std::size_t at = 0;
         // Prepared while the host bypassed: bypassed from the first sample.
-        juce::AudioBuffer<float> warm(2, 1);
-        warm.clear();
-        path.process(warm, 2, true, true);
+        std::vector<std::vector<float>> warm(2, std::vector<float>(1, 0.0f));
+        hesko::testing::processBlock(path, warm, true, true);
         path.prepare(48000.0, 2, 128, boosted(quality), {});
         const auto out = play(path, boosted(quality), 20, 128, true, at);
         for (std::size_t n = static_cast<std::size_t>(latency); n < out.size(); ++n)
@@ -79,19 +79,17 @@ TEST(SignalPath, NonAudioInputBecomesSilence)
 {
     SignalPath path;
     path.prepare(48000.0, 2, 64, boosted(), {});
-    juce::AudioBuffer<double> buffer(2, 64);
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(), 1e30})
     {
-        buffer.clear();
-        buffer.setSample(0, 10, bad);
-        buffer.setSample(1, 20, bad);
+        std::vector<std::vector<double>> buffer(2, std::vector<double>(64, 0.0));
+        buffer[0][10] = bad;
+        buffer[1][20] = bad;
         path.setSetting(boosted(), {});
-        path.process(buffer, 2, false, true);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 64; ++i)
-                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)) &&
-                            std::abs(buffer.getSample(ch, i)) < 1e-3);
+        hesko::testing::processBlock(path, buffer, false, true);
+        for (const auto& channel : buffer)
+            for (const double sample : channel)
+                ASSERT_TRUE(std::isfinite(sample) && std::abs(sample) < 1e-3);
     }
 }
 
@@ -106,13 +104,12 @@ TEST(SignalPath, AChangeOfQualitySwitchesWhereItsFadeEnds)
         path.prepare(48000.0, 2, block, boosted(Quality::standard), {});
         std::size_t at = 0;
         play(path, boosted(Quality::standard), 4, block, false, at);
-        juce::AudioBuffer<float> one(2, 1);
         std::size_t played = 0;
         while (path.getPlayingLatency() == 6 && played < 1000)
         {
-            one.clear();
+            std::vector<std::vector<float>> one(2, std::vector<float>(1, 0.0f));
             path.setSetting(boosted(Quality::high), {});
-            path.process(one, 2, false, true);
+            hesko::testing::processBlock(path, one, false, true);
             ++played;
         }
         EXPECT_EQ(played, 240u) << "switched after the fade-out, not before";
@@ -133,18 +130,16 @@ std::vector<std::vector<double>> playChannels(SignalPath& path, const DspSetting
                                               std::size_t from = 0)
 {
     std::vector<std::vector<double>> out(static_cast<std::size_t>(channels));
-    juce::AudioBuffer<float> buffer(channels, 256);
+    std::vector<std::vector<float>> buffer(static_cast<std::size_t>(channels), std::vector<float>(256));
     for (std::size_t start = 0; start < length; start += 256)
     {
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample(ch, i,
-                                 static_cast<float>(input(ch, from + start + static_cast<std::size_t>(i))));
+        for (std::size_t ch = 0; ch < buffer.size(); ++ch)
+            for (std::size_t i = 0; i < 256; ++i)
+                buffer[ch][i] = static_cast<float>(input(static_cast<int>(ch), from + start + i));
         path.setSetting(setting, {});
-        path.process(buffer, channels, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < 256; ++i)
-                out[static_cast<std::size_t>(ch)].push_back(buffer.getSample(ch, i));
+        hesko::testing::processBlock(path, buffer, false, true);
+        for (std::size_t ch = 0; ch < buffer.size(); ++ch)
+            out[ch].insert(out[ch].end(), buffer[ch].begin(), buffer[ch].end());
     }
     return out;
 }

@@ -180,9 +180,11 @@ TEST(Vst3StateTorture, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
                                       static_cast<unsigned char>(length >> 24)};
         block.append(size, 4);
         block.append(text.c_str(), text.size() + 1);
-        hesko::test::runOnStackOf(std::size_t{1} << 20, [&]
-                                  { plugin.instance->setStateInformation(block.getData(),
-                                                                         static_cast<int>(block.getSize())); });
+        // The message thread runs meanwhile, as a host's does: the wrapper may hand work to it.
+        hesko::test::runOnStackOf(
+            std::size_t{1} << 20,
+            [&] { plugin.instance->setStateInformation(block.getData(), static_cast<int>(block.getSize())); },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); });
         EXPECT_EQ(values(*plugin.instance), valuesBefore);
         EXPECT_EQ(saved(*plugin.instance), before);
     }

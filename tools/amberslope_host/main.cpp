@@ -18,6 +18,7 @@
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
 #include "state/FactoryPresets.h"
+#include "state/ParameterText.h"
 #include "state/ParameterIds.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,17 +60,12 @@ void printHelp()
            "  amberslope-host --help | --version\n"
            "\n"
            "  info lists the parameters with the IDs --set takes, and the programs --program takes.\n"
-           "  --set ID=VALUE sets a parameter in its own units: lowFrequency 20|30|60|100 (Hz),\n"
-           "    highBoostFrequency 3|4|5|8|10|12|16 and highAttenFrequency 5|10|20 (kHz), lowBoost, "
-           "lowAtten,\n"
-           "    highBoost, highBandwidth, highAtten 0 to 10, eqIn and analogNoise on|off, outputGain -12 to "
-           "12\n"
-           "    (dB), quality Standard|High, inputGain -24 to 12 (dB), stereoMode Stereo|Dual|Mid/Side, the\n"
-           "    second setting as the first's IDs with 2 (lowBoost2, ..., eqIn2), autoGain on|off, mix 0 to\n"
-           "    100 (%). A value outside is refused.\n"
-           "  --program NAME starts from a factory program (both settings); --set then adjusts it (Input,\n"
-           "    Quality, Analog Noise, Stereo Mode, Auto Gain and Mix, which a program leaves alone, are\n"
-           "    set before it).\n"
+           "  --set ID=VALUE sets a parameter in its own units, written as a host takes it (12k, 6,25, -3 dB,\n"
+           "    a switch's label or position); a value outside its range or between a switch's positions\n"
+           "    is refused. The IDs and what they take are listed below.\n"
+           "  --program NAME starts from a factory program (both settings and its Level Match); --set then\n"
+           "    adjusts it (the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix,\n"
+           "    which a program leaves alone, are set before it).\n"
            "  picture with --signal plays it through first, so that the meters show it.\n"
            "  render writes what a DAW's bounce holds (the latency removed, nothing cut off) as 24-bit PCM,\n"
            "    or with --float as 32-bit float, which keeps a peak above full scale whole; a 24-bit render\n"
@@ -87,7 +83,12 @@ void printHelp()
            "    this program (../lib/lv2/Amberslope.lv2 with --format lv2), ~/.vst3/Amberslope.vst3\n"
            "    (~/.lv2/Amberslope.lv2), and for the program in its build tree, the build's own plug-in.\n"
            "  Exit status: 0 done, 1 the plug-in found cannot be loaded or an output cannot be written,\n"
-           "    2 a command line that cannot be carried out (the message says why).\n";
+           "    2 a command line that cannot be carried out (the message says why).\n"
+           "\n"
+           "Parameters (--set ID=VALUE):\n";
+    for (const auto& row : hesko::parameters::table)
+        std::cout << "  " << juce::String(row.id.data(), row.id.size()).paddedRight(' ', 28)
+                  << hesko::parameters::whatItTakes(row) << "\n";
 }
 
 // A command line that cannot be carried out: one line saying why, one saying where to read on.
@@ -452,9 +453,9 @@ std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File
     return o.has("--plugin") ? refuse(message) : fail(message);
 }
 
-// A program leaves Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix as they are: those are
-// set before it (so that it
-// still reads unedited); every other --set comes after it and adjusts it. `carryIn` runs after each of
+// A program leaves the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix as
+// they are: those are set before it (so that it still reads unedited); every other --set comes after it
+// and adjusts it. `carryIn` runs after each of
 // the two stages, so that a hosted plug-in has taken the program before anything adjusts it.
 template <typename CarryIn>
 std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o, CarryIn&& carryIn)

@@ -227,15 +227,23 @@ void AutomatedPassiveEq::reset() noexcept
 
 void AutomatedPassiveEq::resumeFromRest(bool nonRealtime)
 {
+    if (nonRealtime)
+        compileNewestNow();
+    resumeFromRestOnNewest();
+}
+
+void AutomatedPassiveEq::compileNewestNow()
+{
+    if (prepared)
+        worker().runExclusive([this] { serviceLatestSynchronously(); });
+}
+
+void AutomatedPassiveEq::resumeFromRestOnNewest() noexcept HESKO_NONBLOCKING
+{
     if (!prepared)
         return;
-    if (nonRealtime)
-        worker().runExclusive([this] { serviceLatestSynchronously(); });
     CompiledCircuit newest;
-    bool received = false;
-    while (compiledQueue.tryPop(newest))
-        received = true;
-    if (received)
+    if (compiledQueue.tryPopNewest(newest))
     {
         transitioning = false;
         circuits[activeIndex] = newest.equalizer;
@@ -350,10 +358,15 @@ void AutomatedPassiveEq::serviceLatestSynchronously() noexcept
 
 void AutomatedPassiveEq::beginBlock(bool nonRealtime)
 {
+    if (nonRealtime)
+        compileNewestNow();
+    takeNewest();
+}
+
+void AutomatedPassiveEq::takeNewest() noexcept HESKO_NONBLOCKING
+{
     if (!prepared)
         return; // nothing to hand over, and no worker to start from the audio thread
-    if (nonRealtime)
-        worker().runExclusive([this] { serviceLatestSynchronously(); });
     if (!transitioning)
         startTransitionIfReady();
 }
@@ -370,10 +383,7 @@ void AutomatedPassiveEq::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
         endTransition();
     }
     CompiledCircuit newest;
-    bool received = false;
-    while (compiledQueue.tryPop(newest))
-        received = true;
-    if (!received)
+    if (!compiledQueue.tryPopNewest(newest))
         return;
     circuits[activeIndex] = newest.equalizer;
     receivedSequence = incomingSequence = newest.sequence;
@@ -383,10 +393,7 @@ void AutomatedPassiveEq::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
 void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
 {
     CompiledCircuit newest;
-    bool received = false;
-    while (compiledQueue.tryPop(newest))
-        received = true;
-    if (!received)
+    if (!compiledQueue.tryPopNewest(newest))
         return;
 
     auto& incoming = circuits[incomingIndex];

@@ -77,6 +77,14 @@ public:
     public:
         bool tryPush(const CompiledCircuit& circuit) noexcept HESKO_NONBLOCKING;
         bool tryPop(CompiledCircuit& out) noexcept HESKO_NONBLOCKING;
+        // Every circuit waiting, the newest kept in `out`; false when none was.
+        bool tryPopNewest(CompiledCircuit& out) noexcept HESKO_NONBLOCKING
+        {
+            bool received = false;
+            while (tryPop(out))
+                received = true;
+            return received;
+        }
         // Only while no other thread can use the queue.
         void clear() noexcept;
         std::uint64_t size() const noexcept HESKO_NONBLOCKING
@@ -108,6 +116,11 @@ public:
     // Audio thread, after a pause in which this EQ played nothing: from rest on the newest circuit
     // compiled for it (offline, the newest request compiled now), with no fade, as if just prepared.
     void resumeFromRest(bool nonRealtime);
+    // The same without compiling: never locks.
+    void resumeFromRestOnNewest() noexcept HESKO_NONBLOCKING;
+    // Audio thread, offline rendering only: the newest request compiled now, under the worker's mutex,
+    // and offered like a circuit the worker compiled (nothing happens when it is compiled already).
+    void compileNewestNow();
 
     // Audio thread, every block in which this EQ plays nothing (the other Quality's path, the second
     // setting in Stereo): takes every circuit compiled for it and keeps the newest as the one it would
@@ -120,6 +133,8 @@ public:
     // Audio thread, once per block before any sample. Offline it compiles the newest request first
     // (taking the worker's mutex); then it may start a cross-fade.
     void beginBlock(bool nonRealtime);
+    // The hand-off alone: may start a cross-fade to the newest circuit offered; never locks.
+    void takeNewest() noexcept HESKO_NONBLOCKING;
 
     // Audio thread, per sample: the active circuit, cross-faded into the incoming one while a
     // transition runs.

@@ -15,8 +15,7 @@ void processBlock(SignalPath& path, std::vector<std::vector<Sample>>& channels, 
     std::vector<Sample*> pointers;
     for (auto& channel : channels)
         pointers.push_back(channel.data());
-    juce::AudioBuffer<Sample> buffer(pointers.data(), static_cast<int>(pointers.size()),
-                                     static_cast<int>(channels.front().size()));
-    path.process(buffer, static_cast<int>(pointers.size()), bypassed, nonRealtime);
+    path.process(dsp::AudioBlockView<Sample>{pointers.data(), pointers.size(), channels.front().size()},
+                 pointers.size(), bypassed, nonRealtime);
 }
 } // namespace hesko::testing
