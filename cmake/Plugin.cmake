@@ -18,7 +18,7 @@ juce_add_plugin(Amberslope
     BUNDLE_ID "audio.hesko.amberslope"
     PLUGIN_MANUFACTURER_CODE Hsko
     PLUGIN_CODE HskP
-    VERSION 0.5.0
+    VERSION ${PROJECT_VERSION}
     FORMATS VST3 LV2 Standalone
     VST3_CATEGORIES Fx EQ
     LV2URI "${AMBERSLOPE_LV2_URI}"

@@ -350,6 +350,12 @@ void expectEachControlReads(const LuaRun& run, const std::string& phase, const V
     {
         const auto& label = labelOf.at(id);
         const auto found = read.find(label);
+        // A parameter hosts must not automate (Quality) has no automation control in Ardour.
+        if (!hesko::parameters::find(id)->automatable)
+        {
+            EXPECT_EQ(found, read.end()) << "Ardour offers \"" << label << "\" (" << id << ") for automation";
+            continue;
+        }
         if (found == read.end() || found->second.size() != 1)
         {
             ADD_FAILURE() << "Ardour has " << (found == read.end() ? 0 : found->second.size())

@@ -455,8 +455,8 @@ std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File
 
 // A program leaves the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix as
 // they are: those are set before it (so that it still reads unedited); every other --set comes after it
-// and adjusts it. `carryIn` runs after each of
-// the two stages, so that a hosted plug-in has taken the program before anything adjusts it.
+// and adjusts it. `carryIn` runs after each stage, so that a hosted plug-in has taken the program before
+// anything adjusts it.
 template <typename CarryIn>
 std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o, CarryIn&& carryIn)
 {
@@ -486,6 +486,15 @@ std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o,
         plugin.setCurrentProgram(names.indexOf(o.program));
     }
     carryIn();
+    // JUCE's LV2 host takes a program as a preset, restoring the plug-in's state from it, and with it
+    // what was set before: that is set again (for a VST3 it still holds).
+    const auto* hosted = dynamic_cast<const juce::AudioPluginInstance*>(&plugin);
+    if (o.program.isNotEmpty() && hosted != nullptr && hosted->getPluginDescription().pluginFormatName == "LV2")
+    {
+        if (const auto refused = set(true))
+            return refused;
+        carryIn();
+    }
     if (const auto refused = set(false))
         return refused;
     carryIn();
