@@ -2,11 +2,14 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // Real-time factor of processBlock (audio seconds per processing second) and the cost of each stage.
+#include "dsp/Oversampler.h"
+#include "dsp/OversamplerDesign.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -187,17 +190,17 @@ BENCHMARK(stereoModeCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 // The stages alone, per 512-sample stereo host block at 48 kHz (4x: 2048 processing frames).
 void stageOversampling(benchmark::State& state)
 {
-    juce::dsp::Oversampling<float> oversampler(
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler.initProcessing(blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    buffer.clear();
-    juce::dsp::AudioBlock<float> block(buffer);
+    hesko::dsp::Oversampler<float> oversampler;
+    oversampler.prepare(hesko::dsp::OversamplerDesign::standard(48000.0), 2, static_cast<std::size_t>(blockSize));
+    std::vector<std::vector<float>> buffer(2, std::vector<float>(static_cast<std::size_t>(blockSize), 0.0f));
+    std::array<float*, 2> channels{buffer[0].data(), buffer[1].data()};
+    std::array<const float*, 2> input{buffer[0].data(), buffer[1].data()};
     for (auto _ : state)
     {
-        auto up = oversampler.processSamplesUp(block);
-        benchmark::DoNotOptimize(up.getChannelPointer(0));
-        oversampler.processSamplesDown(block);
+        constexpr auto frames = static_cast<std::size_t>(blockSize);
+        auto up = oversampler.processUp({input.data(), 2, frames});
+        benchmark::DoNotOptimize(up.channel(0));
+        oversampler.processDown({channels.data(), 2, frames});
     }
 }
 BENCHMARK(stageOversampling)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/StateValidation.h"
+#include "state/FactoryPresets.h"
 #include "state/ParameterTable.h"
 #include "state/XmlLimits.h"
 
@@ -291,6 +292,36 @@ void addPredatedParameters(juce::ValueTree& node, const std::vector<ParameterRan
         }
 }
 
+// Before version 5 a factory program's level match was its output trim. Where a setting still holds
+// the program it names with that very trim (and Auto Gain off, with which a program left the trim at
+// 0 dB), the match moves to Level Match and the trim to 0 dB: the same gain, so it sounds as it did,
+// and the next program replaces the match as a program always did, while a trim the user set stays.
+void moveProgramTrimToLevelMatch(juce::ValueTree& node)
+{
+    static const juce::Identifier idKey("id"), valueKey("value");
+    const auto name = node.getProperty(keys::presetName).toString();
+    if (!presets::isFactoryName(name))
+        return;
+    const auto valueOf = [&node](const char* id) -> std::optional<double>
+    {
+        const auto entry = node.getChildWithProperty(idKey, juce::String(id));
+        if (!entry.isValid())
+            return std::nullopt;
+        return static_cast<double>(entry.getProperty(valueKey));
+    };
+    const auto trim = valueOf(parameter_ids::outputGain);
+    const auto autoGain = valueOf(parameter_ids::autoGain);
+    for (const auto& preset : presets::factoryPresets())
+        if (name == preset.name && trim && autoGain && *autoGain < 0.5 && *trim != 0.0 &&
+            *trim == static_cast<double>(preset.levelMatch))
+        {
+            node.getChildWithProperty(idKey, juce::String(parameter_ids::outputGain))
+                .setProperty(valueKey, 0.0, nullptr);
+            node.getChildWithProperty(idKey, juce::String(parameter_ids::levelMatch))
+                .setProperty(valueKey, static_cast<double>(preset.levelMatch), nullptr);
+        }
+}
+
 StateReading readText(const std::optional<juce::String>& text, const std::vector<ParameterRange>& parameters)
 {
     StateReading reading;
@@ -332,10 +363,14 @@ StateReading readText(const std::optional<juce::String>& text, const std::vector
     if (!hasValidAdditions(tree, parameters, holds))
         return reading;
     addPredatedParameters(tree, parameters, holds);
+    if (holds < 5)
+        moveProgramTrimToLevelMatch(tree);
     if (auto compare = tree.getChildWithName(keys::compare); compare.isValid())
     {
         auto setting = compare.getChild(0);
         addPredatedParameters(setting, parameters, holds);
+        if (holds < 5)
+            moveProgramTrimToLevelMatch(setting);
     }
 
     tree.setProperty(versionKey, currentStateVersion, nullptr);

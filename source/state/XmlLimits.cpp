@@ -2,8 +2,69 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/XmlLimits.h"
 
+#include <optional>
+
 namespace hesko::state
 {
+namespace
+{
+bool isSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether `c` may be part of an element's or an attribute's name here: anything but markup, quotes,
+// '=' and spaces.
+bool isNameChar(char c) noexcept
+{
+    return !isSpace(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
+}
+
+// The position of the '>' that ends the opening tag whose name starts at `from`, or nothing when the
+// tag is not plainly well formed.
+std::optional<std::size_t> tagEnd(std::string_view text, std::size_t from) noexcept
+{
+    std::size_t at = from;
+    const auto skipName = [&]
+    {
+        const auto start = at;
+        while (at < text.size() && isNameChar(text[at]))
+            ++at;
+        return at > start;
+    };
+    const auto skipSpace = [&]
+    {
+        while (at < text.size() && isSpace(text[at]))
+            ++at;
+    };
+    if (!skipName())
+        return std::nullopt;
+    for (;;)
+    {
+        skipSpace();
+        if (at >= text.size())
+            return std::nullopt;
+        if (text[at] == '>')
+            return at;
+        if (text[at] == '/')
+            return at + 1 < text.size() && text[at + 1] == '>' ? std::optional(at + 1) : std::nullopt;
+        if (!skipName())
+            return std::nullopt;
+        skipSpace();
+        if (at >= text.size() || text[at] != '=')
+            return std::nullopt;
+        ++at;
+        skipSpace();
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+            return std::nullopt;
+        const auto closing = text.find(text[at], at + 1);
+        if (closing == std::string_view::npos)
+            return std::nullopt;
+        at = closing + 1;
+    }
+}
+} // namespace
+
 bool keepsWithinXmlLimits(std::string_view text, XmlLimits limits) noexcept
 {
     std::size_t depth = 0;
@@ -40,21 +101,15 @@ bool keepsWithinXmlLimits(std::string_view text, XmlLimits limits) noexcept
         {
             if (++elements > limits.mostElements)
                 return false;
-            // To the tag's end, over quoted attribute values (which may hold '>').
-            std::size_t j = i + 1;
-            char quote = 0;
-            for (; j < text.size(); ++j)
-            {
-                const char c = text[j];
-                if (quote != 0)
-                    quote = c == quote ? 0 : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-            if (j == text.size())
+            // To the tag's end: its name, then attributes as name="value" or name='value' (a value
+            // may hold '>'), then '>' or '/>'. Anything a reader might take up otherwise (a quote that
+            // opens no value, a value without quotes, a name without a value, a '<' inside the tag)
+            // is never in our documents and is refused: a reader that left the tag early would go on
+            // to recurse through whatever follows.
+            const auto end = tagEnd(text, i + 1);
+            if (!end)
                 return false;
+            const std::size_t j = *end;
             if (text[j - 1] != '/' && ++depth > limits.deepest)
                 return false;
             i = j + 1;

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "../AudioTestSupport.h"
 #include "../LoudnessMeter.h"
+#include "../SmallStack.h"
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -299,5 +300,43 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     EXPECT_NEAR(plainOf(instance, "lowBoost"), 7.25f, 1e-3);
     EXPECT_NEAR(plainOf(instance, "inputGain"), -6.5f, 1e-3);
     EXPECT_EQ(instance.getCurrentProgram(), 0);
+}
+
+// A state nested thousands of elements deep, handed to the plug-in through the host on a thread with a
+// host's small stack (1 MB): refused whole before the XML reader could recurse through it, nothing
+// changed. Plainly nested, and hidden behind a quote that a lenient reader leaves the tag at.
+TEST(Vst3State, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    restoreThroughTheHost(instance, fixture("v5-level-match.state"));
+    letTheHostDeliver(instance);
+    const auto before = ourStateOf(instance);
+
+    auto hidden = hesko::test::nestedDocument(30000);
+    hidden.insert(hidden.find("<a>"), "<a b=x\"");
+    hidden.insert(hidden.rfind("</HeskoParameters>"), "\">");
+    for (const auto& text : {hesko::test::nestedDocument(4000), hesko::test::nestedDocument(30000),
+                             hesko::test::nestedDocument(140000), hidden})
+    {
+        SCOPED_TRACE(text.size());
+        // The framework's binary wrapper around the text: "VC2!", its length, the text, a zero byte.
+        juce::MemoryBlock block;
+        block.append("VC2!", 4);
+        const auto length = static_cast<juce::uint32>(text.size() + 1);
+        const unsigned char size[] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                      static_cast<unsigned char>(length >> 16),
+                                      static_cast<unsigned char>(length >> 24)};
+        block.append(size, 4);
+        block.append(text.c_str(), text.size() + 1);
+        // The message thread runs meanwhile, as a host's does: the wrapper may hand work to it.
+        hesko::test::runOnStackOf(
+            std::size_t{1} << 20, [&] { restoreThroughTheHost(instance, block); },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); });
+        letTheHostDeliver(instance);
+        EXPECT_EQ(ourStateOf(instance), before);
+    }
 }
 } // namespace

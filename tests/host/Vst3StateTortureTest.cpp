@@ -3,7 +3,6 @@
 //
 // State as strict hosts handle it, through the real VST3: saved and restored from a background thread
 // while audio runs and the editor is open, round trips of random settings, and garbage rejected whole.
-#include "../SmallStack.h"
 #include "HostTortureSupport.h"
 
 #include <atomic>
@@ -157,36 +156,4 @@ TEST(Vst3StateTorture, SaveAndRestoreFromABackgroundThreadWhileProcessingWithThe
     stateFromABackgroundThread<double>(Precision::twice);
 }
 
-// A state nested thousands of elements deep, restored on a host's small stack (1 MB): refused whole
-// before the XML reader could recurse through it, nothing changed.
-TEST(Vst3StateTorture, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
-{
-    auto plugin = loadHosted(Precision::single, rate, 256);
-    ASSERT_NE(plugin.instance, nullptr);
-    std::mt19937 rng(53);
-    randomise(*plugin.instance, rng);
-    const auto before = saved(*plugin.instance);
-    const auto valuesBefore = values(*plugin.instance);
-    for (const std::size_t levels : {std::size_t{4000}, std::size_t{30000}, std::size_t{140000}})
-    {
-        SCOPED_TRACE(levels);
-        // The framework's binary wrapper around the text: "VC2!", its length, the text, a zero byte.
-        const auto text = hesko::test::nestedDocument(levels);
-        juce::MemoryBlock block;
-        block.append("VC2!", 4);
-        const auto length = static_cast<juce::uint32>(text.size() + 1);
-        const unsigned char size[] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                                      static_cast<unsigned char>(length >> 16),
-                                      static_cast<unsigned char>(length >> 24)};
-        block.append(size, 4);
-        block.append(text.c_str(), text.size() + 1);
-        // The message thread runs meanwhile, as a host's does: the wrapper may hand work to it.
-        hesko::test::runOnStackOf(
-            std::size_t{1} << 20,
-            [&] { plugin.instance->setStateInformation(block.getData(), static_cast<int>(block.getSize())); },
-            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); });
-        EXPECT_EQ(values(*plugin.instance), valuesBefore);
-        EXPECT_EQ(saved(*plugin.instance), before);
-    }
-}
 } // namespace

@@ -705,13 +705,64 @@ TEST(PluginState, AStateWithStereoModesLoadsWithItsValues)
     const auto other = processor.getOtherCompareSetting();
     EXPECT_EQ(other[hesko::presets::indexOf("stereoMode")], 1.0f);
     EXPECT_EQ(other[hesko::presets::indexOf("highAtten2")], 8.0f);
-    EXPECT_EQ(other[hesko::presets::indexOf("levelMatch")], 0.0f);
+    // B ("Bass: deeper, less honk", Auto Gain off) held its program's match as its trim: now its Level
+    // Match, the same gain.
+    EXPECT_EQ(other[hesko::presets::indexOf("levelMatch")], -0.5f);
+    EXPECT_EQ(other[hesko::presets::indexOf("outputGain")], 0.0f);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     AmberslopeAudioProcessor again;
     again.setStateInformation(resaved.getData(), static_cast<int>(resaved.getSize()));
     EXPECT_EQ(again.getCurrentSetting(), processor.getCurrentSetting());
     EXPECT_EQ(again.getOtherCompareSetting(), other);
+}
+
+// In a state from before Level Match, a factory program's trim moves to Level Match where it is still
+// the program's own (Auto Gain off): the same gain, and the next program replaces it as programs always
+// did. A trim the user changed, or a program chosen with Auto Gain on (the trim then at 0 dB), stays.
+TEST(PluginState, AnOlderProgramsTrimBecomesItsLevelMatch)
+{
+    const struct
+    {
+        const char* what;
+        const char* presetName;
+        const char* trim;
+        const char* autoGain;
+        float expectedTrim, expectedMatch;
+    } cases[] = {
+        {"the program's own trim", "Kick: deep lift", "-3.0", "0", 0.0f, -3.0f},
+        {"a trim the user changed", "Kick: deep lift", "-2.5", "0", -2.5f, 0.0f},
+        {"chosen with Auto Gain on", "Kick: deep lift", "0.0", "1", 0.0f, 0.0f},
+        {"not a factory program", "Mine", "-3.0", "0", -3.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const char* version : {"3", "4"})
+        {
+            StateText s;
+            s.version = version;
+            // Every control the version holds, at its default.
+            for (const auto& row : hesko::parameters::table)
+                if (row.sinceVersion <= std::stoi(version) && !s.values.count(std::string(row.id)))
+                    s.values[std::string(row.id)] = std::to_string(row.defaultValue);
+            s.values["outputGain"] = c.trim;
+            if (std::string(version) == "4")
+                s.values["autoGain"] = c.autoGain;
+            else if (std::string(c.autoGain) == "1")
+                continue; // no Auto Gain before version 4
+            s.rootExtra = std::string(R"( program="1" presetName=")") + c.presetName + R"(" presetEdited="0")";
+            AmberslopeAudioProcessor processor;
+            const auto block = wrap(s.xml());
+            processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+            ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+            EXPECT_EQ(plain(processor, "outputGain"), c.expectedTrim);
+            EXPECT_EQ(plain(processor, "levelMatch"), c.expectedMatch);
+            const auto heard = hesko::mapParameters(processor.getCurrentSetting()).outputGain;
+            const auto saved = hesko::decibelsToGain(std::stof(c.trim));
+            EXPECT_NEAR(heard, std::string(c.autoGain) == "1" ? 1.0 : saved, 1e-12) << "it sounds as it did";
+        }
+    }
 }
 
 // A state of this version (a program's level match apart from the user's trim, Dual, B from the older

@@ -60,6 +60,11 @@ TEST(XmlLimits, CountsNestingAndElementsAsTheReaderWouldMeetThem)
         {"a comment that never ends", "<r><!-- open", false},
         {"a tag that never ends", "<r><a x=\"1", false},
         {"an instruction that never ends", "<?xml version=\"1.0\"", false},
+        {"a quote where no value is due", "<r><a\"" + nested(5) + "\"></r>", false},
+        {"a value without quotes, then a quote", "<r><a b=x\"" + nested(5) + "\"></r>", false},
+        {"a name without a value", "<r><a b></a></r>", false},
+        {"a '<' inside a tag", "<r><a b=\"1\" <a></a></r>", false},
+        {"spaces around '=' and a self-closing end", "<r><a b = '1' c=\"2\" /></r>", true},
         {"plain text", "just some words", true},
         {"nothing", "", true},
     };
