@@ -34,6 +34,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/OwnedTimer.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/Vst3HostNotice.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
     ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp

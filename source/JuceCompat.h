@@ -7,6 +7,18 @@
 
 #include <memory>
 
+// A processor that inherits juce::VST3ClientExtensions says so with this in its class: JUCE 8 asks
+// through a virtual accessor, JUCE 7 finds the extensions by a cast.
+#if JUCE_MAJOR_VERSION >= 8
+#define HESKO_VST3_EXTENSIONS_ARE_THIS                                                                      \
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override                                           \
+    {                                                                                                        \
+        return this;                                                                                         \
+    }
+#else
+#define HESKO_VST3_EXTENSIONS_ARE_THIS
+#endif
+
 // The one place that knows where JUCE 7 and JUCE 8 differ in what this project uses.
 namespace hesko::juce_compat
 {

@@ -159,7 +159,9 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
     session.recalling(getProgramName(index), false);
     applySetting(hesko::presets::programValues(index, store.read()));
     session.setProgram(index);
+    // Hosts keep their own copies of the values: told at once, from the message thread.
     announceParametersToLv2Host();
+    vst3Notice.everyValueChanged();
 }
 
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)

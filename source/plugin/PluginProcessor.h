@@ -4,7 +4,9 @@
 
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
+#include "JuceCompat.h"
 #include "plugin/OwnedTimer.h"
+#include "plugin/Vst3HostNotice.h"
 #include "state/ParameterTable.h"
 #include "state/ParameterMapping.h"
 #include "state/InstanceSeeds.h"
@@ -25,9 +27,13 @@
 // per-instance noise seeds and the audio path (over-sampling, the automated passive EQ, one make-up
 // amplifier per channel, down-sampling, output trim).
 class AmberslopeAudioProcessor : public juce::AudioProcessor,
+                                 public juce::VST3ClientExtensions,
                                  private juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    HESKO_VST3_EXTENSIONS_ARE_THIS
+    // The VST3 wrapper's host handler: after a program change the host is told every value changed.
+    void setIComponentHandler(Steinberg::FUnknown* handler) override { vst3Notice.setHandler(handler); }
     // `workerAccess`: where the circuit compiler's worker comes from (the process-wide one by default;
     // a test double in tests that make it refuse to start).
     explicit AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess = nullptr);
@@ -209,6 +215,7 @@ private:
     std::unique_ptr<hesko::OwnedTimer> latencyReporter;
     // Set when no circuit could be prepared; read by the editor on the message thread.
     std::atomic<bool> dspBypassed{false};
+    Vst3HostNotice vst3Notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessor)
 };

@@ -339,4 +339,33 @@ TEST(Vst3State, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
         EXPECT_EQ(ourStateOf(instance), before);
     }
 }
+
+// A program chosen through the host's program parameter: the host's own copy of every value is the
+// plug-in's right after (the host is told every value changed), as a host reading them back, or a
+// validator comparing them, sees it.
+TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    const auto& parameters = instance.getParameters();
+    auto* program = parameters[parameters.size() - 1];
+    ASSERT_EQ(program->getName(100), "Program");
+    for (const int chosen : {7, 2, 16, 0})
+    {
+        SCOPED_TRACE(chosen);
+        program->setValueNotifyingHost(static_cast<float>(chosen) /
+                                       static_cast<float>(instance.getNumPrograms() - 1));
+        letTheHostDeliver(instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        for (const auto& row : hesko::parameters::table)
+        {
+            auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
+            ASSERT_NE(hosted, nullptr);
+            const float normalised = (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
+            EXPECT_NEAR(hosted->getValue(), normalised, 1e-4) << row.id;
+        }
+    }
+}
 } // namespace
