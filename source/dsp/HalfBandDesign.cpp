@@ -134,7 +134,7 @@ std::vector<double> designEquiripple(double transitionWidth, double stopbandDb)
     const int n = static_cast<int>(std::lround(
         std::ceil((stopbandDb - 18.18840664 * edge + 33.64775300) / (18.54155181 * edge - 29.13196871))));
     if (n < 1)
-        throw std::invalid_argument("half-band FIR: specification too loose for the design formulas");
+        throw std::invalid_argument("half-band FIR: transition too wide or stop band too shallow for the design formulas");
     const double dn = static_cast<double>(n);
     const double kp = (dn * edge - 1.57111377 * dn + 0.00665857) / (-1.01927560 * dn + 0.37221484);
     const double a = (0.01525753 * dn + 0.03682344 + 9.24760314 / dn) * kp + 1.01701407 + 0.73512298 / dn;

@@ -83,13 +83,13 @@ void Oversampler<Sample>::prepare(const OversamplerDesign& design, std::size_t c
     for (std::size_t s = 0; s < newStages.size(); ++s)
     {
         auto& stage = newStages[s];
-        const auto& spec = design.stages[s];
+        const auto& wanted = design.stages[s];
         stage.filter = design.filter;
         stage.maximumInput = stageInput;
         if (design.filter == OversamplerDesign::Filter::polyphaseAllpass)
         {
-            const auto up = half_band::designPolyphaseAllpass(spec.upTransition, spec.upStopbandDb);
-            const auto down = half_band::designPolyphaseAllpass(spec.downTransition, spec.downStopbandDb);
+            const auto up = half_band::designPolyphaseAllpass(wanted.upTransition, wanted.upStopbandDb);
+            const auto down = half_band::designPolyphaseAllpass(wanted.downTransition, wanted.downStopbandDb);
             stage.upDirect = narrowed<Sample>(up.direct);
             stage.upDelayed = narrowed<Sample>(up.delayed);
             stage.downDirect = narrowed<Sample>(down.direct);
@@ -109,8 +109,8 @@ void Oversampler<Sample>::prepare(const OversamplerDesign& design, std::size_t c
                     half.push_back(static_cast<Sample>(taps[k]));
                 return half;
             };
-            const auto upTaps = half_band::designEquiripple(spec.upTransition, spec.upStopbandDb);
-            const auto downTaps = half_band::designEquiripple(spec.downTransition, spec.downStopbandDb);
+            const auto upTaps = half_band::designEquiripple(wanted.upTransition, wanted.upStopbandDb);
+            const auto downTaps = half_band::designEquiripple(wanted.downTransition, wanted.downStopbandDb);
             stage.upTaps = evenHalf(upTaps);
             stage.downTaps = evenHalf(downTaps);
             // An even tap reaches 2 n + 1 lower-rate samples back; the centre tap, n + 1 odd samples back.

@@ -13,7 +13,6 @@
 #include "ResponsePlot.h"
 #include "TestSignals.h"
 #include "WavInput.h"
-#include "dsp/Controls.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
@@ -684,7 +683,7 @@ double outputTrimOf(const Options& o)
         if (setting->first == ids::outputGain)
             if (const auto db = hesko::control_profile::parseHostText(ids::outputGain, setting->second))
                 return *db;
-    return hesko::dsp::control_defaults::Controls::outputTrimDefaultDb;
+    return hesko::parameters::row(ids::outputGain).defaultValue;
 }
 
 // Says how far a 24-bit render went over full scale, and how to keep it: the output trim lowered by
