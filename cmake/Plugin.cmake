@@ -34,7 +34,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/OwnedTimer.cpp
-    ${PROJECT_SOURCE_DIR}/source/plugin/Vst3HostNotice.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/Vst3HostLink.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
     ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp
@@ -177,6 +177,12 @@ add_dependencies(Amberslope_LV2 amberslope-lv2-fixup)
 add_custom_command(TARGET Amberslope_LV2 POST_BUILD
     COMMAND amberslope-lv2-fixup "$<TARGET_FILE_DIR:Amberslope_LV2>" "${AMBERSLOPE_LV2_URI}"
     VERBATIM)
+
+# Beside JUCE's VST3 wrapper alone: what it cannot say of its program parameter.
+target_sources(Amberslope_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp)
+# Our own warnings for our code; the SDK's headers as the system's.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp PROPERTIES
+    COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS};-isystem;${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")

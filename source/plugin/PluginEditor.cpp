@@ -34,7 +34,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     : juce::AudioProcessorEditor(processor), processorRef(processor),
       dataFolder(hesko::presets::PresetLibrary::userDataFolder()),
       presetLibrary(hesko::presets::PresetLibrary::presetFolder(dataFolder),
-                    processor.stateParameterRanges()),
+                    hesko::state::parameterRanges()),
       userDefaults(dataFolder), responseCurve([&processor] { return processor.requestedEqualizer(); },
                                               [&processor] { return processor.requestedSecondEqualizer(); })
 {

@@ -19,9 +19,9 @@ std::atomic<std::uint64_t> nextNoiseInstanceId{1};
 } // namespace
 
 AmberslopeAudioProcessor::AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess)
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+    : Vst3HostLink(BusesProperties()
+                       .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                       .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier("HeskoParameters"), hesko::state::createParameterLayout()),
       seeds(nextNoiseInstanceId.fetch_add(1)), signalPath(workerAccess)
 {
@@ -142,11 +142,13 @@ juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
 
 int AmberslopeAudioProcessor::getNumPrograms()
 {
+    describeProgramList();
     return 1 + static_cast<int>(hesko::presets::factoryPresets().size());
 }
 
 int AmberslopeAudioProcessor::getCurrentProgram()
 {
+    describeProgramList();
     return session.getProgram();
 }
 
@@ -161,11 +163,12 @@ void AmberslopeAudioProcessor::setCurrentProgram(int index)
     session.setProgram(index);
     // Hosts keep their own copies of the values: told at once, from the message thread.
     announceParametersToLv2Host();
-    vst3Notice.everyValueChanged();
+    tellHostEveryValueChanged();
 }
 
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)
 {
+    describeProgramList();
     if (index == 0)
         return "Default";
     if (index > 0 && index < getNumPrograms())
@@ -219,12 +222,13 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
 {
     namespace keys = hesko::state::keys;
     // All or nothing: a state that fails any check leaves parameters, seeds and tree as they are.
-    const auto reading = hesko::state::readState(data, sizeInBytes, stateParameterRanges());
+    const auto reading = hesko::state::readState(data, sizeInBytes, hesko::state::parameterRanges());
     const auto program = reading.tree ? static_cast<int>(reading.tree->getProperty(keys::program, 0)) : 0;
     if (!reading.tree || program >= getNumPrograms())
     {
         // Nothing changes; the editor says why, once.
-        refusals.refused(reading.tree ? hesko::state::Refusal::unreadable : reading.refusal, reading.statedVersion);
+        refusals.refused(reading.tree ? hesko::state::Refusal::unreadable : reading.refusal,
+                         reading.statedVersion);
         return;
     }
     refusals.accepted();

@@ -2,14 +2,14 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "JuceCompat.h"
 #include "audio/SignalPath.h"
 #include "dsp/circuit/CircuitHealth.h"
-#include "JuceCompat.h"
 #include "plugin/OwnedTimer.h"
-#include "plugin/Vst3HostNotice.h"
-#include "state/ParameterTable.h"
-#include "state/ParameterMapping.h"
+#include "plugin/Vst3HostLink.h"
 #include "state/InstanceSeeds.h"
+#include "state/ParameterMapping.h"
+#include "state/ParameterTable.h"
 #include "state/SessionSetting.h"
 #include "state/SettingStore.h"
 #include "state/StateValidation.h"
@@ -26,14 +26,9 @@
 // The plug-in instance the host creates: identity, buses, the host parameters, the
 // per-instance noise seeds and the audio path (over-sampling, the automated passive EQ, one make-up
 // amplifier per channel, down-sampling, output trim).
-class AmberslopeAudioProcessor : public juce::AudioProcessor,
-                                 public juce::VST3ClientExtensions,
-                                 private juce::AudioProcessorValueTreeState::Listener
+class AmberslopeAudioProcessor : public Vst3HostLink, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    HESKO_VST3_EXTENSIONS_ARE_THIS
-    // The VST3 wrapper's host handler: after a program change the host is told every value changed.
-    void setIComponentHandler(Steinberg::FUnknown* handler) override { vst3Notice.setHandler(handler); }
     // `workerAccess`: where the circuit compiler's worker comes from (the process-wide one by default;
     // a test double in tests that make it refuse to start).
     explicit AmberslopeAudioProcessor(hesko::dsp::circuit::WorkerAccess workerAccess = nullptr);
@@ -95,12 +90,6 @@ public:
     // Any thread: the instance's noise seeds (never 0).
     std::uint32_t getLeftNoiseSeed() const noexcept { return seeds.left(); }
     std::uint32_t getRightNoiseSeed() const noexcept { return seeds.right(); }
-
-    // The ranges a restored state or a preset file must respect, in host order.
-    std::vector<hesko::state::ParameterRange> stateParameterRanges() const
-    {
-        return hesko::state::parameterRanges();
-    }
 
     // --- presets and the A/B compare (message thread; a save on any thread reads them) ---
     // The name of the preset the setting came from and whether a control has moved since.
@@ -215,7 +204,6 @@ private:
     std::unique_ptr<hesko::OwnedTimer> latencyReporter;
     // Set when no circuit could be prepared; read by the editor on the message thread.
     std::atomic<bool> dspBypassed{false};
-    Vst3HostNotice vst3Notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmberslopeAudioProcessor)
 };

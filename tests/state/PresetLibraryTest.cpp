@@ -52,7 +52,7 @@ protected:
     AmberslopeAudioProcessor processor;
     juce::File root = juce::File::createTempFile("amberslope-presets");
     juce::File folder = root.getChildFile("Presets");
-    PresetLibrary library{folder, processor.stateParameterRanges()};
+    PresetLibrary library{folder, hesko::state::parameterRanges()};
 };
 
 TEST_F(PresetFolder, SaveListRecallRenameAndDelete)

@@ -1,0 +1,83 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "plugin/Vst3HostLink.h"
+
+// The host interface's declarations only (the VST3 SDK as JUCE ships it): its identifiers are defined
+// in the VST3 wrapper, which alone hands a handler over.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+
+Vst3HostLink::~Vst3HostLink()
+{
+    cancelPendingUpdate();
+    setIComponentHandler(nullptr);
+}
+
+void Vst3HostLink::setIComponentHandler(Steinberg::FUnknown* newHandler)
+{
+    const std::lock_guard guard(lock);
+    if (newHandler != nullptr)
+        newHandler->addRef();
+    if (handler != nullptr)
+        handler->release();
+    handler = newHandler;
+}
+
+int32_t Vst3HostLink::queryIEditController(const Steinberg::TUID id, void** obj)
+{
+    describeProgramList();
+    return VST3ClientExtensions::queryIEditController(id, obj);
+}
+
+void Vst3HostLink::tellHostEveryValueChanged()
+{
+    valuesChanged = true;
+    triggerAsyncUpdate();
+}
+
+void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
+{
+    AudioProcessor::addListener(listener);
+    if (hesko::vst3::programListMarker == nullptr || listener == nullptr)
+        return;
+    {
+        const std::lock_guard guard(lock);
+        undescribed.push_back(listener);
+        anyUndescribed = true;
+    }
+}
+
+void Vst3HostLink::removeListener(juce::AudioProcessorListener* listener)
+{
+    {
+        const std::lock_guard guard(lock);
+        std::erase(undescribed, listener);
+        anyUndescribed = !undescribed.empty();
+    }
+    AudioProcessor::removeListener(listener);
+}
+
+void Vst3HostLink::describeProgramList()
+{
+    if (!anyUndescribed)
+        return;
+    const std::lock_guard guard(lock);
+    std::erase_if(undescribed, [](juce::AudioProcessorListener* listener)
+                  { return hesko::vst3::programListMarker(*listener); });
+    anyUndescribed = !undescribed.empty();
+}
+
+void Vst3HostLink::handleAsyncUpdate()
+{
+    if (!valuesChanged.exchange(false))
+        return;
+    const std::lock_guard guard(lock);
+    // The wrapper hands over the host's IComponentHandler itself, seen as its base.
+    if (auto* host = static_cast<Steinberg::Vst::IComponentHandler*>(handler))
+        host->restartComponent(Steinberg::Vst::kParamValuesChanged);
+}

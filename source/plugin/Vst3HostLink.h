@@ -1,0 +1,64 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "JuceCompat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace hesko::vst3
+{
+// Set by the VST3 module alone, which knows its controller's type: describes the program parameter of
+// `listener`, if it is the wrapper's controller, as a list. False while that controller has no
+// parameters yet (it listens before it builds them); true when done or when it is no controller.
+using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
+[[gnu::visibility("hidden")]] inline ProgramListMarker programListMarker = nullptr;
+} // namespace hesko::vst3
+
+// The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:
+// - after a program change, that every parameter's value changed (the host keeps its own copies of
+//   the values and reads them again only when told), from the message thread;
+// - that the program parameter is a list of programs, as VST3 asks of a program-change parameter.
+// The wrapper hands over the host's component handler and adds its controller as a listener; in other
+// formats neither happens, so nothing is said.
+class Vst3HostLink : public juce::AudioProcessor,
+                     public juce::VST3ClientExtensions,
+                     private juce::AsyncUpdater
+{
+public:
+    using juce::AudioProcessor::AudioProcessor;
+    ~Vst3HostLink() override;
+    HESKO_VST3_EXTENSIONS_ARE_THIS
+
+    // Any thread the wrapper calls it on: the host's component handler, or nothing. Held until the next
+    // one or the end.
+    void setIComponentHandler(Steinberg::FUnknown* handler) override;
+    int32_t queryIEditController(const Steinberg::TUID id, void** obj) override;
+
+    // The controller builds its parameters after it starts listening, so its program parameter is
+    // described at the next call the host makes through it that reaches the processor, on the host's
+    // own thread: reading the component's state into the controller (as hosts do before listing
+    // parameters), a program list or name, or another of the controller's interfaces.
+    void addListener(juce::AudioProcessorListener* listener) override;
+    void removeListener(juce::AudioProcessorListener* listener) override;
+
+protected:
+    // Any thread: the host is told on the message thread, soon after.
+    void tellHostEveryValueChanged();
+    // Any thread the host calls through the controller on; one atomic read once every controller is
+    // described. Called where the controller asks the processor for a program.
+    void describeProgramList();
+
+private:
+    void handleAsyncUpdate() override;
+
+    std::mutex lock;
+    Steinberg::FUnknown* handler = nullptr;
+    std::atomic<bool> valuesChanged{false};
+    std::vector<juce::AudioProcessorListener*> undescribed;
+    std::atomic<bool> anyUndescribed{false};
+};
