@@ -2,10 +2,10 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/SettingAttachment.h"
 
-SettingAttachment::SettingAttachment(juce::RangedAudioParameter& shown, juce::RangedAudioParameter& other,
-                                     std::function<bool()> isLinked)
-    : counterpart(other), linked(std::move(isLinked)),
-      attachment(shown,
+SettingAttachment::SettingAttachment(juce::RangedAudioParameter& shownParameter,
+                                     juce::RangedAudioParameter& other, std::function<bool()> isLinked)
+    : shown(shownParameter), counterpart(other), linked(std::move(isLinked)),
+      attachment(shownParameter,
                  [this](float plain)
                  {
                      const juce::ScopedValueSetter<bool> fromParameter(showingParameter, true);
@@ -14,8 +14,18 @@ SettingAttachment::SettingAttachment(juce::RangedAudioParameter& shown, juce::Ra
 {
 }
 
+float SettingAttachment::counterpartFor(float from, float to, float counterpartFrom) const
+{
+    if (shown.isDiscrete() || shown.isBoolean())
+        return to;
+    const auto& range = counterpart.getNormalisableRange();
+    return range.snapToLegalValue(juce::jlimit(range.start, range.end, counterpartFrom + (to - from)));
+}
+
 void SettingAttachment::beginMove()
 {
+    shownAtStart = plainOf(shown);
+    counterpartAtStart = plainOf(counterpart);
     attachment.beginGesture();
     counterpartMoving = linked();
     if (counterpartMoving)
@@ -26,7 +36,8 @@ void SettingAttachment::moveTo(float plain)
 {
     attachment.setValueAsPartOfGesture(plain);
     if (counterpartMoving)
-        counterpart.setValueNotifyingHost(counterpart.convertTo0to1(plain));
+        counterpart.setValueNotifyingHost(
+            counterpart.convertTo0to1(counterpartFor(shownAtStart, plain, counterpartAtStart)));
 }
 
 void SettingAttachment::endMove()
@@ -39,10 +50,11 @@ void SettingAttachment::endMove()
 
 void SettingAttachment::setByUser(float plain)
 {
+    const float from = plainOf(shown);
     attachment.setValueAsCompleteGesture(plain);
     if (!linked())
         return;
-    const float value = counterpart.convertTo0to1(plain);
+    const float value = counterpart.convertTo0to1(counterpartFor(from, plain, plainOf(counterpart)));
     if (value == counterpart.getValue())
         return;
     counterpart.beginChangeGesture();

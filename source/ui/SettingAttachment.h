@@ -9,7 +9,9 @@
 // One of the frames' controls bound to the EQ setting the panel shows, and through the link to the
 // other setting's counterpart: a move the user makes goes to both (one gesture each, a drag as a
 // whole); a change that comes from the parameter (automation, a recall, another setting shown) only
-// moves the control. Message thread only.
+// moves the control. A linked knob keeps the difference between the settings (the counterpart moves
+// by as much, clamped at its ends, and a drag back undoes the clamp); a linked choice or switch takes
+// the same position. Message thread only.
 class SettingAttachment
 {
 public:
@@ -44,8 +46,18 @@ protected:
     void setByUser(float plain);
 
 private:
+    static float plainOf(const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1(parameter.getValue());
+    }
+    // Where the counterpart goes when the shown control moves from `from` to `to`, the counterpart
+    // having been at `counterpartFrom`.
+    float counterpartFor(float from, float to, float counterpartFrom) const;
+
+    juce::RangedAudioParameter& shown;
     juce::RangedAudioParameter& counterpart;
     std::function<bool()> linked;
+    float shownAtStart = 0.0f, counterpartAtStart = 0.0f; // of the drag under way
     bool showingParameter = false;
     bool counterpartMoving = false;
     juce::ParameterAttachment attachment;

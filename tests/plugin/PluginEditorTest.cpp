@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <iostream>
 #include <optional>
@@ -1196,10 +1197,10 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     EXPECT_NEAR(knob.getValue(), 7.0, 1e-6) << "the knob shows the side setting";
     EXPECT_EQ(value("lowBoost"), 0.0f) << "the host's move of one setting leaves the other";
 
-    // Linked: a step from the keyboard moves both.
+    // Linked: a step from the keyboard moves both by as much.
     EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob));
     EXPECT_FLOAT_EQ(value("lowBoost2"), 8.0f);
-    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 1.0f);
 
     // Unlinked: only the shown one; the project keeps the choice.
     link.triggerClick();
@@ -1207,7 +1208,7 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     EXPECT_FALSE(processor.areSettingsLinked());
     EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob));
     EXPECT_FLOAT_EQ(value("lowBoost2"), 9.0f);
-    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 1.0f);
 
     // Both settings on the curve while they differ.
     auto& curve = child<ResponseCurve>(*editor, "responseCurve");
@@ -1222,9 +1223,9 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     hesko::test::setPlain(processor, "stereoMode", 0.0f);
     settle();
     EXPECT_FALSE(editor->showsSecondSetting());
-    EXPECT_NEAR(knob.getValue(), 8.0, 1e-6);
+    EXPECT_NEAR(knob.getValue(), 1.0, 1e-6);
     EXPECT_FLOAT_EQ(value("lowBoost2"), 9.0f);
-    EXPECT_FLOAT_EQ(value("lowBoost"), 8.0f);
+    EXPECT_FLOAT_EQ(value("lowBoost"), 1.0f);
     // The host moving the shown setting while linked moves only that one.
     hesko::test::setPlain(processor, "lowBoost", 3.0f);
     settle();
@@ -1236,6 +1237,100 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     EXPECT_FALSE(link.getToggleState());
     curve.refresh();
     EXPECT_FALSE(curve.showsSecond());
+}
+
+// A drag on `knob` by the mouse, `pixels` upwards in `steps` moves, as one gesture.
+void dragUp(juce::Slider& knob, int pixels, int steps = 4)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> start = knob.getLocalBounds().getCentre().toFloat();
+    const auto time = juce::Time::getCurrentTime();
+    const auto at = [&](juce::Point<float> position, bool dragged)
+    {
+        return juce::MouseEvent(source, position, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f,
+                                0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, time, start, time, 1, dragged);
+    };
+    knob.mouseDown(at(start, false));
+    for (int i = 1; i <= steps; ++i)
+        knob.mouseDrag(at(start.translated(0.0f, -static_cast<float>(pixels * i / steps)), true));
+    knob.mouseUp(at(start.translated(0.0f, -static_cast<float>(pixels)), true));
+}
+
+// LINK keeps the difference between the two settings: turning it on changes no value; a linked knob
+// moves the other setting's by as much (clamped at its ends, a drag undoing its own clamp); a linked
+// choice takes the same position.
+TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
+{
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto value = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    auto& link = child<juce::Button>(*editor, "linkButton");
+    auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    hesko::test::setPlain(processor, "stereoMode", 2.0f);
+    settle();
+    ASSERT_FALSE(editor->showsSecondSetting());
+
+    link.triggerClick(); // off
+    settle();
+    hesko::test::setPlain(processor, "lowBoost", 2.87f);
+    hesko::test::setPlain(processor, "lowBoost2", 0.0f);
+    settle();
+    link.triggerClick(); // on again
+    settle();
+    ASSERT_TRUE(processor.areSettingsLinked());
+    EXPECT_FLOAT_EQ(value("lowBoost"), 2.87f) << "turning LINK on changes nothing";
+    EXPECT_FLOAT_EQ(value("lowBoost2"), 0.0f) << "turning LINK on changes nothing";
+
+    const struct
+    {
+        const char* what;
+        float shown, other;
+        std::function<void()> move;
+        float shownAfter, otherAfter;
+    } cases[] = {
+        {"a step from the keyboard", 3.0f, 1.0f,
+         [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob); }, 4.0f, 2.0f},
+        {"a step past the other's end", 3.0f, 9.5f,
+         [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob); }, 4.0f, 10.0f},
+        {"a step down, the other at its end", 3.0f, 0.0f,
+         [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey), &knob); }, 2.0f, 0.0f},
+        {"a double-click to the default", 6.0f, 4.0f, [&] { knob.setValue(knob.getDoubleClickReturnValue()); },
+         0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        hesko::test::setPlain(processor, "lowBoost", c.shown);
+        hesko::test::setPlain(processor, "lowBoost2", c.other);
+        settle();
+        c.move();
+        settle();
+        EXPECT_NEAR(value("lowBoost"), c.shownAfter, 1e-4);
+        EXPECT_NEAR(value("lowBoost2"), c.otherAfter, 1e-4);
+    }
+
+    // A drag moves both by as much, all the way; past the other's end it waits there, and the drag
+    // back brings it to where it was.
+    hesko::test::setPlain(processor, "lowBoost", 2.0f);
+    hesko::test::setPlain(processor, "lowBoost2", 7.0f);
+    settle();
+    dragUp(knob, 60);
+    settle();
+    const float moved = value("lowBoost") - 2.0f;
+    ASSERT_GT(moved, 1.0f);
+    EXPECT_NEAR(value("lowBoost2"), std::min(10.0f, 7.0f + moved), 0.011f);
+    dragUp(knob, -60);
+    settle();
+    EXPECT_NEAR(value("lowBoost2") - value("lowBoost"), 5.0f, 0.02f) << "the difference is back";
+
+    // A choice takes the same position.
+    auto& box = child<juce::ComboBox>(*editor, "lowFrequencyBox");
+    hesko::test::setPlain(processor, "lowFrequency", 1.0f);
+    hesko::test::setPlain(processor, "lowFrequency2", 0.0f);
+    settle();
+    box.setSelectedItemIndex(3);
+    settle();
+    EXPECT_FLOAT_EQ(value("lowFrequency"), 3.0f);
+    EXPECT_FLOAT_EQ(value("lowFrequency2"), 3.0f);
 }
 
 // The meters and the drive lamp show what the audio thread measured; Auto Gain's correction is read out
