@@ -1,0 +1,14 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ui/PlotAxes.h"
+
+// Something the response view draws behind its curves (the analyser's spectra), in the view's
+// frequency axis; it keeps its own level scale within the plot's area. Message thread only.
+class PlotLayer
+{
+public:
+    virtual ~PlotLayer() = default;
+    virtual void paintLayer(juce::Graphics& g, const PlotAxes& axes) = 0;
+};
