@@ -35,6 +35,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/plugin/PluginEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/OwnedTimer.cpp
     ${PROJECT_SOURCE_DIR}/source/plugin/Vst3HostLink.cpp
+    ${PROJECT_SOURCE_DIR}/source/plugin/PanelConnection.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/state/ControlLabels.cpp
     ${PROJECT_SOURCE_DIR}/source/state/StateValidation.cpp

@@ -35,8 +35,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
       dataFolder(hesko::presets::PresetLibrary::userDataFolder()),
       presetLibrary(hesko::presets::PresetLibrary::presetFolder(dataFolder),
                     hesko::state::parameterRanges()),
-      userDefaults(dataFolder), responseCurve([&processor] { return processor.requestedEqualizer(); },
-                                              [&processor] { return processor.requestedSecondEqualizer(); })
+      userDefaults(dataFolder), responseCurve([this] { return connection.requestedEqualizer(); },
+                                              [this] { return connection.requestedSecondEqualizer(); })
 {
     setLookAndFeel(&lookAndFeel);
     setSize(panelWidth, panelHeight);
@@ -381,7 +381,7 @@ void AmberslopeAudioProcessorEditor::refreshCorrectionReadout()
     // What Auto Gain corrects (or would), from the settings as the curve computed them, so it shows
     // at once, with or without audio running; per setting when two are heard; dimmed while it is off.
     // Worked out at the rate the chosen Quality runs its circuits at, as the audio path does.
-    responseCurve.setLoudnessRate(processorRef.getProcessingRate(processorRef.requestedQuality()));
+    responseCurve.setLoudnessRate(connection.processingRate());
     responseCurve.refresh();
     const auto mode = settingSelector.getMode();
     using hesko::control_profile::StereoMode;

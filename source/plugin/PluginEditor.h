@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "plugin/PanelConnection.h"
 #include "state/PresetLibrary.h"
 #include "state/UserDefaults.h"
 #include "ui/CompareButtons.h"
@@ -107,6 +108,7 @@ private:
     void showMenu(juce::PopupMenu menu, juce::Component* target);
 
     AmberslopeAudioProcessor& processorRef;
+    PanelConnection connection{processorRef}; // what the panel's parts see of the plug-in
     VintageLookAndFeel lookAndFeel;     // outlives every child below
     juce::TooltipWindow tooltips{this}; // the notice's whole text on hovering it
 
@@ -131,8 +133,8 @@ private:
     StatusLine statusLine;
     ValueReadout readout;
     NoticeLine notices;
-    PresetBar presetBar{processorRef, presetLibrary, notices};
-    CompareButtons compareButtons{processorRef, notices, [this] { presetBar.refresh(); }};
+    PresetBar presetBar{connection, presetLibrary, notices};
+    CompareButtons compareButtons{connection, notices, [this] { presetBar.refresh(); }};
     ResponseCurve responseCurve;
     // The channels' row.
     PanelSelector stereoModeBox;

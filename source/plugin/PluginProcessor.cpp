@@ -189,6 +189,13 @@ void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& 
     applySetting(values);
 }
 
+void AmberslopeAudioProcessor::restoreSetting(const hesko::PlainParameterValues& values,
+                                              const hesko::state::SessionSetting::Snapshot& snapshot)
+{
+    store.write(values);
+    session.restore(snapshot);
+}
+
 void AmberslopeAudioProcessor::applySetting(const hesko::PlainParameterValues& values)
 {
     store.write(values);

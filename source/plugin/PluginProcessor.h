@@ -100,6 +100,10 @@ public:
     // A user preset: every control as stored, under the preset's name.
     void recallSetting(const hesko::PlainParameterValues& values, const juce::String& presetName);
     hesko::PlainParameterValues getCurrentSetting() const noexcept { return store.read(); }
+    // The panel's Undo: what the session keeps beside the controls, and both put back at once.
+    hesko::state::SessionSetting::Snapshot getSessionSnapshot() const { return session.snapshot(); }
+    void restoreSetting(const hesko::PlainParameterValues& values,
+                        const hesko::state::SessionSetting::Snapshot& snapshot);
     void markPresetEdited() noexcept { session.markEdited(); }
     // A and B: two complete settings, the inactive one kept in the session and in the state.
     bool isComparingB() const { return session.isComparingB(); }
@@ -120,29 +124,11 @@ public:
     }
     // The editor's display (one reader): levels in and out and the valve drive since its last look.
     hesko::SignalPath::Meters takeMeters() noexcept { return signalPath.takeMeters(); }
-    hesko::control_profile::StereoMode getPlayingStereoMode() const noexcept
-    {
-        return signalPath.getPlayingStereoMode();
-    }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
     {
         return hesko::mapParameters(store.read()).equalizer;
-    }
-    // Any thread: the Quality the parameters ask for.
-    hesko::control_profile::Quality requestedQuality() const noexcept
-    {
-        return hesko::mapParameters(store.read()).quality;
-    }
-    // Any thread: the second setting's record when it is heard (Dual or Mid/Side on two channels).
-    std::optional<hesko::dsp::ProgramEqParameters> requestedSecondEqualizer() const noexcept
-    {
-        const auto setting = hesko::mapParameters(store.read());
-        if (setting.stereoMode == hesko::control_profile::StereoMode::stereo ||
-            getTotalNumInputChannels() < 2)
-            return std::nullopt;
-        return setting.secondEqualizer;
     }
     // Audio thread: the setting the audio path plays, taken whole at the start of the last block.
     const hesko::DspSettings& getPlayingSetting() const noexcept { return playingSetting; }

@@ -21,6 +21,24 @@ void SessionSetting::recalling(const juce::String& newName, bool fromUser)
     user = fromUser;
 }
 
+SessionSetting::Snapshot SessionSetting::snapshot() const
+{
+    const std::lock_guard guard(lock);
+    return {{name, edited.load(std::memory_order_relaxed), user}, getProgram(), comparingB, other, isLinked()};
+}
+
+void SessionSetting::restore(const Snapshot& snapshot)
+{
+    const std::lock_guard guard(lock);
+    name = snapshot.mark.name;
+    user = snapshot.mark.user;
+    edited.store(snapshot.mark.edited, std::memory_order_relaxed);
+    setProgram(snapshot.program);
+    comparingB = snapshot.comparingB;
+    other = snapshot.other;
+    setLinked(snapshot.linked);
+}
+
 bool SessionSetting::isComparingB() const
 {
     const std::lock_guard guard(lock);

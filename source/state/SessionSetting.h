@@ -23,12 +23,27 @@ public:
         juce::String name{"Default"};
         bool edited = false;
         bool user = false; // one of the user's presets, not a factory program of that name
+        bool operator==(const Mark&) const = default;
     };
     struct Slot
     {
         PlainParameterValues values{};
         Mark mark;
+        bool operator==(const Slot&) const = default;
     };
+    // What the panel's Undo puts back besides the controls: the mark, the program, the compare and the
+    // link.
+    struct Snapshot
+    {
+        Mark mark;
+        int program = 0;
+        bool comparingB = false;
+        Slot other;
+        bool linked = true;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot);
 
     Mark getMark() const;
     // A recall (a program, a user preset, a save) is about to set every control: `name`, unedited.

@@ -2,12 +2,12 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/CompareButtons.h"
 
-#include "plugin/PluginProcessor.h"
+#include "ui/PanelHost.h"
 #include "ui/StripButton.h"
 
-CompareButtons::CompareButtons(AmberslopeAudioProcessor& processorToUse, NoticeLine& notices,
+CompareButtons::CompareButtons(PanelHost& hostToUse, NoticeLine& notices,
                                std::function<void()> switched)
-    : processor(processorToUse)
+    : host(hostToUse)
 {
     setComponentID("compareButtons");
     styleStripButton(compareButton, {}, "A/B compare");
@@ -16,14 +16,14 @@ CompareButtons::CompareButtons(AmberslopeAudioProcessor& processorToUse, NoticeL
     copyButton.setComponentID("copyButton");
     compareButton.onClick = [this, switched = std::move(switched)]
     {
-        processor.switchCompare();
+        host.switchCompare();
         refresh();
         switched();
     };
     copyButton.onClick = [this, &notices]
     {
-        processor.copyToOtherCompareSetting();
-        notices.show(juce::Result::ok(), juce::String("Copied to ") + (processor.isComparingB() ? "A" : "B"));
+        host.copyToOtherCompareSetting();
+        notices.show(juce::Result::ok(), juce::String("Copied to ") + (host.isComparingB() ? "A" : "B"));
     };
     int order = 1;
     for (auto* button : {&compareButton, &copyButton})
@@ -37,7 +37,7 @@ CompareButtons::CompareButtons(AmberslopeAudioProcessor& processorToUse, NoticeL
 
 void CompareButtons::refresh()
 {
-    const bool onB = processor.isComparingB();
+    const bool onB = host.isComparingB();
     compareButton.setButtonText(onB ? "B" : "A");
     compareButton.setToggleState(onB, juce::dontSendNotification);
     compareButton.setDescription(onB ? "Setting B is playing; click for A"

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class AmberslopeAudioProcessor;
+class PanelHost;
 
 // The A/B compare in the strip: which setting plays (click for the other) and a copy of it over the
 // other one. Message thread.
@@ -16,7 +16,7 @@ class CompareButtons : public juce::Component
 {
 public:
     // `switched` runs after a switch, for the parts that show the playing setting's preset.
-    CompareButtons(AmberslopeAudioProcessor& processor, NoticeLine& notices, std::function<void()> switched);
+    CompareButtons(PanelHost& host, NoticeLine& notices, std::function<void()> switched);
 
     // The buttons' texts for the setting that plays.
     void refresh();
@@ -25,5 +25,5 @@ public:
     juce::TextButton compareButton, copyButton;
 
 private:
-    AmberslopeAudioProcessor& processor;
+    PanelHost& host;
 };

@@ -2,12 +2,12 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/PresetBar.h"
 
-#include "plugin/PluginProcessor.h"
+#include "ui/PanelHost.h"
 #include "ui/StripButton.h"
 
-PresetBar::PresetBar(AmberslopeAudioProcessor& processorToUse, hesko::presets::PresetLibrary& libraryToUse,
+PresetBar::PresetBar(PanelHost& hostToUse, hesko::presets::PresetLibrary& libraryToUse,
                      NoticeLine& noticesToUse)
-    : processor(processorToUse), library(libraryToUse), notices(noticesToUse)
+    : host(hostToUse), library(libraryToUse), notices(noticesToUse)
 {
     setComponentID("presetBar");
     styleStripButton(previousButton, "<", "Previous preset");
@@ -41,7 +41,7 @@ void PresetBar::resized()
 
 juce::String PresetBar::displayText() const
 {
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     return mark.name + (mark.edited ? " (edited)" : "");
 }
 
@@ -54,17 +54,17 @@ juce::PopupMenu PresetBar::menu()
 {
     juce::PopupMenu menu;
     const auto safe = juce::Component::SafePointer(this);
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     menu.addSectionHeader("Factory");
-    for (int program = 0; program < processor.getNumPrograms(); ++program)
-        menu.addItem(processor.getProgramName(program), true,
-                     !mark.user && program == processor.getCurrentProgram() &&
-                         mark.name == processor.getProgramName(program),
+    for (int program = 0; program < host.programCount(); ++program)
+        menu.addItem(host.programName(program), true,
+                     !mark.user && program == host.currentProgram() &&
+                         mark.name == host.programName(program),
                      [safe, program]
                      {
                          if (safe != nullptr)
                          {
-                             safe->processor.selectProgram(program);
+                             safe->host.selectProgram(program);
                              safe->refresh();
                          }
                      });
@@ -114,7 +114,7 @@ juce::PopupMenu PresetBar::menu()
 void PresetBar::saveAs()
 {
     // A user preset's own name is offered (saving over it asks first); a factory name is not a choice.
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     dialogs->askForName(
         *getTopLevelComponent(), "Save preset", mark.user ? mark.name : juce::String(),
         [safe = juce::Component::SafePointer(this)](const juce::String& name)
@@ -140,7 +140,7 @@ void PresetBar::saveAs()
 
 void PresetBar::renameCurrent()
 {
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     if (!mark.user)
         return;
     dialogs->askForName(
@@ -168,7 +168,7 @@ void PresetBar::renameCurrent()
 
 void PresetBar::deleteCurrent()
 {
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     if (!mark.user)
         return;
     dialogs->confirm(*getTopLevelComponent(), "Delete preset",
@@ -183,18 +183,18 @@ void PresetBar::deleteCurrent()
 void PresetBar::step(int direction)
 {
     // Factory programs by index, then the readable user presets by name.
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     juce::StringArray userNames;
     for (const auto& entry : library.list())
         if (entry.readable)
             userNames.add(entry.name);
-    const int programs = processor.getNumPrograms();
+    const int programs = host.programCount();
     const int count = programs + userNames.size();
     const int user = mark.user ? userNames.indexOf(mark.name) : -1;
-    const int at = user >= 0 ? programs + user : processor.getCurrentProgram();
+    const int at = user >= 0 ? programs + user : host.currentProgram();
     const int next = ((at + direction) % count + count) % count;
     if (next < programs)
-        processor.selectProgram(next);
+        host.selectProgram(next);
     else
         notices.show(recallUserPreset(userNames[next - programs]), {});
     refresh();
@@ -208,17 +208,17 @@ juce::Result PresetBar::recallUserPreset(const juce::String& name)
     const auto loaded = library.load(entry->file);
     if (!loaded.values)
         return juce::Result::fail("\"" + name + "\" was not loaded: " + loaded.problem + ".");
-    processor.recallSetting(*loaded.values, name);
+    host.recallSetting(*loaded.values, name);
     refresh();
     return juce::Result::ok();
 }
 
 juce::Result PresetBar::saveUserPreset(const juce::String& name, Existing existing)
 {
-    const auto saved = library.save(name, processor.getCurrentSetting(), existing);
+    const auto saved = library.save(name, host.currentSetting(), existing);
     if (saved.wasOk())
         // The setting now is that preset, unedited.
-        processor.recallSetting(processor.getCurrentSetting(), name.trim());
+        host.recallSetting(host.currentSetting(), name.trim());
     notices.show(saved, "Saved \"" + name.trim() + "\"");
     refresh();
     return saved;
@@ -230,12 +230,12 @@ juce::Result PresetBar::renameUserPreset(const juce::String& name, const juce::S
     const auto entry = library.named(name);
     auto renamed = entry ? library.rename(*entry, newName, existing)
                          : juce::Result::fail("There is no preset called \"" + name + "\".");
-    const auto mark = processor.getPresetMark();
+    const auto mark = host.presetMark();
     if (renamed.wasOk() && mark.user && mark.name == name)
     {
-        processor.recallSetting(processor.getCurrentSetting(), newName.trim());
+        host.recallSetting(host.currentSetting(), newName.trim());
         if (mark.edited)
-            processor.markPresetEdited();
+            host.markPresetEdited();
     }
     notices.show(renamed, "Renamed \"" + name + "\" to \"" + newName.trim() + "\"");
     refresh();

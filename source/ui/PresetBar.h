@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class AmberslopeAudioProcessor;
+class PanelHost;
 
 // The presets in the strip: previous, the current preset's name (a menu of the factory programs, the
 // user's presets and the commands), next. Every command asks what it needs before it touches a file
@@ -18,7 +18,7 @@ class AmberslopeAudioProcessor;
 class PresetBar : public juce::Component
 {
 public:
-    PresetBar(AmberslopeAudioProcessor& processor, hesko::presets::PresetLibrary& library,
+    PresetBar(PanelHost& host, hesko::presets::PresetLibrary& library,
               NoticeLine& notices);
 
     // The factory programs, the user's presets (unreadable files greyed out, with the reason) and the
@@ -50,7 +50,7 @@ public:
     juce::TextButton previousButton, presetButton, nextButton;
 
 private:
-    AmberslopeAudioProcessor& processor;
+    PanelHost& host;
     hesko::presets::PresetLibrary& library;
     NoticeLine& notices;
     std::unique_ptr<PresetDialogs> dialogs = PresetDialogs::windows();
