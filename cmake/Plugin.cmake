@@ -47,6 +47,7 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/state/UserDefaults.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/UndoHistory.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/CompareButtons.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ValueReadout.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/StatusLine.cpp

@@ -102,7 +102,13 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         addAndMakeVisible(*part);
     settingSelector.setLinked(processorRef.areSettingsLinked());
     settingSelector.onShownSettingChange = [this](bool second) { showSecondSetting(second); };
-    settingSelector.onLinkChange = [this](bool linked) { processorRef.setSettingsLinked(linked); };
+    settingSelector.onLinkChange = [this](bool linked)
+    { undoHistory.perform("LINK", [this, linked] { connection.setSettingsLinked(linked); }); };
+    // The user's pick of the setting the frames show is a step of Undo; a change of mode is not.
+    settingSelector.firstButton.onClick = [this]
+    { undoHistory.perform("L/R", [this] { settingSelector.showSecond(false); }); };
+    settingSelector.secondButton.onClick = [this]
+    { undoHistory.perform("L/R", [this] { settingSelector.showSecond(true); }); };
 
     addChildComponent(statusLine);
 
@@ -241,6 +247,23 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     // The strip's parts: presets, the A/B compare and the zoom.
     addAndMakeVisible(presetBar);
     addAndMakeVisible(compareButtons);
+    styleStripButton(undoButton, "Undo", "Undo");
+    styleStripButton(redoButton, "Redo", "Redo");
+    undoButton.setComponentID("undoButton");
+    redoButton.setComponentID("redoButton");
+    undoButton.onClick = [this] { undoHistory.undo(); };
+    redoButton.onClick = [this] { undoHistory.redo(); };
+    undoHistory.onChange = [this]
+    {
+        undoButton.setEnabled(undoHistory.canUndo());
+        redoButton.setEnabled(undoHistory.canRedo());
+        undoButton.setTooltip("Undo " + undoHistory.undoName() + " (Ctrl+Z)");
+        redoButton.setTooltip("Redo " + undoHistory.redoName() + " (Ctrl+Shift+Z)");
+    };
+    undoHistory.onChange();
+    undoHistory.watch(processorRef.getParameters());
+    addAndMakeVisible(undoButton);
+    addAndMakeVisible(redoButton);
     styleStripButton(zoomButton, {}, "Zoom");
     zoomButton.onClick = [this] { showMenu(zoomMenu(), &zoomButton); };
     addAndMakeVisible(zoomButton);
@@ -298,6 +321,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
 void AmberslopeAudioProcessorEditor::attachShownSetting()
 {
     const bool second = settingSelector.showsSecond();
+    framesShowSecond = second;
     const auto& setting = second ? ids::secondSetting : ids::firstSetting;
     // The nine controls in the order of the settings' ID lists.
     const std::array<juce::Component*, 9> controls{&lowFrequencyBox,       &lowBoostKnob,  &lowAttenKnob,
@@ -334,6 +358,14 @@ void AmberslopeAudioProcessorEditor::updateSettingSelector()
     settingSelector.setMode(processorRef.getTotalNumInputChannels() < 2
                                 ? StereoMode::stereo
                                 : hesko::control_profile::stereoModes[index].value);
+}
+
+void AmberslopeAudioProcessorEditor::putBack(const UndoHistory::State& state)
+{
+    connection.restore(state.setting);
+    settingSelector.setLinked(state.setting.session.linked);
+    showSecondSetting(state.showsSecond);
+    refreshPresetControls();
 }
 
 void AmberslopeAudioProcessorEditor::showSecondSetting(bool second)
@@ -485,10 +517,23 @@ void AmberslopeAudioProcessorEditor::showReadout(juce::Component* control)
     readout.showFor(control, text);
 }
 
+bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    if (key == juce::KeyPress('z', command, 0))
+        undoHistory.undo();
+    else if (key == juce::KeyPress('z', command | juce::ModifierKeys::shiftModifier, 0) ||
+             key == juce::KeyPress('y', command, 0))
+        undoHistory.redo();
+    else
+        return false;
+    return true;
+}
+
 bool AmberslopeAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
     if (key.getModifiers().isAnyModifierKeyDown())
-        return false;
+        return keyPressed(key);
     // Space presses a focused button or switch, as Return does.
     if (auto* button = dynamic_cast<juce::Button*>(origin);
         button != nullptr && key.getKeyCode() == juce::KeyPress::spaceKey)
@@ -751,6 +796,8 @@ void AmberslopeAudioProcessorEditor::resized()
     notices.setBounds(stripRow(90, 30, 272, 20));
     presetBar.setBounds(stripRow(378, 2, 266, 24));
     compareButtons.setBounds(stripRow(378, 30, 108, 22));
+    undoButton.setBounds(stripRow(490, 30, 44, 22));
+    redoButton.setBounds(stripRow(536, 30, 44, 22));
     zoomButton.setBounds(stripRow(584, 30, 60, 22));
     qualityBox.setBounds(stripRow(660, 26, 100, 26));
     qualityCaption.setBounds(stripRow(660, 2, 100, 22));

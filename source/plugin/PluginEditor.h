@@ -16,6 +16,7 @@
 #include "ui/SettingSelector.h"
 #include "ui/StatusDisplay.h"
 #include "ui/StatusLine.h"
+#include "ui/UndoHistory.h"
 #include "ui/ValueReadout.h"
 #include "ui/VintageLookAndFeel.h"
 
@@ -84,7 +85,10 @@ public:
     // Keyboard: Tab goes through the controls in panel order; a focused knob moves by 1 % of its
     // range on the arrow keys and 10 % on Page Up/Down (selectors step on the arrows themselves).
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-    using juce::Component::keyPressed;
+    // Anywhere in the panel: Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // The panel's Undo and Redo, for the buttons, the keys and tests.
+    UndoHistory& history() noexcept { return undoHistory; }
     // The ring around the control that has the keyboard focus, in the panel's amber.
     void paintOverChildren(juce::Graphics& g) override;
     static void paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around);
@@ -99,6 +103,7 @@ private:
                          const juce::String& name, double doubleClickValue, bool captionOnLeft = false);
 
     void refreshPresetControls();
+    void putBack(const UndoHistory::State& state);
     // The nine EQ controls attached to the shown setting's parameters (and, while linked, the user's
     // moves to the other setting's too).
     void attachShownSetting();
@@ -133,8 +138,13 @@ private:
     StatusLine statusLine;
     ValueReadout readout;
     NoticeLine notices;
-    PresetBar presetBar{connection, presetLibrary, notices};
-    CompareButtons compareButtons{connection, notices, [this] { presetBar.refresh(); }};
+    // Which setting the frames show, as Undo keeps it.
+    bool framesShowSecond = false;
+    UndoHistory undoHistory{[this] { return UndoHistory::State{connection.snapshot(), framesShowSecond}; },
+                            [this](const UndoHistory::State& state) { putBack(state); }};
+    juce::TextButton undoButton, redoButton;
+    PresetBar presetBar{connection, presetLibrary, notices, undoHistory};
+    CompareButtons compareButtons{connection, notices, undoHistory, [this] { presetBar.refresh(); }};
     ResponseCurve responseCurve;
     // The channels' row.
     PanelSelector stereoModeBox;

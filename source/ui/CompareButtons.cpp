@@ -5,7 +5,7 @@
 #include "ui/PanelHost.h"
 #include "ui/StripButton.h"
 
-CompareButtons::CompareButtons(PanelHost& hostToUse, NoticeLine& notices,
+CompareButtons::CompareButtons(PanelHost& hostToUse, NoticeLine& notices, UndoHistory& history,
                                std::function<void()> switched)
     : host(hostToUse)
 {
@@ -14,15 +14,16 @@ CompareButtons::CompareButtons(PanelHost& hostToUse, NoticeLine& notices,
     styleStripButton(copyButton, {}, "Copy to the other setting");
     compareButton.setComponentID("compareButton");
     copyButton.setComponentID("copyButton");
-    compareButton.onClick = [this, switched = std::move(switched)]
+    compareButton.onClick = [this, &history, switched = std::move(switched)]
     {
-        host.switchCompare();
+        history.perform(host.isComparingB() ? "Switch to A" : "Switch to B", [this] { host.switchCompare(); });
         refresh();
         switched();
     };
-    copyButton.onClick = [this, &notices]
+    copyButton.onClick = [this, &notices, &history]
     {
-        host.copyToOtherCompareSetting();
+        history.perform(host.isComparingB() ? "Copy B to A" : "Copy A to B",
+                        [this] { host.copyToOtherCompareSetting(); });
         notices.show(juce::Result::ok(), juce::String("Copied to ") + (host.isComparingB() ? "A" : "B"));
     };
     int order = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/NoticeLine.h"
+#include "ui/UndoHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,12 +12,12 @@
 class PanelHost;
 
 // The A/B compare in the strip: which setting plays (click for the other) and a copy of it over the
-// other one. Message thread.
+// other one, each a step of the panel's Undo. Message thread.
 class CompareButtons : public juce::Component
 {
 public:
     // `switched` runs after a switch, for the parts that show the playing setting's preset.
-    CompareButtons(PanelHost& host, NoticeLine& notices, std::function<void()> switched);
+    CompareButtons(PanelHost& host, NoticeLine& notices, UndoHistory& history, std::function<void()> switched);
 
     // The buttons' texts for the setting that plays.
     void refresh();

@@ -6,8 +6,8 @@
 #include "ui/StripButton.h"
 
 PresetBar::PresetBar(PanelHost& hostToUse, hesko::presets::PresetLibrary& libraryToUse,
-                     NoticeLine& noticesToUse)
-    : host(hostToUse), library(libraryToUse), notices(noticesToUse)
+                     NoticeLine& noticesToUse, UndoHistory& historyToUse)
+    : host(hostToUse), library(libraryToUse), notices(noticesToUse), history(historyToUse)
 {
     setComponentID("presetBar");
     styleStripButton(previousButton, "<", "Previous preset");
@@ -63,10 +63,7 @@ juce::PopupMenu PresetBar::menu()
                      [safe, program]
                      {
                          if (safe != nullptr)
-                         {
-                             safe->host.selectProgram(program);
-                             safe->refresh();
-                         }
+                             safe->recallProgram(program);
                      });
     menu.addSectionHeader("User");
     const auto entries = library.list();
@@ -90,6 +87,12 @@ juce::PopupMenu PresetBar::menu()
     if (entries.empty())
         menu.addItem("(none saved yet)", false, false, [] {});
     menu.addSeparator();
+    menu.addItem("Save \"" + mark.name + "\"", currentIsUserPreset, false,
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->save();
+                 });
     menu.addItem("Save as...",
                  [safe]
                  {
@@ -136,6 +139,13 @@ void PresetBar::saveAs()
                                            safe->saveUserPreset(name, Existing::replace);
                                    });
         });
+}
+
+void PresetBar::save()
+{
+    const auto mark = host.presetMark();
+    if (mark.user && library.named(mark.name))
+        saveUserPreset(mark.name, Existing::replace);
 }
 
 void PresetBar::renameCurrent()
@@ -194,10 +204,25 @@ void PresetBar::step(int direction)
     const int at = user >= 0 ? programs + user : host.currentProgram();
     const int next = ((at + direction) % count + count) % count;
     if (next < programs)
-        host.selectProgram(next);
+        recallProgram(next);
     else
         notices.show(recallUserPreset(userNames[next - programs]), {});
     refresh();
+}
+
+void PresetBar::recallAsStep(const juce::String& name, const std::function<void()>& recall)
+{
+    const auto before = host.presetMark();
+    history.perform("Preset \"" + name + "\"", recall);
+    refresh();
+    if (before.edited)
+        notices.show(juce::Result::ok(), juce::String::fromUTF8("Edits to ") + before.name +
+                                             juce::String::fromUTF8(" replaced \u2014 Undo brings them back"));
+}
+
+void PresetBar::recallProgram(int index)
+{
+    recallAsStep(host.programName(index), [this, index] { host.selectProgram(index); });
 }
 
 juce::Result PresetBar::recallUserPreset(const juce::String& name)
@@ -208,8 +233,7 @@ juce::Result PresetBar::recallUserPreset(const juce::String& name)
     const auto loaded = library.load(entry->file);
     if (!loaded.values)
         return juce::Result::fail("\"" + name + "\" was not loaded: " + loaded.problem + ".");
-    host.recallSetting(*loaded.values, name);
-    refresh();
+    recallAsStep(name, [this, &loaded, &name] { host.recallSetting(*loaded.values, name); });
     return juce::Result::ok();
 }
 

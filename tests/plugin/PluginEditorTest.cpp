@@ -1446,3 +1446,120 @@ TEST_F(EditorFixture, TheCorrectionReadOutIsWhatThePathAppliesAtItsOwnRate)
     EXPECT_TRUE(ratesDiffer) << "the settings must be ones where the rate matters";
 }
 } // namespace
+
+namespace
+{
+// Undo takes back each thing the panel changed as one step, whole, and Redo brings it again: the
+// controls, the session beside them (preset mark, compare, link) and the frames' selection.
+TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
+{
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto state = [this] { return UndoHistory::State{{processor.getCurrentSetting(), processor.getSessionSnapshot()},
+                                                          editor->showsSecondSetting()}; };
+    const auto press = [this](const juce::KeyPress& key)
+    {
+        auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+        EXPECT_TRUE(editor->keyPressed(key, &knob));
+    };
+    const auto command = juce::ModifierKeys::commandModifier;
+    const juce::KeyPress undo('z', command, 0), redoShift('z', command | juce::ModifierKeys::shiftModifier, 0),
+        redoY('y', command, 0);
+    auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    hesko::test::setPlain(processor, "stereoMode", 2.0f); // Mid/Side: two settings, linked
+    settle();
+    EXPECT_FALSE(editor->history().canUndo()) << "the host's moves are not the panel's";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a knob stepped from the keyboard",
+         [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob); }},
+        {"a drag, both settings moving", [&] { dragUp(knob, 80); }},
+        {"a selector", [&] { child<juce::ComboBox>(*editor, "lowFrequencyBox").setSelectedItemIndex(3); }},
+        {"Stereo Mode", [&] { child<juce::ComboBox>(*editor, "stereoModeBox").setSelectedItemIndex(1); }},
+        {"the frames' selection", [&] { child<juce::Button>(*editor, "secondSettingButton").triggerClick(); }},
+        {"LINK", [&] { child<juce::Button>(*editor, "linkButton").triggerClick(); }},
+        {"a preset from the menu", [&] { ASSERT_TRUE(choose(editor->presets().menu(), "Vocal: air")); }},
+        {"the A/B switch", [&] { child<juce::Button>(*editor, "compareButton").triggerClick(); }},
+        {"a copy to the other setting", [&] { child<juce::Button>(*editor, "copyButton").triggerClick(); }},
+        {"the next preset", [&] { editor->presets().step(1); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto before = state();
+        c.act();
+        settle();
+        const auto after = state();
+        ASSERT_FALSE(after == before) << "the action changed nothing";
+        press(undo);
+        settle();
+        EXPECT_TRUE(state() == before) << "one Undo puts everything back";
+        press(c.what[0] == 'a' ? redoShift : redoY);
+        settle();
+        EXPECT_TRUE(state() == after) << "Redo brings it again";
+    }
+
+    // Every step so far, undone in turn, leads back to where the panel began.
+    int steps = 0;
+    while (editor->history().canUndo() && steps < 1000)
+    {
+        editor->history().undo();
+        ++steps;
+    }
+    EXPECT_EQ(steps, static_cast<int>(std::size(cases)));
+
+    // The buttons do the same, and are greyed out when there is nothing to do.
+    auto& undoButton = child<juce::Button>(*editor, "undoButton");
+    auto& redoButton = child<juce::Button>(*editor, "redoButton");
+    EXPECT_FALSE(undoButton.isEnabled());
+    EXPECT_TRUE(redoButton.isEnabled());
+    redoButton.triggerClick();
+    settle();
+    EXPECT_TRUE(undoButton.isEnabled());
+}
+
+// A recall from the panel over unsaved edits keeps them one Undo away and says so; a plain Save writes
+// over the user's preset in one step.
+TEST_F(EditorPresets, APresetOverEditsKeepsThemOneUndoAway)
+{
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    user->names = {"Mine"};
+    editor->presets().saveAs();
+    auto& knob = child<juce::Slider>(*editor, "highBoostKnob");
+    editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob);
+    settle();
+    editor->timerCallback(); // the mark as the panel's timer shows it
+    ASSERT_EQ(shown(), "Mine (edited)");
+    const float edited = plain("highBoost");
+
+    editor->presets().step(1); // over the edit, to the next preset round
+    settle();
+    EXPECT_NE(shown(), "Mine (edited)");
+    EXPECT_EQ(editor->getNotice(),
+              juce::String::fromUTF8("Edits to Mine replaced \xe2\x80\x94 Undo brings them back"));
+    editor->history().undo();
+    settle();
+    EXPECT_EQ(shown(), "Mine (edited)");
+    EXPECT_FLOAT_EQ(plain("highBoost"), edited);
+
+    // Save, over "Mine", at once: no question asked, the file holds the edit, the mark is clean.
+    const auto asked = user->asked.size();
+    ASSERT_TRUE(choose(editor->presets().menu(), "Save \"Mine\""));
+    EXPECT_EQ(user->asked.size(), asked);
+    EXPECT_EQ(shown(), "Mine");
+    EXPECT_FLOAT_EQ(valueIn(presetFolder().getChildFile("Mine.xml"), "highBoost"), edited);
+    // A factory program cannot be saved over.
+    editor->presets().step(-1);
+    const auto lines = linesOf(editor->presets().menu());
+    for (const auto& line : lines)
+    {
+        if (line.text.startsWith("Save \""))
+        {
+            EXPECT_FALSE(line.enabled) << line.text;
+        }
+    }
+}
+} // namespace
