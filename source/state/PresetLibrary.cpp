@@ -207,16 +207,35 @@ std::optional<PresetLibrary::Entry> PresetLibrary::named(const juce::String& nam
 std::vector<PresetLibrary::Entry> PresetLibrary::list() const
 {
     std::vector<Entry> entries;
-    for (const auto& file :
-         folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
+    // Breadth first, each folder with the path that leads to it.
+    std::vector<std::pair<juce::File, juce::StringArray>> folders{{folder, {}}};
+    for (std::size_t next = 0; next < folders.size() && entries.size() < mostFiles; ++next)
     {
-        Entry entry;
-        entry.name = nameOf(file.getFileNameWithoutExtension());
-        entry.file = file;
-        const auto loaded = load(file);
-        entry.readable = loaded.values.has_value();
-        entry.problem = loaded.problem;
-        entries.push_back(std::move(entry));
+        const auto [here, path] = folders[next];
+        for (const auto& file : here.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
+        {
+            if (entries.size() >= mostFiles)
+                break;
+            Entry entry;
+            entry.folders = path;
+            entry.name = nameOf(file.getFileNameWithoutExtension());
+            if (!path.isEmpty())
+                entry.name = path.joinIntoString("/") + "/" + entry.name;
+            entry.file = file;
+            const auto loaded = load(file);
+            entry.readable = loaded.values.has_value();
+            entry.problem = loaded.problem;
+            entries.push_back(std::move(entry));
+        }
+        if (path.size() >= deepestFolder)
+            continue;
+        for (const auto& sub : here.findChildFiles(juce::File::findDirectories, false))
+            if (!sub.isSymbolicLink() && !sub.getFileName().startsWithChar('.'))
+            {
+                auto subPath = path;
+                subPath.add(sub.getFileName());
+                folders.emplace_back(sub, subPath);
+            }
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name) < 0; });
@@ -249,10 +268,11 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
 {
     if (const auto valid = checkName(name); valid.failed())
         return valid;
-    const auto target = fileFor(name);
     const auto failure = [&](const juce::String& why)
     { return juce::Result::fail("Could not save \"" + name.trim() + "\": " + why); };
     const auto other = find(name);
+    // A preset in a sub-folder is saved over where it lies.
+    const auto target = other && !other->folders.isEmpty() ? other->file : fileFor(name);
     if (other && existing == Existing::keep)
         return juce::Result::fail("A preset called \"" + other->name + "\" exists already.");
     if (const auto created = folder.createDirectory(); created.failed())

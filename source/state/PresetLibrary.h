@@ -40,9 +40,17 @@ public:
         juce::File file;
         bool readable = false;
         juce::String problem; // why it cannot be recalled, when it cannot
+        // The sub-folders it lies in, outermost first (none for the presets folder itself); its name
+        // then carries them: "Drums/Kick: big".
+        juce::StringArray folders;
     };
-    // Every preset file in the folder, by name regardless of case; unreadable ones too. Reads no file
-    // that is not a regular one, nor more than a document's largest size of any.
+    // Sub-folders are listed down to this depth, and at most this many files in all: a folder is the
+    // user's, but it may hold anything.
+    static constexpr int deepestFolder = 4;
+    static constexpr std::size_t mostFiles = 2000;
+    // Every preset file in the folder and its sub-folders (not hidden ones, nor links to folders), by
+    // name regardless of case; unreadable ones too. Reads no file that is not a regular one, nor more
+    // than a document's largest size of any.
     std::vector<Entry> list() const;
     // The listed preset whose name is `name` in any case, if there is one.
     std::optional<Entry> find(const juce::String& name) const;

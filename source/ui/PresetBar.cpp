@@ -67,23 +67,54 @@ juce::PopupMenu PresetBar::menu()
                      });
     menu.addSectionHeader("User");
     const auto entries = library.list();
-    bool currentIsUserPreset = false;
-    for (const auto& entry : entries)
+    bool currentIsUserPreset = false, currentIsInAFolder = false;
+    // The presets folder's own presets, then each sub-folder as a sub-menu, as deep as they go.
+    std::function<juce::PopupMenu(const juce::StringArray&)> folderMenu = [&](const juce::StringArray& path)
     {
-        if (!entry.readable)
+        juce::PopupMenu items;
+        juce::StringArray subFolders;
+        for (const auto& entry : entries)
         {
-            menu.addItem(entry.name + " (unreadable: " + entry.problem + ")", false, false, [] {});
-            continue;
+            const auto depth = path.size();
+            bool within = entry.folders.size() >= depth;
+            for (int i = 0; within && i < depth; ++i)
+                within = entry.folders[i] == path[i];
+            if (!within)
+                continue;
+            if (entry.folders.size() > depth)
+            {
+                subFolders.addIfNotAlreadyThere(entry.folders[depth]);
+                continue;
+            }
+            const auto leaf = entry.name.fromLastOccurrenceOf("/", false, false);
+            const auto shownName = depth == 0 ? entry.name : leaf;
+            if (!entry.readable)
+            {
+                items.addItem(shownName + " (unreadable: " + entry.problem + ")", false, false, [] {});
+                continue;
+            }
+            const bool current = mark.user && entry.name == mark.name;
+            currentIsUserPreset = currentIsUserPreset || current;
+            currentIsInAFolder = currentIsInAFolder || (current && depth > 0);
+            items.addItem(shownName, true, current,
+                          [safe, name = entry.name]
+                          {
+                              if (safe != nullptr)
+                                  safe->notices.show(safe->recallUserPreset(name), {});
+                          });
         }
-        const bool current = mark.user && entry.name == mark.name;
-        currentIsUserPreset = currentIsUserPreset || current;
-        menu.addItem(entry.name, true, current,
-                     [safe, name = entry.name]
-                     {
-                         if (safe != nullptr)
-                             safe->notices.show(safe->recallUserPreset(name), {});
-                     });
-    }
+        subFolders.sortNatural();
+        for (const auto& sub : subFolders)
+        {
+            auto subPath = path;
+            subPath.add(sub);
+            items.addSubMenu(sub, folderMenu(subPath));
+        }
+        return items;
+    };
+    const auto userItems = folderMenu({});
+    for (juce::PopupMenu::MenuItemIterator it(userItems); it.next();)
+        menu.addItem(it.getItem());
     if (entries.empty())
         menu.addItem("(none saved yet)", false, false, [] {});
     menu.addSeparator();
@@ -99,7 +130,7 @@ juce::PopupMenu PresetBar::menu()
                      if (safe != nullptr)
                          safe->saveAs();
                  });
-    menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset, false,
+    menu.addItem("Rename \"" + mark.name + "\"...", currentIsUserPreset && !currentIsInAFolder, false,
                  [safe]
                  {
                      if (safe != nullptr)

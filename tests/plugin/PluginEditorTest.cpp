@@ -1563,3 +1563,45 @@ TEST_F(EditorPresets, APresetOverEditsKeepsThemOneUndoAway)
     }
 }
 } // namespace
+
+namespace
+{
+// Sub-folders of the presets folder show as sub-menus, to a bounded depth, never through a link back
+// up; their presets recall, step and save over where they lie.
+TEST_F(EditorPresets, SubFoldersShowAsSubMenus)
+{
+    user->names = {"Kick"};
+    editor->presets().saveAs();
+    const auto top = presetFolder();
+    ASSERT_TRUE(top.getChildFile("Kick.xml").existsAsFile());
+    // Drums/Kick, and one preset at each level of a deep chain.
+    auto folder = top.getChildFile("Drums");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(top.getChildFile("Kick.xml").moveFileTo(folder.getChildFile("Kick.xml")));
+    auto deep = top;
+    for (int level = 1; level <= 6; ++level)
+    {
+        deep = deep.getChildFile("L" + juce::String(level));
+        ASSERT_TRUE(deep.createDirectory().wasOk());
+        ASSERT_TRUE(folder.getChildFile("Kick.xml").copyFileTo(deep.getChildFile("P" + juce::String(level) + ".xml")));
+    }
+    // A link from inside back to the top would list for ever.
+    ASSERT_TRUE(top.createSymbolicLink(top.getChildFile("L1").getChildFile("loop"), true));
+
+    const auto lines = linesOf(editor->presets().menu());
+    ASSERT_NE(find(lines, "Drums"), nullptr) << "a sub-menu per sub-folder";
+    ASSERT_NE(find(lines, "Kick"), nullptr) << "its preset, under its own name";
+    for (int level = 1; level <= 6; ++level)
+        EXPECT_EQ(find(lines, "P" + juce::String(level)) != nullptr, level <= hesko::presets::PresetLibrary::deepestFolder)
+            << "level " << level;
+    EXPECT_EQ(find(lines, "loop"), nullptr);
+
+    ASSERT_TRUE(choose(editor->presets().menu(), "Kick"));
+    EXPECT_EQ(shown(), "Drums/Kick");
+    hesko::test::setPlain(processor, "highBoost", 7.0f);
+    ASSERT_TRUE(choose(editor->presets().menu(), "Save \"Drums/Kick\""));
+    EXPECT_FLOAT_EQ(valueIn(folder.getChildFile("Kick.xml"), "highBoost"), 7.0f);
+    EXPECT_FALSE(top.getChildFile("Drums%2FKick.xml").existsAsFile());
+    EXPECT_FALSE(find(linesOf(editor->presets().menu()), "Rename \"Drums/Kick\"...")->enabled);
+}
+} // namespace
