@@ -168,7 +168,16 @@ void PresetBar::saveAs()
                                    {
                                        if (safe != nullptr)
                                            safe->saveUserPreset(name, Existing::replace);
-                                   });
+                                   },
+                                   [safe, kept = existing->name]
+                                   {
+            if (safe != nullptr)
+                safe->cancelled("Nothing saved; \"" + kept + "\" is as it was");
+        });
+        },
+        [safe = juce::Component::SafePointer(this)] {
+            if (safe != nullptr)
+                safe->cancelled("Nothing saved");
         });
 }
 
@@ -203,7 +212,15 @@ void PresetBar::renameCurrent()
                                    {
                                        if (safe != nullptr)
                                            safe->renameUserPreset(from, name, Existing::replace);
-                                   });
+                                   },
+                                   [safe] {
+            if (safe != nullptr)
+                safe->cancelled("Nothing renamed");
+        });
+        },
+        [safe = juce::Component::SafePointer(this)] {
+            if (safe != nullptr)
+                safe->cancelled("Nothing renamed");
         });
 }
 
@@ -218,7 +235,17 @@ void PresetBar::deleteCurrent()
                      {
                          if (safe != nullptr)
                              safe->deleteUserPreset(name);
-                     });
+                     },
+                     [safe = juce::Component::SafePointer(this), name = mark.name]
+                     {
+            if (safe != nullptr)
+                safe->cancelled("Nothing deleted; \"" + name + "\" is kept");
+        });
+}
+
+void PresetBar::cancelled(const juce::String& what)
+{
+    notices.show(juce::Result::ok(), what);
 }
 
 void PresetBar::step(int direction)

@@ -56,6 +56,8 @@ public:
     juce::TextButton previousButton, presetButton, nextButton;
 
 private:
+    // A question answered with Cancel: nothing changed, and the notice line says so.
+    void cancelled(const juce::String& what);
     // `recall` as one step of Undo, saying so when it replaced edits.
     void recallAsStep(const juce::String& name, const std::function<void()>& recall);
 

@@ -55,24 +55,52 @@ void focusOn(juce::Component* target)
         });
 }
 
+// The dialogs' buttons: the default one filled in the panel's amber, with a ring round it.
+class DialogLook final : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                              bool highlighted, bool down) override
+    {
+        const bool isDefault = button.getProperties()[PresetDialogs::defaultButtonProperty];
+        juce::LookAndFeel_V4::drawButtonBackground(g, button, isDefault ? juce::Colour(0xffc59b52) : background,
+                                                   highlighted, down);
+        if (isDefault || button.hasKeyboardFocus(false))
+        {
+            g.setColour(juce::Colour(0xffd8a03f));
+            g.drawRoundedRectangle(button.getLocalBounds().toFloat().reduced(1.0f), 4.0f, 2.0f);
+        }
+    }
+};
+
+DialogLook& dialogLook()
+{
+    static DialogLook look;
+    return look;
+}
+
 class WindowDialogs final : public PresetDialogs
 {
 public:
     void askForName(juce::Component& over, const juce::String& title, const juce::String& initial,
-                    std::function<void(const juce::String&)> onOk) override
+                    std::function<void(const juce::String&)> onOk, std::function<void()> onCancel) override
     {
         auto* window = new juce::AlertWindow(title, "Name:", juce::MessageBoxIconType::NoIcon, &over);
+        window->setLookAndFeel(&dialogLook());
         window->addTextEditor("name", initial);
         window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
         window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        markDefault(*buttonNamed(*window, "OK"));
         auto* field = window->getTextEditor("name");
         field->setSelectAllWhenFocused(true);
         window->enterModalState(true,
                                 juce::ModalCallbackFunction::create(
-                                    [window, onOk = std::move(onOk)](int chosen)
+                                    [window, onOk = std::move(onOk), onCancel = std::move(onCancel)](int chosen)
                                     {
                                         if (chosen == 1)
                                             onOk(window->getTextEditorContents("name"));
+                                        else if (onCancel)
+                                            onCancel();
                                     }),
                                 true);
         listenForSpace(*window);
@@ -81,17 +109,22 @@ public:
     }
 
     void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
-                 const juce::String& action, std::function<void()> onYes) override
+                 const juce::String& action, std::function<void()> onYes, std::function<void()> onCancel) override
     {
         auto* window = new juce::AlertWindow(title, message, juce::MessageBoxIconType::QuestionIcon, &over);
+        window->setLookAndFeel(&dialogLook());
         window->addButton(action, 1);
-        window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey),
+                          juce::KeyPress(juce::KeyPress::returnKey));
+        markDefault(*buttonNamed(*window, "Cancel"));
         window->enterModalState(true,
                                 juce::ModalCallbackFunction::create(
-                                    [onYes = std::move(onYes)](int chosen)
+                                    [onYes = std::move(onYes), onCancel = std::move(onCancel)](int chosen)
                                     {
                                         if (chosen == 1)
                                             onYes();
+                                        else if (onCancel)
+                                            onCancel();
                                     }),
                                 true);
         listenForSpace(*window);
@@ -100,6 +133,13 @@ public:
     }
 };
 } // namespace
+
+void PresetDialogs::markDefault(juce::Button& button)
+{
+    button.getProperties().set(defaultButtonProperty, true);
+    button.setDescription("Return presses " + button.getButtonText());
+    button.setTooltip("Return");
+}
 
 std::unique_ptr<PresetDialogs> PresetDialogs::windows()
 {

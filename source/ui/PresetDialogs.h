@@ -16,13 +16,19 @@ public:
     virtual ~PresetDialogs() = default;
 
     // A name, with `initial` filled in and selected and the keyboard in the field, so that what the
-    // user types is the name; `onOk` gets the text on OK or Return, nothing happens on Cancel.
+    // user types is the name; `onOk` gets the text on OK or Return (the default, drawn as such),
+    // `onCancel` runs on Cancel or Escape.
     virtual void askForName(juce::Component& over, const juce::String& title, const juce::String& initial,
-                            std::function<void(const juce::String&)> onOk) = 0;
-    // `onYes` runs only if the user chooses `action` (the other choice is Cancel).
+                            std::function<void(const juce::String&)> onOk, std::function<void()> onCancel) = 0;
+    // `onYes` runs only if the user chooses `action`; `onCancel` on Cancel, which is the default here
+    // (what cannot be undone never is): Return and Escape both cancel.
     virtual void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
-                         const juce::String& action, std::function<void()> onYes) = 0;
+                         const juce::String& action, std::function<void()> onYes,
+                         std::function<void()> onCancel) = 0;
 
     // Asks in windows over the panel.
     static std::unique_ptr<PresetDialogs> windows();
+    // A window's button that Return presses gets this property, and is drawn filled, with a ring.
+    static constexpr const char* defaultButtonProperty = "defaultButton";
+    static void markDefault(juce::Button& button);
 };

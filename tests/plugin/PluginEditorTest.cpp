@@ -809,26 +809,28 @@ public:
     explicit ScriptedDialogs(std::shared_ptr<Script> s) : script(std::move(s)) {}
 
     void askForName(juce::Component&, const juce::String& title, const juce::String& initial,
-                    std::function<void(const juce::String&)> onOk) override
+                    std::function<void(const juce::String&)> onOk, std::function<void()> onCancel) override
     {
         script->asked.push_back(title);
         script->offered.push_back(initial);
         if (script->names.empty())
-            return;
+            return onCancel();
         const auto name = script->names.front();
         script->names.erase(script->names.begin());
         onOk(name);
     }
     void confirm(juce::Component&, const juce::String& title, const juce::String& message,
-                 const juce::String&, std::function<void()> onYes) override
+                 const juce::String&, std::function<void()> onYes, std::function<void()> onCancel) override
     {
         script->asked.push_back(title + ": " + message);
         if (script->answers.empty())
-            return;
+            return onCancel();
         const bool yes = script->answers.front();
         script->answers.erase(script->answers.begin());
         if (yes)
             onYes();
+        else
+            onCancel();
     }
 
 private:
@@ -1603,5 +1605,42 @@ TEST_F(EditorPresets, SubFoldersShowAsSubMenus)
     EXPECT_FLOAT_EQ(valueIn(folder.getChildFile("Kick.xml"), "highBoost"), 7.0f);
     EXPECT_FALSE(top.getChildFile("Drums%2FKick.xml").existsAsFile());
     EXPECT_FALSE(find(linesOf(editor->presets().menu()), "Rename \"Drums/Kick\"...")->enabled);
+}
+} // namespace
+
+namespace
+{
+// A question answered with Cancel changes nothing and the notice line says so.
+TEST_F(EditorPresets, ACancelledQuestionSaysNothingChanged)
+{
+    user->names = {"Mine"};
+    editor->presets().saveAs();
+    const auto file = presetFolder().getChildFile("Mine.xml");
+    const auto written = file.loadFileAsString();
+    const struct
+    {
+        const char* what;
+        std::vector<juce::String> names;
+        std::vector<bool> answers;
+        std::function<void()> ask;
+        const char* notice;
+    } cases[] = {
+        {"Save as, cancelled", {}, {}, [&] { editor->presets().saveAs(); }, "Nothing saved"},
+        {"Save as over a preset, not replaced", {"Mine"}, {false}, [&] { editor->presets().saveAs(); },
+         "Nothing saved; \"Mine\" is as it was"},
+        {"Rename, cancelled", {}, {}, [&] { editor->presets().renameCurrent(); }, "Nothing renamed"},
+        {"Delete, cancelled", {}, {}, [&] { editor->presets().deleteCurrent(); },
+         "Nothing deleted; \"Mine\" is kept"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        hesko::test::setPlain(processor, "lowBoost", 3.0f);
+        user->names = c.names;
+        user->answers = c.answers;
+        c.ask();
+        EXPECT_EQ(editor->getNotice(), c.notice);
+        EXPECT_EQ(file.loadFileAsString(), written);
+    }
 }
 } // namespace
