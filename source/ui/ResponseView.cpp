@@ -172,7 +172,7 @@ void ResponseView::resized()
 void ResponseView::takeCurves()
 {
     const int width = static_cast<int>(plotArea().getWidth());
-    if (!model.hasResponse() || (model.getGeneration() == taken && width == takenWidth))
+    if (width <= 0 || !model.hasResponse() || (model.getGeneration() == taken && width == takenWidth))
         return;
     taken = model.getGeneration();
     takenWidth = width;

@@ -28,6 +28,8 @@ public:
     static constexpr double lowestHz = 20.0, highestHz = 20000.0;
     // The first setting's curve (left or mid) and the second's (right or side).
     static constexpr juce::uint32 firstColour = 0xfff2e8cf, secondColour = 0xffe0a84a;
+    // The size it is meant for at 100 %, and the smallest it draws well at.
+    static constexpr int nominalWidth = 600, nominalHeight = 180;
     static constexpr int minimumWidth = 450, minimumHeight = 135;
 
     explicit ResponseView(ResponseModel::FirstSetting setting, ResponseModel::SecondSetting second = nullptr);
@@ -54,6 +56,8 @@ public:
     // Drawn inside the plot behind the grid and the curves; not owned, nullptr for none. It must outlive
     // the view or be taken away first.
     void setBackdrop(PlotLayer* layer);
+    // Redraws the plot (the grid and curves over the layer) after the layer changed.
+    void backdropChanged() { repaint(getAxes().area.getSmallestIntegerContainer()); }
 
     // The plot's axes at the current size and range.
     PlotAxes getAxes() const noexcept;
