@@ -3,25 +3,16 @@
 #include "ui/ResponseCurve.h"
 
 #include "JuceCompat.h"
-#include "dsp/circuit/FrequencyResponse.h"
-#include "dsp/circuit/LoudnessChange.h"
-#include "dsp/circuit/RealtimePassiveEq.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// The rate the curve is computed at: far above the audio band, so the bilinear warp is negligible.
-constexpr double analysisRate = 192000.0;
-} // namespace
-
 ResponseCurve::ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting, SecondSetting second)
-    : currentSetting(std::move(setting)), secondSetting(std::move(second))
+    : model(std::move(setting), std::move(second))
 {
     setInterceptsMouseClicks(false, false);
     setTitle("Response curve");
-    refresh();
+    takeLevels();
     startTimer(40);
 }
 
@@ -31,74 +22,30 @@ double ResponseCurve::frequencyAt(std::size_t index) noexcept
     return lowest * std::pow(highest / lowest, t);
 }
 
-bool ResponseCurve::compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into,
-                            double& loudnessDb) const
+void ResponseCurve::takeLevels()
 {
-    hesko::dsp::circuit::RealtimePassiveEq eq;
-    try
-    {
-        eq.prepare(analysisRate, setting);
-        // The bilinear warp near the top of the band differs between rates (a 16 kHz boost at 44.1 kHz
-        // times four), so the loudness is worked out where the audio path runs.
-        if (loudnessRate > 0.0 && loudnessRate != analysisRate)
-        {
-            hesko::dsp::circuit::RealtimePassiveEq atPathRate;
-            atPathRate.prepare(loudnessRate, setting);
-            loudnessDb = hesko::dsp::circuit::loudnessChangeDb(atPathRate);
-        }
-        else
-        {
-            loudnessDb = hesko::dsp::circuit::loudnessChangeDb(eq);
-        }
-    }
-    catch (...)
-    {
-        return false;
-    }
+    if (!model.hasResponse() || model.getGeneration() == taken)
+        return;
+    taken = model.getGeneration();
     for (std::size_t i = 0; i < pointCount; ++i)
     {
-        const auto h = hesko::dsp::circuit::frequencyResponse(eq.getCircuit(), frequencyAt(i));
-        into[i] = 20.0 * std::log10(std::abs(h) / eq.getInsertionGain());
-    }
-    return true;
-}
-
-void ResponseCurve::refresh()
-{
-    const auto setting = currentSetting();
-    const auto heard = secondSetting != nullptr ? secondSetting() : std::nullopt;
-    const bool sameHeard = heard.has_value() == secondHeardSetting.has_value() &&
-                           (!heard || hesko::dsp::sameParameters(*heard, *secondHeardSetting));
-    if (computed && hesko::dsp::sameParameters(setting, shown) && sameHeard)
-        return;
-    if (!compute(setting, levels, firstLoudnessDb))
-        return; // a setting the network cannot take: the last curve stays
-    shown = setting;
-    computed = true;
-    secondHeardSetting = heard;
-    secondShown.reset();
-    secondHeard = false;
-    if (heard && hesko::dsp::sameParameters(*heard, setting))
-    {
-        // One curve for both.
-        secondHeard = true;
-        secondLoudnessDb = firstLoudnessDb;
-    }
-    else if (heard && compute(*heard, secondLevels, secondLoudnessDb))
-    {
-        secondHeard = true;
-        secondShown = heard;
+        levels[i] = model.levelDb(0, frequencyAt(i));
+        if (model.showsSecond())
+            secondLevels[i] = model.levelDb(1, frequencyAt(i));
     }
     repaint();
 }
 
+void ResponseCurve::refresh()
+{
+    model.refresh();
+    takeLevels();
+}
+
 void ResponseCurve::setLoudnessRate(double rate)
 {
-    if (rate == loudnessRate)
-        return;
-    loudnessRate = rate;
-    computed = false; // the loudness changes again at the new rate
-    refresh();
+    model.setLoudnessRate(rate);
+    takeLevels();
 }
 
 void ResponseCurve::setCurveNames(const juce::String& first, const juce::String& second)
@@ -151,14 +98,14 @@ void ResponseCurve::paint(juce::Graphics& g)
         return curve;
     };
     // The second setting (right or side) in amber under the first (left or mid).
-    if (secondShown)
+    if (showsSecond())
     {
         g.setColour(juce::Colour(0xffe0a84a));
         g.strokePath(pathOf(secondLevels), juce::PathStrokeType(1.4f));
     }
     g.setColour(juce::Colour(0xfff2e8cf));
     g.strokePath(pathOf(levels), juce::PathStrokeType(1.6f));
-    if (secondShown)
+    if (showsSecond())
     {
         // Which is which, at the right ends; the lower one's letter under its line.
         const auto last = pointCount - 1;

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/ProgramEqParameters.h"
+#include "ui/ResponseModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 
-// The live response curve in the panel's strip: the passive network's exact magnitude response for
-// the current setting (and, in Dual and Mid/Side, the second setting's beside it when they differ) (its
-// compiled state-space terms, as the curve tool computes them, made up by the nominal insertion gain as the
-// plug-in does), 20 Hz to 20 kHz on a log axis, ±20 dB. It polls the setting on the message thread and
-// recompiles only when the setting changed; nothing of it runs on the audio thread. Message thread only.
+// The live response curve in the panel's strip: the response model's curves (the current setting's and,
+// in Dual and Mid/Side, the second setting's beside it when they differ), 20 Hz to 20 kHz on a log axis,
+// ±20 dB, at a fixed set of points. It polls the setting on the message thread and recompiles only when
+// the setting changed; nothing of it runs on the audio thread. Message thread only. (The response view is
+// its larger successor.)
 class ResponseCurve : public juce::Component, private juce::Timer
 {
 public:
@@ -23,7 +23,7 @@ public:
 
     // `setting` gives the current parameter record, `second` the second setting's when it is heard;
     // both called on every poll.
-    using SecondSetting = std::function<std::optional<hesko::dsp::ProgramEqParameters>()>;
+    using SecondSetting = ResponseModel::SecondSetting;
     explicit ResponseCurve(std::function<hesko::dsp::ProgramEqParameters()> setting,
                            SecondSetting second = nullptr);
 
@@ -34,14 +34,11 @@ public:
     // The curve's level in dB at point `index` (frequency `frequencyAt(index)`), as drawn.
     double levelDbAt(std::size_t index) const noexcept { return levels[index]; }
     // The second setting's curve, when one is drawn (heard and different from the first).
-    bool showsSecond() const noexcept { return secondShown.has_value(); }
+    bool showsSecond() const noexcept { return model.showsSecond(); }
     double secondLevelDbAt(std::size_t index) const noexcept { return secondLevels[index]; }
     // What each setting changes in pink noise's loudness (K-weighted, against its flat twin), in dB:
     // what Auto Gain takes off. `setting` 1 is the second's while it is heard, else the first's.
-    double loudnessChangeDb(std::size_t setting) const noexcept
-    {
-        return setting > 0 && secondHeard ? secondLoudnessDb : firstLoudnessDb;
-    }
+    double loudnessChangeDb(std::size_t setting) const noexcept { return model.loudnessChangeDb(setting); }
     // The rate the audio path runs its circuits at (host rate times over-sampling), where the loudness
     // changes are worked out so that they are what Auto Gain applies there; 0 when nothing is prepared.
     void setLoudnessRate(double rate);
@@ -55,20 +52,12 @@ private:
     void timerCallback() override { refresh(); }
 
     using Levels = std::array<double, pointCount>;
-    // False when the network cannot take the setting (the last curve stays).
-    bool compute(const hesko::dsp::ProgramEqParameters& setting, Levels& into, double& loudnessDb) const;
+    // Takes the model's curves at the points, when they changed.
+    void takeLevels();
 
-    std::function<hesko::dsp::ProgramEqParameters()> currentSetting;
-    SecondSetting secondSetting;
-    hesko::dsp::ProgramEqParameters shown{};
-    bool computed = false;
+    ResponseModel model;
+    std::uint64_t taken = 0;
     Levels levels{};
-    std::optional<hesko::dsp::ProgramEqParameters> secondShown;
     Levels secondLevels{};
-    // The second setting as last heard (drawn or not), and both loudness changes.
-    std::optional<hesko::dsp::ProgramEqParameters> secondHeardSetting;
-    bool secondHeard = false;
-    double firstLoudnessDb = 0.0, secondLoudnessDb = 0.0;
-    double loudnessRate = 0.0;
     juce::String firstName{"L"}, secondName{"R"};
 };

@@ -1,0 +1,477 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/ResponseView.h"
+
+#include "JuceCompat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+const juce::Colour background{0xff1d2428}, gridLine{0xff38444a}, zeroLine{0xff808d93},
+    labelColour{0xffa9b3b7}, outline{0xffc59b52}, readingBackground{0xf0101619};
+
+struct FrequencyMark
+{
+    double hz;
+    const char* text;
+    int tier; // labels of the highest tiers go first where the plot is narrow
+};
+constexpr std::array<FrequencyMark, 10> frequencyMarks{{{20.0, "20", 0},
+                                                        {50.0, "50", 1},
+                                                        {100.0, "100", 0},
+                                                        {200.0, "200", 2},
+                                                        {500.0, "500", 1},
+                                                        {1000.0, "1k", 0},
+                                                        {2000.0, "2k", 2},
+                                                        {5000.0, "5k", 1},
+                                                        {10000.0, "10k", 0},
+                                                        {20000.0, "20k", 0}}};
+constexpr int gridStepDb = 5;
+// Room kept between two labels of a row.
+constexpr float labelGap = 4.0f;
+
+float textWidth(const juce::Font& font, const juce::String& text)
+{
+    // As JUCE 8 measures a line (its Font::getStringWidthFloat is deprecated there).
+    juce::GlyphArrangement line;
+    line.addLineOfText(font, text, 0.0f, 0.0f);
+    return line.getBoundingBox(0, line.getNumGlyphs(), true).getWidth();
+}
+
+bool within(const juce::Rectangle<float>& area, juce::Point<float> p) noexcept
+{
+    return p.x >= area.getX() && p.x <= area.getRight() && p.y >= area.getY() && p.y <= area.getBottom();
+}
+
+juce::String levelLabelText(int db)
+{
+    return db > 0 ? "+" + juce::String(db) : juce::String(db);
+}
+} // namespace
+
+ResponseView::ResponseView(ResponseModel::FirstSetting setting, ResponseModel::SecondSetting second)
+    : model(std::move(setting), std::move(second))
+{
+    setTitle("Frequency response");
+    setHelpText("Point into the plot to read the frequency and each curve's level there.");
+    rangeButton.setComponentID("responseRangeButton");
+    rangeButton.onClick = [this]
+    {
+        rangeChanged();
+        if (onRangeChange != nullptr)
+            onRangeChange(getRangeDb());
+    };
+    addAndMakeVisible(rangeButton);
+    describe();
+    takeCurves();
+    startTimer(40);
+}
+
+void ResponseView::refresh()
+{
+    if (model.refresh())
+        takeCurves();
+}
+
+void ResponseView::setLoudnessRate(double rate)
+{
+    if (model.setLoudnessRate(rate))
+        takeCurves();
+}
+
+void ResponseView::setCurveNames(const juce::String& first, const juce::String& second)
+{
+    if (first == firstName && second == secondName)
+        return;
+    firstName = first;
+    secondName = second;
+    repaint();
+}
+
+void ResponseView::setRangeDb(int rangeDb)
+{
+    if (rangeDb == getRangeDb())
+        return;
+    rangeButton.setRangeDb(rangeDb);
+    rangeChanged();
+}
+
+void ResponseView::rangeChanged()
+{
+    describe();
+    repaint();
+}
+
+void ResponseView::describe()
+{
+    setDescription("The equalizer's response from 20 Hz to 20 kHz, " + RangeButton::textOf(getRangeDb()));
+}
+
+void ResponseView::setBackdrop(PlotLayer* layer)
+{
+    if (layer == backdrop)
+        return;
+    backdrop = layer;
+    repaint();
+}
+
+float ResponseView::fontHeight() const noexcept
+{
+    return juce::jlimit(10.0f, 15.0f, static_cast<float>(getHeight()) / 15.0f);
+}
+
+juce::Rectangle<float> ResponseView::plotArea() const noexcept
+{
+    const float fh = fontHeight();
+    const auto font = hesko::juce_compat::makeFont(fh);
+    // Room for the level labels on the left, the frequency labels under the plot (the last one centred
+    // on the right edge), and the range button over it.
+    const float left = std::max(textWidth(font, "-20"), textWidth(font, "+20")) + 10.0f;
+    const float right = textWidth(font, "20k") / 2.0f + 6.0f;
+    const float top = fh + 12.0f;
+    const float bottom = fh + 8.0f;
+    return getLocalBounds()
+        .toFloat()
+        .withTrimmedLeft(left)
+        .withTrimmedRight(right)
+        .withTrimmedTop(top)
+        .withTrimmedBottom(bottom);
+}
+
+PlotAxes ResponseView::getAxes() const noexcept
+{
+    const auto range = static_cast<float>(getRangeDb());
+    return PlotAxes{plotArea(), lowestHz, highestHz, range, -range};
+}
+
+juce::Point<float> ResponseView::positionOf(double hz, double levelDb) const noexcept
+{
+    const auto axes = getAxes();
+    // Off the scale stays just outside the plot, where the clip cuts it.
+    const double overshoot = 4.0 * (axes.topDb - axes.bottomDb) / std::max(1.0f, axes.area.getHeight());
+    const double clamped = std::clamp(levelDb, axes.bottomDb - overshoot, axes.topDb + overshoot);
+    return {axes.xOf(hz), axes.yOf(static_cast<float>(clamped))};
+}
+
+void ResponseView::resized()
+{
+    const float fh = fontHeight();
+    const auto font = hesko::juce_compat::makeFont(fh);
+    const auto plot = plotArea();
+    const float width = textWidth(font, RangeButton::textOf(24)) + 2.0f * fh;
+    const float height = fh + 6.0f;
+    rangeButton.setBounds(
+        juce::Rectangle<float>(plot.getRight() - width, plot.getY() - height - 4.0f, width, height)
+            .toNearestInt());
+    takeCurves();
+}
+
+void ResponseView::takeCurves()
+{
+    const int width = static_cast<int>(plotArea().getWidth());
+    if (width <= 0 || !model.hasResponse() || (model.getGeneration() == taken && width == takenWidth))
+        return;
+    taken = model.getGeneration();
+    takenWidth = width;
+    // A point every two pixels keeps the curve smooth at any width.
+    const std::size_t count = static_cast<std::size_t>(std::max(64, width / 2 + 1));
+    curveHz.resize(count);
+    firstLevels.resize(count);
+    secondLevels.resize(model.showsSecond() ? count : 0);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double t = static_cast<double>(i) / static_cast<double>(count - 1);
+        curveHz[i] = lowestHz * std::pow(highestHz / lowestHz, t);
+        firstLevels[i] = model.levelDb(0, curveHz[i]);
+        if (model.showsSecond())
+            secondLevels[i] = model.levelDb(1, curveHz[i]);
+    }
+    repaint();
+}
+
+juce::String ResponseView::frequencyText(double hz)
+{
+    // Three significant figures, rounded before the unit is chosen (999.7 Hz reads 1.00 kHz).
+    const auto figures = [](double value)
+    {
+        const double scale = std::pow(10.0, std::floor(std::log10(value)) - 2.0);
+        return std::round(value / scale) * scale;
+    };
+    const double rounded = figures(std::max(hz, 1.0));
+    if (rounded >= 1000.0)
+        return juce::String(rounded / 1000.0, rounded >= 10000.0 ? 1 : 2) + " kHz";
+    if (rounded >= 100.0)
+        return juce::String(juce::roundToInt(rounded)) + " Hz";
+    return juce::String(rounded, 1) + " Hz";
+}
+
+juce::String ResponseView::levelText(double db)
+{
+    const double tenths = std::round(db * 10.0);
+    if (tenths == 0.0)
+        return "0.0 dB";
+    return (tenths > 0.0 ? "+" : "") + juce::String(tenths / 10.0, 1) + " dB";
+}
+
+std::optional<ResponseView::PointerReading> ResponseView::readingAt(juce::Point<float> position) const
+{
+    const auto axes = getAxes();
+    if (!model.hasResponse() || !within(axes.area, position))
+        return std::nullopt;
+    PointerReading reading;
+    reading.x = position.x;
+    reading.hz = std::clamp(axes.hzAt(position.x), lowestHz, highestHz);
+    reading.firstDb = model.levelDb(0, reading.hz);
+    reading.text = frequencyText(reading.hz) + "  ";
+    if (model.showsSecond())
+    {
+        reading.secondDb = model.levelDb(1, reading.hz);
+        reading.text += firstName + " " + levelText(reading.firstDb) + "  " + secondName + " " +
+                        levelText(*reading.secondDb);
+    }
+    else
+    {
+        reading.text += levelText(reading.firstDb);
+    }
+    return reading;
+}
+
+std::vector<ResponseView::GridLabel> ResponseView::frequencyLabels() const
+{
+    const auto axes = getAxes();
+    const float fh = fontHeight();
+    const auto font = hesko::juce_compat::makeFont(fh);
+    const auto bounds = getLocalBounds().toFloat();
+    std::vector<GridLabel> labels;
+    // All of them where they fit, else without the 2s, else without the 5s too.
+    for (int tiers = 2; tiers >= 0; --tiers)
+    {
+        labels.clear();
+        bool fits = true;
+        for (const auto& mark : frequencyMarks)
+        {
+            if (mark.tier > tiers)
+                continue;
+            const float width = textWidth(font, mark.text) + 2.0f;
+            const float x =
+                std::clamp(axes.xOf(mark.hz) - width / 2.0f, bounds.getX(), bounds.getRight() - width);
+            const juce::Rectangle<float> box(x, axes.area.getBottom() + 3.0f, width, fh);
+            fits = fits && (labels.empty() || labels.back().box.getRight() + labelGap <= box.getX());
+            labels.push_back({mark.hz, mark.text, box});
+        }
+        if (fits)
+            break;
+    }
+    return labels;
+}
+
+std::vector<ResponseView::GridLabel> ResponseView::levelLabels() const
+{
+    const auto axes = getAxes();
+    const float fh = fontHeight();
+    const int range = getRangeDb();
+    // Every 5 dB where the rows have room, else every 10 or 20 dB.
+    int step = gridStepDb;
+    while (step < 4 * gridStepDb &&
+           axes.area.getHeight() * static_cast<float>(step) / static_cast<float>(2 * range) < fh + labelGap)
+        step *= 2;
+    std::vector<GridLabel> labels;
+    for (int db = range / step * step; db >= -range; db -= step)
+    {
+        const float y = std::clamp(axes.yOf(static_cast<float>(db)) - fh / 2.0f, axes.area.getY(),
+                                   axes.area.getBottom() - fh);
+        labels.push_back({static_cast<double>(db), levelLabelText(db),
+                          juce::Rectangle<float>(2.0f, y, axes.area.getX() - 7.0f, fh)});
+    }
+    return labels;
+}
+
+void ResponseView::paint(juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto axes = getAxes();
+    g.setColour(background);
+    g.fillRoundedRectangle(bounds, 4.0f);
+    if (backdrop != nullptr)
+    {
+        juce::Graphics::ScopedSaveState keep(g);
+        g.reduceClipRegion(axes.area.getSmallestIntegerContainer());
+        backdrop->paintLayer(g, axes);
+    }
+    paintGrid(g, axes);
+    paintCurves(g, axes);
+    paintReading(g, axes);
+    g.setColour(outline);
+    g.drawRoundedRectangle(bounds.reduced(0.5f), 4.0f, 1.0f);
+}
+
+void ResponseView::paintGrid(juce::Graphics& g, const PlotAxes& axes) const
+{
+    const auto& area = axes.area;
+    // Lines on whole pixels, so that they stay crisp.
+    const auto column = [&area](float x)
+    { return juce::Rectangle<float>(std::floor(x), area.getY(), 1.0f, area.getHeight()); };
+    const auto row = [&area](float y, float thickness)
+    { return juce::Rectangle<float>(area.getX(), std::floor(y), area.getWidth(), thickness); };
+    g.setColour(gridLine);
+    for (const auto& mark : frequencyMarks)
+        g.fillRect(column(axes.xOf(mark.hz)));
+    const int range = getRangeDb();
+    for (int db = range / gridStepDb * gridStepDb; db >= -range; db -= gridStepDb)
+        if (db != 0)
+            g.fillRect(row(axes.yOf(static_cast<float>(db)), 1.0f));
+    g.setColour(zeroLine);
+    g.fillRect(row(axes.yOf(0.0f) - 0.5f, 2.0f));
+
+    g.setColour(labelColour);
+    g.setFont(hesko::juce_compat::makeFont(fontHeight()));
+    for (const auto& label : frequencyLabels())
+        g.drawText(label.text, label.box, juce::Justification::centred, false);
+    for (const auto& label : levelLabels())
+        g.drawText(label.text, label.box, juce::Justification::centredRight, false);
+}
+
+void ResponseView::paintCurves(juce::Graphics& g, const PlotAxes& axes) const
+{
+    if (curveHz.empty())
+        return;
+    juce::Graphics::ScopedSaveState keep(g);
+    g.reduceClipRegion(axes.area.getSmallestIntegerContainer());
+    const float fh = fontHeight();
+    const float stroke = juce::jlimit(1.6f, 2.6f, fh / 6.0f);
+    const auto pathOf = [this](const std::vector<double>& levels)
+    {
+        juce::Path curve;
+        for (std::size_t i = 0; i < curveHz.size(); ++i)
+        {
+            const auto p = positionOf(curveHz[i], levels[i]);
+            if (i == 0)
+                curve.startNewSubPath(p);
+            else
+                curve.lineTo(p);
+        }
+        return curve;
+    };
+    const bool both = !secondLevels.empty();
+    // The second setting (right or side) under the first (left or mid).
+    if (both)
+    {
+        g.setColour(juce::Colour(secondColour));
+        g.strokePath(pathOf(secondLevels), juce::PathStrokeType(stroke * 0.9f));
+    }
+    g.setColour(juce::Colour(firstColour));
+    g.strokePath(pathOf(firstLevels), juce::PathStrokeType(stroke));
+    if (!both)
+        return;
+    // Which is which, at the right ends; the lower one's letter under its line.
+    const auto last = curveHz.size() - 1;
+    const auto firstEnd = positionOf(curveHz[last], firstLevels[last]);
+    const auto secondEnd = positionOf(curveHz[last], secondLevels[last]);
+    const bool firstAbove = firstEnd.y <= secondEnd.y;
+    g.setFont(hesko::juce_compat::makeFont(fh, juce::Font::bold));
+    const auto letter = [&](const juce::String& text, juce::Point<float> end, bool above)
+    {
+        const float y = std::clamp(above ? end.y - fh - 2.0f : end.y + 2.0f, axes.area.getY(),
+                                   axes.area.getBottom() - fh);
+        g.drawText(text, juce::Rectangle<float>(end.x - 2.0f * fh - 4.0f, y, 2.0f * fh, fh),
+                   juce::Justification::centredRight, false);
+    };
+    letter(firstName, firstEnd, firstAbove);
+    g.setColour(juce::Colour(secondColour));
+    letter(secondName, secondEnd, !firstAbove);
+}
+
+void ResponseView::paintReading(juce::Graphics& g, const PlotAxes& axes) const
+{
+    if (!pointer)
+        return;
+    const auto reading = readingAt(*pointer);
+    if (!reading)
+        return;
+    const auto& area = axes.area;
+    g.setColour(juce::Colour(firstColour).withAlpha(0.7f));
+    g.fillRect(juce::Rectangle<float>(std::floor(reading->x), area.getY(), 1.0f, area.getHeight()));
+    const auto dot = [&](double db, juce::uint32 colour)
+    {
+        g.setColour(juce::Colour(colour));
+        g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre(positionOf(reading->hz, db)));
+    };
+    if (reading->secondDb)
+        dot(*reading->secondDb, secondColour);
+    dot(reading->firstDb, firstColour);
+
+    // The frequency in the labels' colour, each level in its curve's.
+    struct Piece
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+    std::vector<Piece> pieces{{frequencyText(reading->hz), labelColour}};
+    if (reading->secondDb)
+    {
+        pieces.push_back({firstName + " " + levelText(reading->firstDb), juce::Colour(firstColour)});
+        pieces.push_back({secondName + " " + levelText(*reading->secondDb), juce::Colour(secondColour)});
+    }
+    else
+    {
+        pieces.push_back({levelText(reading->firstDb), juce::Colour(firstColour)});
+    }
+    const float fh = fontHeight();
+    const auto font = hesko::juce_compat::makeFont(fh);
+    const float space = textWidth(font, "  ");
+    float width = 0.0f;
+    for (const auto& piece : pieces)
+        width += textWidth(font, piece.text) + space;
+    width += fh - space;
+    // Beside the hairline, on its left where the right has no room.
+    const float x =
+        reading->x + 8.0f + width <= area.getRight() ? reading->x + 8.0f : reading->x - 8.0f - width;
+    juce::Rectangle<float> box(std::max(area.getX(), x), area.getY() + 4.0f, width, fh + 6.0f);
+    g.setColour(readingBackground);
+    g.fillRoundedRectangle(box, 3.0f);
+    g.setColour(gridLine);
+    g.drawRoundedRectangle(box, 3.0f, 1.0f);
+    g.setFont(font);
+    auto text = box.reduced(fh / 2.0f, 0.0f);
+    for (const auto& piece : pieces)
+    {
+        g.setColour(piece.colour);
+        const float w = textWidth(font, piece.text);
+        g.drawText(piece.text, text.removeFromLeft(w + 1.0f), juce::Justification::centredLeft, false);
+        text.removeFromLeft(space - 1.0f);
+    }
+}
+
+void ResponseView::pointAt(std::optional<juce::Point<float>> position)
+{
+    if (position && !within(getAxes().area, *position))
+        position.reset();
+    if (position == pointer)
+        return;
+    pointer = position;
+    repaint();
+}
+
+void ResponseView::mouseMove(const juce::MouseEvent& event)
+{
+    pointAt(event.position);
+}
+
+void ResponseView::mouseDrag(const juce::MouseEvent& event)
+{
+    pointAt(event.position);
+}
+
+void ResponseView::mouseExit(const juce::MouseEvent&)
+{
+    pointAt(std::nullopt);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ResponseView::createAccessibilityHandler()
+{
+    // A group: the plot is read by its description, the range button inside it is a control of its own.
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
+}
