@@ -46,6 +46,8 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/state/PresetLibrary.cpp
     ${PROJECT_SOURCE_DIR}/source/state/UserDefaults.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/VintageLookAndFeel.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/DialScale.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/ValueEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/UndoHistory.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/CompareButtons.cpp

@@ -8,15 +8,24 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <limits>
+#include <vector>
 
 // A vertical level meter for one or two channels, -60 to +6 dBFS: the RMS as a bar, the peak as a line
-// that holds and falls (PeakHold), and a red clip mark over a channel whose peak reached full scale,
-// lit until the meter is clicked. Its caption sits below the scale. Message thread.
+// that holds and falls (PeakHold), and a red clip mark over a channel whose peak reached full scale.
+// Above it, the highest peak of any channel in dBFS; both it and the clip marks hold until the meter
+// is clicked. A dB scale runs beside the bars (between them in stereo), its caption below. At the
+// panel's 30 x 56 the scale keeps the marks it has room for, most telling first; given more room it
+// shows them all. Message thread.
 class LevelMeterView : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr float lowestDb = PeakHold::floorDb, highestDb = 6.0f;
     static constexpr std::size_t maxChannels = hesko::dsp::LevelMeter::maxChannels;
+    // The scale's marks in the order they claim room: full scale, the foot, the middle, then the steps
+    // near the top where levels are set.
+    static constexpr std::array<float, 8> scaleMarksDb{0.0f,  -60.0f, -30.0f, -12.0f,
+                                                       -6.0f, 6.0f,   -18.0f, -40.0f};
 
     LevelMeterView();
 
@@ -30,12 +39,43 @@ public:
     float peakDb(std::size_t channel) const noexcept { return peaks[channel].levelDb(); }
     bool isClipped(std::size_t channel) const noexcept { return clipped[channel]; }
     std::size_t getChannelCount() const noexcept { return channelCount; }
+    // The highest peak of the shown channels since the last click, in dBFS (-inf while silent).
+    float heldPeakDb() const noexcept { return heldPeak; }
+    // The figure above the meter for `levelDb`: tenths with their sign ("−3.2", "+0.4", "0.0"), whole
+    // decibels from -100 down, "−inf" for silence.
+    static juce::String peakText(float levelDb);
 
     // Up the scale from its foot (0) to its top (1).
     static float proportionOf(float levelDb) noexcept;
 
+    // Where things go at the meter's present size.
+    struct Layout
+    {
+        juce::Rectangle<float> peakFigure, face, caption;
+        juce::Rectangle<float> levels;       // the bars' height: lowestDb at its foot, highestDb at its top
+        juce::Rectangle<float> scaleNumbers; // the strip the scale's numbers are printed in
+        float numberHeight = 0.0f;           // the scale numbers' font
+        std::array<juce::Rectangle<float>, maxChannels> columns{};
+    };
+    Layout layout() const;
+
+    // One mark of the scale as drawn: its level, its height on the meter, and its number (the number's
+    // box is empty when it has no room there).
+    struct ScaleMark
+    {
+        float levelDb = 0.0f;
+        float y = 0.0f;
+        juce::String text;
+        juce::Rectangle<float> numberBox;
+    };
+    // The marks drawn at the present size, in the order they claimed room: a mark is left out where its
+    // tick would crowd one already drawn, a number where it would overlap another or leave the face.
+    std::vector<ScaleMark> scaleMarks() const;
+    // A mark's number: below full scale without its sign, as meters print it ("18"); above it with "+".
+    static juce::String scaleText(float levelDb);
+
     void paint(juce::Graphics& g) override;
-    // A click anywhere on the meter puts out the clip marks.
+    // A click anywhere on the meter puts out the clip marks and starts the peak figure again.
     void mouseDown(const juce::MouseEvent& event) override;
 
 private:
@@ -44,4 +84,5 @@ private:
     std::array<PeakHold, maxChannels> peaks{};
     std::array<float, maxChannels> rmsLevels{lowestDb, lowestDb};
     std::array<bool, maxChannels> clipped{};
+    float heldPeak = -std::numeric_limits<float>::infinity();
 };

@@ -5,11 +5,14 @@
 #include "JuceCompat.h"
 #include "ui/TypefaceFallback.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 using Colour = juce::Colour;
+
+constexpr float scaleFontHeight = 9.0f;
 
 juce::Font bold(float height)
 {
@@ -99,7 +102,8 @@ juce::Font VintageLookAndFeel::getLabelFont(juce::Label& label)
 }
 
 void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                                          float position, float startAngle, float endAngle, juce::Slider&)
+                                          float position, float startAngle, float endAngle,
+                                          juce::Slider& slider)
 {
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
@@ -129,16 +133,50 @@ void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     g.setColour(Colour(0xfff2e8cf));
     g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
 
-    // The printed scale marks eleven equal steps of travel, whatever the parameter's range.
-    g.setFont(bold(9.0f));
+    g.setFont(bold(scaleFontHeight));
     g.setColour(Colour(0xff151817));
-    const float labelRadius = r + 9.0f;
-    for (int i = 0; i <= 10; ++i)
+    for (const auto& label : scaleLabels(DialScale::of(slider), {cx, cy}, r, startAngle, endAngle, &slider))
+        g.drawFittedText(label.text, label.box, juce::Justification::centred, 1);
+}
+
+std::vector<VintageLookAndFeel::ScaleLabel>
+VintageLookAndFeel::scaleLabels(const DialScale& scale, juce::Point<float> centre, float radius,
+                                float startAngle, float endAngle, juce::Slider* knob)
+{
+    const auto font = bold(scaleFontHeight);
+    // A single figure in a box of 12, wider numbers in one of 18 or as wide as they print.
+    const auto widthOf = [&font](const juce::String& text)
     {
-        const float a = startAngle + (static_cast<float>(i) / 10.0f) * (endAngle - startAngle);
-        const float boxWidth = i == 10 ? 18.0f : 12.0f;
-        g.drawFittedText(juce::String(i), nearestEven(cx + labelRadius * std::sin(a) - boxWidth / 2.0f),
-                         nearestEven(cy - labelRadius * std::cos(a) - 6.0f), nearestEven(boxWidth), 12,
-                         juce::Justification::centred, 1);
+        if (text.length() <= 1)
+            return 12.0f;
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+        return std::max(18.0f, std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f);
+    };
+    const float labelRadius = radius + 9.0f;
+    const auto boxAt = [&](float x, float y, float boxWidth)
+    {
+        return juce::Rectangle<int>(nearestEven(x - boxWidth / 2.0f), nearestEven(y - 6.0f),
+                                    nearestEven(boxWidth), 12);
+    };
+
+    std::vector<ScaleLabel> labels;
+    for (const auto& mark : scale.marks)
+    {
+        const float a = startAngle + scale.proportionOf(mark, knob) * (endAngle - startAngle);
+        labels.push_back({boxAt(centre.x + labelRadius * std::sin(a), centre.y - labelRadius * std::cos(a),
+                                widthOf(mark.text)),
+                          mark.text});
     }
+    if (scale.unit.isNotEmpty() && !labels.empty())
+    {
+        // The unit's box is as wide as the unit prints, so it is held clear of the numbers themselves.
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, scale.unit, 0.0f, 0.0f);
+        const auto unit = boxAt(centre.x, centre.y + labelRadius,
+                                std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f);
+        if (!unit.intersects(labels.front().box) && !unit.intersects(labels.back().box))
+            labels.push_back({unit, scale.unit});
+    }
+    return labels;
 }

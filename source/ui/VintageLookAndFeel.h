@@ -2,10 +2,14 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "ui/DialScale.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Dark knobs with a printed 0-10 scale, dark selector boxes with a light-brown outline, and
-// pop-up menus in the panel's colours.
+#include <vector>
+
+// Dark knobs with a printed scale (the hardware's 0-10, or the one the knob carries: see DialScale),
+// dark selector boxes with a light-brown outline, and pop-up menus in the panel's colours.
 class VintageLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -27,6 +31,19 @@ public:
                            const juce::Drawable* icon, const juce::Colour* textColour) override;
     void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                    int& idealWidth, int& idealHeight) override;
+
+    // One number printed around a knob, or the unit under it.
+    struct ScaleLabel
+    {
+        juce::Rectangle<int> box;
+        juce::String text;
+    };
+    // Where `scale` is printed around a knob of `radius` about `centre` that turns from `startAngle` to
+    // `endAngle`: a number beside each mark, then the unit centred in the gap at the foot when it clears
+    // the numbers at either end.
+    static std::vector<ScaleLabel> scaleLabels(const DialScale& scale, juce::Point<float> centre,
+                                               float radius, float startAngle, float endAngle,
+                                               juce::Slider* knob = nullptr);
 
 private:
     juce::String menuItemText; // the item being measured or drawn
