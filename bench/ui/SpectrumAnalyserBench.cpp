@@ -21,6 +21,8 @@ constexpr double framesPerSecond = 30.0;
 // output brighter and louder than the input.
 struct Feeder
 {
+    explicit Feeder(double hostRate) : rate(hostRate) {}
+
     double rate;
     std::mt19937 random{7};
     std::normal_distribution<float> noise{0.0f, 0.1f};
@@ -66,7 +68,7 @@ void analyserPaint(benchmark::State& state)
     SpectrumAnalyser analyser(tap);
     analyser.setSampleRate(48000.0);
     analyser.setMode(SpectrumAnalyser::Mode::both);
-    Feeder feeder{48000.0};
+    Feeder feeder(48000.0);
     for (int f = 0; f < 60; ++f)
     {
         feeder.frame(tap);
@@ -95,7 +97,7 @@ void analyserUpdate(benchmark::State& state)
     SpectrumAnalyser analyser(tap);
     analyser.setSampleRate(rate);
     analyser.setMode(SpectrumAnalyser::Mode::both);
-    Feeder feeder{rate};
+    Feeder feeder(rate);
     for (auto _ : state)
     {
         state.PauseTiming();
