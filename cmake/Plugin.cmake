@@ -64,7 +64,8 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/LevelMeterView.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/DriveLamp.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/SettingSelector.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/SettingAttachment.cpp)
+    ${PROJECT_SOURCE_DIR}/source/ui/SettingAttachment.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/SpectrumAnalyser.cpp)
 target_sources(Amberslope PRIVATE ${AMBERSLOPE_PLUGIN_SOURCES})
 set_source_files_properties(${AMBERSLOPE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS}")
 

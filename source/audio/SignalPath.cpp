@@ -102,6 +102,7 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
         gain.reset(trimRampLength(hostRate), 1.0);
     updateAutoGain(true);
     inputMeter.prepare(hostRate);
+    tap.prepare();
     outputMeter.prepare(hostRate);
     mix.reset(trimRampLength(hostRate), setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
@@ -292,6 +293,7 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
     delayDryInput(block);
     matchDryInput(block);
     measure(inputMeter, block);
+    tap.write(audio::SpectrumTap::Stream::pre, {block.channels, block.numChannels, block.numSamples});
     applyInputTrim(block);
     const bool midSide =
         channels >= 2 && playingMode.load(std::memory_order_relaxed) == control_profile::StereoMode::midSide;
@@ -334,6 +336,7 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
     fadeForQualityChange(block);
     mixWithDelayedInput(block, hostBypassed);
     measure(outputMeter, block);
+    tap.write(audio::SpectrumTap::Stream::post, {block.channels, block.numChannels, block.numSamples});
 }
 
 template <typename Sample>

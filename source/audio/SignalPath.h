@@ -4,6 +4,7 @@
 
 #include "audio/Glide.h"
 #include "audio/QualityPath.h"
+#include "audio/SpectrumTap.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/circuit/CircuitHealth.h"
 #include "state/ParameterMapping.h"
@@ -86,6 +87,9 @@ public:
     {
         return {inputMeter.take(), outputMeter.take(), drivePeakDb.exchange(0.0f, std::memory_order_relaxed)};
     }
+    // The panel's analyser reads the input (where the input meter reads) and the output here; it switches
+    // the feeding on and off itself. Prepared with the path.
+    audio::SpectrumTap& spectrumTap() noexcept { return tap; }
     // Any thread: the Stereo Mode that plays (Stereo on a mono track).
     control_profile::StereoMode getPlayingStereoMode() const noexcept
     {
@@ -149,6 +153,8 @@ private:
     // and the valve stages' drive, the largest since the editor last looked.
     dsp::LevelMeter inputMeter, outputMeter;
     std::atomic<float> drivePeakDb{0.0f};
+    // Audio thread to the analyser: the same two points, while it listens.
+    audio::SpectrumTap tap;
     template <typename Sample>
     static void measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
 
