@@ -50,6 +50,11 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/ValueEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/PresetBar.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/UndoHistory.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/PanelStyle.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/PanelFrames.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/ChannelsRow.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/ControlStrip.cpp
+    ${PROJECT_SOURCE_DIR}/source/ui/PanelControls.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/CompareButtons.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ValueReadout.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/StatusLine.cpp

@@ -123,6 +123,16 @@ PanelHost::Meters PanelConnection::takeMeters()
     return {meters.input, meters.output, meters.driveDb};
 }
 
+hesko::audio::SpectrumTap& PanelConnection::spectrumTap()
+{
+    return processor.spectrumTap();
+}
+
+double PanelConnection::hostRate() const
+{
+    return processor.getSampleRate();
+}
+
 hesko::status::StatusReport PanelConnection::status(hesko::status::LogMemory& memory)
 {
     const hesko::status::StateRefusalReading refusal{processor.getLastStateRefusal(),

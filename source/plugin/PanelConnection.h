@@ -36,6 +36,8 @@ public:
     std::optional<hesko::dsp::ProgramEqParameters> requestedSecondEqualizer() const override;
     double processingRate() const override;
     Meters takeMeters() override;
+    hesko::audio::SpectrumTap& spectrumTap() override;
+    double hostRate() const override;
     hesko::status::StatusReport status(hesko::status::LogMemory& memory) override;
 
 private:

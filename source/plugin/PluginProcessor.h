@@ -124,6 +124,8 @@ public:
     }
     // The editor's display (one reader): levels in and out and the valve drive since its last look.
     hesko::SignalPath::Meters takeMeters() noexcept { return signalPath.takeMeters(); }
+    // The analyser's samples (one reader: the editor's).
+    hesko::audio::SpectrumTap& spectrumTap() noexcept { return signalPath.spectrumTap(); }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "audio/SpectrumTap.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/ProgramEqParameters.h"
 #include "state/ParameterMapping.h"
@@ -71,6 +72,9 @@ public:
         float driveDb = 0.0f;
     };
     virtual Meters takeMeters() = 0;
+    // The path's samples for the analyser (one reader), at the host's rate (0 when not prepared).
+    virtual hesko::audio::SpectrumTap& spectrumTap() = 0;
+    virtual double hostRate() const = 0;
     // What the status line reports: the DSP's health and the newest refused state.
     virtual hesko::status::StatusReport status(hesko::status::LogMemory& memory) = 0;
 };

@@ -1,0 +1,145 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/ChannelsRow.h"
+
+#include "state/ControlLabels.h"
+#include "state/ParameterTable.h"
+#include "ui/DialScale.h"
+#include "ui/PanelStyle.h"
+
+#include <cmath>
+
+namespace
+{
+namespace ids = hesko::parameter_ids;
+using StereoMode = hesko::control_profile::StereoMode;
+} // namespace
+
+ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(hostToUse)
+{
+    using namespace panel_style;
+    namespace profile = hesko::control_profile;
+    selector(*this, stereoModeBox, look, stereoModeCaption, "STEREO", "Stereo Mode", true);
+    stereoModeBox.addItemList(profile::labelsFor(profile::stereoModes), 1);
+    knob(*this, mixKnob, look, mixCaption, "MIX", "Mix", 100.0, true);
+    DialScale::attach(mixKnob, ids::mix);
+    panelSwitch(*this, autoGainButton, "AUTO GAIN", "Auto Gain");
+    panelText(*this, autoGainReading, {}, 12.0f, 0xffead9aa, juce::Justification::centredLeft);
+    autoGainReading.setTooltip("What Auto Gain takes off or adds for each setting");
+    panelText(*this, driveCaption, "DRIVE", 12.0f, 0xfff2e8cf, juce::Justification::centredRight);
+    inputMeter.setLabel("IN");
+    outputMeter.setLabel("OUT");
+    for (auto* part : std::initializer_list<juce::Component*>{&settingSelector, &inputMeter, &outputMeter, &driveLamp})
+        addAndMakeVisible(*part);
+    const std::pair<juce::Component*, const char*> named[] = {
+        {&stereoModeBox, "stereoModeBox"},
+        {&stereoModeCaption, "stereoModeCaption"},
+        {&settingSelector, "settingSelector"},
+        {&settingSelector.firstButton, "firstSettingButton"},
+        {&settingSelector.secondButton, "secondSettingButton"},
+        {&settingSelector.linkButton, "linkButton"},
+        {&autoGainButton, "autoGainButton"},
+        {&autoGainReading, "autoGainReading"},
+        {&mixKnob, "mixKnob"},
+        {&mixCaption, "mixCaption"},
+        {&inputMeter, "inputMeter"},
+        {&outputMeter, "outputMeter"},
+        {&driveLamp, "driveLamp"},
+    };
+    for (const auto& [component, id] : named)
+        component->setComponentID(id);
+
+    auto& tree = host.parameterTree();
+    stereoModeAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, ids::stereoMode, stereoModeBox);
+    mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, ids::mix, mixKnob);
+    autoGainAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, ids::autoGain, autoGainButton);
+    settingSelector.setLinked(host.areSettingsLinked());
+    updateSettingSelector();
+}
+
+ChannelsRow::~ChannelsRow()
+{
+    stereoModeBox.setLookAndFeel(nullptr);
+    mixKnob.setLookAndFeel(nullptr);
+}
+
+void ChannelsRow::updateSettingSelector()
+{
+    // On a mono track the mode does nothing: one setting, as in Stereo.
+    const auto index = static_cast<std::size_t>(std::clamp(stereoModeBox.getSelectedItemIndex(), 0, 2));
+    settingSelector.setMode(host.inputChannels() < 2 ? StereoMode::stereo
+                                                     : hesko::control_profile::stereoModes[index].value);
+}
+
+void ChannelsRow::showMeters(const PanelHost::Meters& meters, double elapsedSeconds)
+{
+    const auto channels = static_cast<std::size_t>(std::clamp(host.inputChannels(), 1, 2));
+    inputMeter.show(meters.input, channels, elapsedSeconds);
+    outputMeter.show(meters.output, channels, elapsedSeconds);
+    driveLamp.show(meters.driveDb, elapsedSeconds);
+}
+
+juce::String ChannelsRow::correctionText(double firstDb, std::optional<double> secondDb, bool midSide)
+{
+    // To a tenth of a dB, with its sign (none at zero), as the trims' read-outs show decibels.
+    const auto db = [](double value)
+    {
+        const auto tenths = std::lround(value * 10.0);
+        const auto magnitude = juce::String(static_cast<double>(std::abs(tenths)) / 10.0, 1);
+        return tenths == 0 ? magnitude
+                           : (tenths > 0 ? "+" : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92"))) + magnitude;
+    };
+    if (!secondDb)
+        return db(firstDb) + " dB";
+    return juce::String(midSide ? "M " : "L ") + db(firstDb) + (midSide ? " S " : " R ") + db(*secondDb) + " dB";
+}
+
+void ChannelsRow::showCorrection(double firstDb, std::optional<double> secondDb)
+{
+    const auto text = correctionText(firstDb, secondDb, settingSelector.getMode() == StereoMode::midSide);
+    if (autoGainReading.getText() != text)
+        autoGainReading.setText(text, juce::dontSendNotification);
+    autoGainReading.setAlpha(autoGainButton.getToggleState() ? 1.0f : 0.45f);
+}
+
+juce::String ChannelsRow::letterFor(const char* parameterId, bool secondShown) const
+{
+    const auto mode = settingSelector.getMode();
+    if (mode == StereoMode::stereo || ids::counterpartOf(parameterId) == nullptr)
+        return {};
+    if (mode == StereoMode::midSide)
+        return secondShown ? "S " : "M ";
+    return secondShown ? "R " : "L ";
+}
+
+std::vector<BoundControl> ChannelsRow::boundControls()
+{
+    return {{&stereoModeBox, ids::stereoMode}, {&mixKnob, ids::mix}};
+}
+
+std::vector<juce::Component*> ChannelsRow::keyboardOrder()
+{
+    return {&stereoModeBox, &settingSelector, &autoGainButton, &mixKnob};
+}
+
+void ChannelsRow::resized()
+{
+    // From the left: Stereo Mode, the settings' selector and link, Auto Gain and its correction, Mix,
+    // the meters in and out, the drive lamp.
+    const int W = getWidth();
+    const auto at = [W](int x, int y, int w, int h)
+    { return juce::Rectangle<int>(x, y, std::max(std::min(w, W - 90 - x), 0), std::max(h, 0)); };
+    stereoModeCaption.setBounds(at(86, 14, 62, 26));
+    stereoModeBox.setBounds(at(148, 14, 100, 26));
+    settingSelector.setBounds(at(262, 14, 128, 26));
+    autoGainButton.setBounds(at(408, 14, 106, 26));
+    autoGainReading.setBounds(at(514, 14, 128, 26));
+    mixCaption.setBounds(at(646, 4, 40, 46));
+    mixKnob.setBounds(at(686, 2, 50, 50));
+    inputMeter.setBounds(at(752, 0, 30, 56));
+    outputMeter.setBounds(at(788, 0, 30, 56));
+    driveCaption.setBounds(at(818, 16, 46, 22));
+    driveLamp.setBounds(at(866, 17, 20, 20));
+}

@@ -1,0 +1,124 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/ControlStrip.h"
+
+#include "state/ControlLabels.h"
+#include "state/ParameterTable.h"
+#include "ui/DialScale.h"
+#include "ui/PanelStyle.h"
+#include "ui/StripButton.h"
+
+namespace
+{
+namespace ids = hesko::parameter_ids;
+using Mode = SpectrumAnalyser::Mode;
+constexpr std::pair<Mode, const char*> analyserModes[] = {
+    {Mode::off, "Analyser off"}, {Mode::pre, "Input"}, {Mode::post, "Output"}, {Mode::both, "Input and output"}};
+} // namespace
+
+ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::presets::PresetLibrary& library,
+                           NoticeLine& notices, UndoHistory& undoHistory)
+    : presetBar(host, library, notices, undoHistory),
+      compareButtons(host, notices, undoHistory, [this] { presetBar.refresh(); }), history(undoHistory)
+{
+    using namespace panel_style;
+    namespace profile = hesko::control_profile;
+    addAndMakeVisible(presetBar);
+    addAndMakeVisible(compareButtons);
+    styleStripButton(undoButton, "Undo", "Undo");
+    styleStripButton(redoButton, "Redo", "Redo");
+    styleStripButton(zoomButton, {}, "Zoom");
+    styleStripButton(analyserButton, {}, "Analyser");
+    for (auto* button : {&undoButton, &redoButton, &zoomButton, &analyserButton})
+        addAndMakeVisible(*button);
+    undoButton.onClick = [this] { history.undo(); };
+    redoButton.onClick = [this] { history.redo(); };
+    selector(*this, qualityBox, look, qualityCaption, "QUALITY", "Quality", true);
+    qualityBox.addItemList(profile::labelsFor(profile::qualities), 1);
+    knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", "Input", 0.0, true);
+    DialScale::attach(inputGainKnob, ids::inputGain);
+
+    const std::pair<juce::Component*, const char*> named[] = {
+        {&undoButton, "undoButton"},         {&redoButton, "redoButton"},
+        {&zoomButton, "zoomButton"},         {&analyserButton, "analyserButton"},
+        {&qualityBox, "qualityBox"},         {&qualityCaption, "qualityCaption"},
+        {&inputGainKnob, "inputGainKnob"},   {&inputGainCaption, "inputGainCaption"},
+    };
+    for (const auto& [component, id] : named)
+        component->setComponentID(id);
+
+    auto& tree = host.parameterTree();
+    qualityAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, ids::quality, qualityBox);
+    inputGainAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, ids::inputGain, inputGainKnob);
+}
+
+ControlStrip::~ControlStrip()
+{
+    qualityBox.setLookAndFeel(nullptr);
+    inputGainKnob.setLookAndFeel(nullptr);
+}
+
+void ControlStrip::refresh(int zoomPercent)
+{
+    presetBar.refresh();
+    compareButtons.refresh();
+    if (zoomPercent > 0)
+        zoomButton.setButtonText(juce::String(zoomPercent) + " %");
+    for (const auto& [mode, text] : analyserModes)
+        if (analyser != nullptr && analyser->getMode() == mode)
+            analyserButton.setButtonText(mode == Mode::off ? juce::String(text) : "Analyser: " + juce::String(text));
+    undoButton.setEnabled(history.canUndo());
+    redoButton.setEnabled(history.canRedo());
+    undoButton.setTooltip(history.canUndo() ? "Undo " + history.undoName() + " (Ctrl+Z)" : "Nothing to undo");
+    redoButton.setTooltip(history.canRedo() ? "Redo " + history.redoName() + " (Ctrl+Shift+Z)" : "Nothing to redo");
+}
+
+void ControlStrip::setAnalyser(SpectrumAnalyser& analyserToSwitch)
+{
+    analyser = &analyserToSwitch;
+    analyser->setMode(SpectrumAnalyser::Mode::post);
+    analyserButton.onClick = [this] { showAnalyserMenu(); };
+}
+
+void ControlStrip::showAnalyserMenu()
+{
+    juce::PopupMenu menu;
+    for (const auto& [mode, text] : analyserModes)
+        menu.addItem(text, true, analyser->getMode() == mode,
+                     [safe = juce::Component::SafePointer(this), mode = mode]
+                     {
+                         if (safe != nullptr)
+                         {
+                             safe->analyser->setMode(mode);
+                             safe->refresh(0);
+                         }
+                     });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&analyserButton));
+}
+
+std::vector<BoundControl> ControlStrip::boundControls()
+{
+    return {{&qualityBox, ids::quality}, {&inputGainKnob, ids::inputGain}};
+}
+
+std::vector<juce::Component*> ControlStrip::keyboardOrder()
+{
+    return {&presetBar, &compareButtons, &undoButton, &redoButton, &zoomButton, &analyserButton, &qualityBox,
+            &inputGainKnob};
+}
+
+void ControlStrip::resized()
+{
+    presetBar.setBounds(0, 0, width, 24);
+    compareButtons.setBounds(0, 30, 108, 22);
+    undoButton.setBounds(112, 30, 40, 22);
+    redoButton.setBounds(154, 30, 40, 22);
+    zoomButton.setBounds(0, 58, 60, 22);
+    analyserButton.setBounds(64, 58, 130, 22);
+    qualityCaption.setBounds(0, 90, 90, 26);
+    qualityBox.setBounds(94, 90, 100, 26);
+    inputGainCaption.setBounds(0, 128, 110, 72);
+    inputGainKnob.setBounds(116, 126, 76, 76);
+}

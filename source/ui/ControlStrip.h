@@ -1,0 +1,55 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "state/PresetLibrary.h"
+#include "ui/BoundControl.h"
+#include "ui/CompareButtons.h"
+#include "ui/NoticeLine.h"
+#include "ui/PanelHost.h"
+#include "ui/PanelSelector.h"
+#include "ui/PresetBar.h"
+#include "ui/SpectrumAnalyser.h"
+#include "ui/UndoHistory.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// The column beside the response view: the presets, the A/B compare, Undo and Redo, the zoom and the
+// analyser's choice, Quality and Input. Laid out at the panel's 100 % size; message thread.
+class ControlStrip : public juce::Component
+{
+public:
+    static constexpr int width = 194, height = 206;
+
+    ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::presets::PresetLibrary& library,
+                 NoticeLine& notices, UndoHistory& history);
+    ~ControlStrip() override;
+
+    // The analyser the strip's button switches (off, input, output or both); output to begin with.
+    void setAnalyser(SpectrumAnalyser& analyser);
+    // The preset and compare buttons' texts, and the zoom's, brought up to date.
+    void refresh(int zoomPercent);
+
+    std::vector<BoundControl> boundControls();
+    std::vector<juce::Component*> keyboardOrder();
+    void resized() override;
+
+    PresetBar presetBar;
+    CompareButtons compareButtons;
+    juce::TextButton undoButton, redoButton, zoomButton, analyserButton;
+    PanelSelector qualityBox;
+    juce::Label qualityCaption;
+    juce::Slider inputGainKnob;
+    juce::Label inputGainCaption;
+
+private:
+    void showAnalyserMenu();
+
+    UndoHistory& history;
+    SpectrumAnalyser* analyser = nullptr;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> qualityAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
+};

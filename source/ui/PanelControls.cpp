@@ -1,0 +1,241 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "ui/PanelControls.h"
+
+#include "state/ControlLabels.h"
+#include "state/ParameterTable.h"
+#include "ui/PanelStyle.h"
+
+PanelControls::PanelControls(PanelHost& hostToUse, ValueReadout& readoutToUse) : host(hostToUse), readout(readoutToUse)
+{
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+PanelControls::~PanelControls()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    for (auto* control : listenedTo)
+        control->removeMouseListener(this);
+}
+
+void PanelControls::setPanel(juce::Component& panelToUse, const std::vector<juce::Component*>& order,
+                             const std::vector<juce::Component*>& buttonsWithin)
+{
+    panel = &panelToUse;
+    int position = 1;
+    for (auto* control : order)
+    {
+        control->setExplicitFocusOrder(position++);
+        // A part given whole (the preset bar, the compare, the settings' selector) keeps its own order.
+        if (dynamic_cast<juce::Slider*>(control) == nullptr && dynamic_cast<juce::ComboBox*>(control) == nullptr &&
+            dynamic_cast<juce::Button*>(control) == nullptr)
+            continue;
+        control->setWantsKeyboardFocus(true);
+        control->addKeyListener(this);
+    }
+    for (auto* button : buttonsWithin)
+        button->addKeyListener(this);
+    panel->setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+}
+
+void PanelControls::setBound(std::vector<BoundControl> controls, std::function<juce::String(const char*)> letter)
+{
+    bound = std::move(controls);
+    letterOf = std::move(letter);
+    for (const auto& [control, id] : bound)
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*>(control))
+            describe(*box);
+        if (!listenedTo.insert(control).second)
+            continue;
+        // Set up once per control, looking its parameter up when called: a change of the frames'
+        // setting comes through a selector's own callback.
+        // With its children: a selector's number is a label of its own over the body.
+        control->addMouseListener(this, true);
+        if (auto* knob = dynamic_cast<juce::Slider*>(control))
+        {
+            // Screen readers hear the read-out's text.
+            knob->textFromValueFunction = [this, knob](double value)
+            {
+                const auto* parameterId = parameterOf(knob);
+                return parameterId == nullptr ? juce::String(value)
+                                              : hesko::control_profile::valueReadout(parameterId, static_cast<float>(value));
+            };
+            knob->onValueChange = [this, knob]
+            {
+                if (readout.getSource() == knob)
+                    showReadout(knob);
+            };
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(control))
+        {
+            box->onChange = [this, box]
+            {
+                if (onSelectorChange)
+                    onSelectorChange(*box);
+                describe(*box);
+                // A change made from the keyboard is shown like one made with the mouse.
+                if (box->hasKeyboardFocus(true))
+                    showReadout(box);
+            };
+        }
+    }
+}
+
+void PanelControls::describe(juce::ComboBox& box)
+{
+    // A selector's items are bare numbers, as printed on the panel; screen readers hear the unit in its
+    // description.
+    const auto* id = parameterOf(&box);
+    if (id == nullptr)
+        return;
+    box.setDescription(hesko::control_profile::valueReadout(id, host.parameterTree().getRawParameterValue(id)->load()));
+    if (readout.getSource() == &box)
+        showReadout(&box);
+}
+
+const char* PanelControls::parameterOf(const juce::Component* control) const
+{
+    for (const auto& b : bound)
+        if (b.control == control)
+            return b.parameterId;
+    return nullptr;
+}
+
+juce::Component* PanelControls::boundControlOf(juce::Component* component) const
+{
+    for (auto* c = component; c != nullptr && c != panel; c = c->getParentComponent())
+        if (parameterOf(c) != nullptr)
+            return c;
+    return nullptr;
+}
+
+void PanelControls::showReadout(juce::Component* control)
+{
+    const auto* id = parameterOf(control);
+    if (id == nullptr)
+        return;
+    const auto text =
+        hesko::control_profile::valueReadout(id, host.parameterTree().getRawParameterValue(id)->load());
+    readout.showFor(control, (letterOf ? letterOf(id) : juce::String()) + text);
+}
+
+bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    if (key == juce::KeyPress('z', command, 0))
+        return onUndo ? (onUndo(), true) : false;
+    if (key == juce::KeyPress('z', command | juce::ModifierKeys::shiftModifier, 0) ||
+        key == juce::KeyPress('y', command, 0))
+        return onRedo ? (onRedo(), true) : false;
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    const int code = key.getKeyCode();
+    // Space presses a focused button or switch, as Return does.
+    if (auto* button = dynamic_cast<juce::Button*>(origin); button != nullptr && code == juce::KeyPress::spaceKey)
+    {
+        button->triggerClick();
+        return true;
+    }
+    if (code == juce::KeyPress::returnKey && parameterOf(origin) != nullptr &&
+        dynamic_cast<juce::Button*>(origin) == nullptr)
+    {
+        typeValueInto(*origin);
+        return true;
+    }
+    auto* knob = dynamic_cast<juce::Slider*>(origin);
+    if (knob == nullptr)
+        return false;
+    const double range = knob->getMaximum() - knob->getMinimum();
+    double step = 0.0;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        step = 0.01 * range;
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        step = -0.01 * range;
+    else if (code == juce::KeyPress::pageUpKey)
+        step = 0.1 * range;
+    else if (code == juce::KeyPress::pageDownKey)
+        step = -0.1 * range;
+    else
+        return false;
+    knob->setValue(knob->getValue() + step, juce::sendNotificationSync);
+    showReadout(knob);
+    return true;
+}
+
+void PanelControls::typeValueInto(juce::Component& control)
+{
+    const auto* id = parameterOf(&control);
+    const auto* row = id != nullptr ? hesko::parameters::find(id) : nullptr;
+    if (row == nullptr || control.getParentComponent() == nullptr)
+        return;
+    // Through the control, as a move of the user's: a linked knob takes the other setting along.
+    auto apply = [safe = juce::Component::SafePointer(&control)](float plain)
+    {
+        if (auto* knob = dynamic_cast<juce::Slider*>(safe.getComponent()))
+            knob->setValue(plain, juce::sendNotificationSync);
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(safe.getComponent()))
+            box->setSelectedItemIndex(juce::roundToInt(plain), juce::sendNotificationSync);
+    };
+    ValueEntry::openOver(entry, control, *row, host.parameterTree().getRawParameterValue(id)->load(), apply);
+}
+
+void PanelControls::mouseDown(const juce::MouseEvent& event)
+{
+    auto* control = boundControlOf(event.eventComponent);
+    if (control == nullptr || !event.mods.isPopupMenu())
+        return;
+    juce::PopupMenu menu;
+    menu.addItem(ValueEntry::menuItemText(),
+                 [this, safe = juce::Component::SafePointer(control)]
+                 {
+                     if (safe != nullptr)
+                         typeValueInto(*safe);
+                 });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(control));
+}
+
+void PanelControls::mouseEnter(const juce::MouseEvent& event)
+{
+    showReadout(boundControlOf(event.eventComponent));
+}
+
+void PanelControls::mouseDrag(const juce::MouseEvent& event)
+{
+    showReadout(boundControlOf(event.eventComponent));
+}
+
+void PanelControls::mouseExit(const juce::MouseEvent& event)
+{
+    // A drag that leaves the knob keeps its read-out until the button comes up; moving between a
+    // selector's body and its number stays over the selector.
+    auto* control = boundControlOf(event.eventComponent);
+    if (control != nullptr && !event.mods.isAnyMouseButtonDown() && !control->isMouseOver(true))
+        readout.hideFor(control);
+}
+
+void PanelControls::mouseUp(const juce::MouseEvent& event)
+{
+    auto* control = boundControlOf(event.eventComponent);
+    if (control != nullptr && !control->isMouseOver(true))
+        readout.hideFor(control);
+}
+
+void PanelControls::globalFocusChanged(juce::Component*)
+{
+    if (panel != nullptr)
+        panel->repaint();
+}
+
+void PanelControls::paintFocusRing(juce::Graphics& g, float zoom) const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (panel == nullptr || focused == nullptr || !focused->getWantsKeyboardFocus() || !panel->isParentOf(focused))
+        return;
+    // The panel's parts are laid out at 100 % and drawn through the zoom.
+    auto bounds = focused->getBounds();
+    for (auto* part = focused->getParentComponent(); part != panel; part = part->getParentComponent())
+        bounds += part->getPosition();
+    g.addTransform(juce::AffineTransform::scale(zoom));
+    panel_style::paintFocusRing(g, bounds);
+}

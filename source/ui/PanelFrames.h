@@ -1,0 +1,55 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "ui/BoundControl.h"
+#include "ui/PanelHost.h"
+#include "ui/PanelSelector.h"
+#include "ui/SettingAttachment.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// The panel's upper half: the name plate with EQ In and Analog Noise, and the four frames (low
+// frequency, high frequency boost, high frequency attenuation, amplifier output) with their three
+// selectors and six knobs. The nine EQ controls move the setting the panel shows (and, while linked,
+// the other's). Laid out at the panel's 100 % size; message thread.
+class PanelFrames : public juce::Component
+{
+public:
+    PanelFrames(PanelHost& host, juce::LookAndFeel& look);
+    ~PanelFrames() override;
+
+    // The nine EQ controls to the first or second setting's parameters; `linked` is asked at each move.
+    void attachSetting(bool second, std::function<bool()> linked);
+    bool attachedToSecond() const noexcept { return second; }
+    std::vector<BoundControl> boundControls() const;
+    // In the panel's order: the two switches, then each frame left to right.
+    std::vector<juce::Component*> keyboardOrder();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Label titleLabel, makerLabel, subtitleLabel;
+    juce::ToggleButton eqInButton, analogNoiseButton;
+    juce::Label lowSectionLabel, highBoostSectionLabel, highAttenSectionLabel, outputSectionLabel;
+    PanelSelector lowFrequencyBox, highBoostFrequencyBox, highAttenFrequencyBox;
+    juce::Slider lowBoostKnob, lowAttenKnob, highBoostKnob, highBandwidthKnob, highAttenKnob, outputGainKnob;
+    juce::Label lowFrequencyCaption, highBoostFrequencyCaption, highAttenFrequencyCaption;
+    juce::Label lowBoostCaption, lowAttenCaption, highBoostCaption, highBandwidthCaption, highAttenCaption,
+        outputGainCaption;
+
+private:
+    // The nine in the order of the settings' ID lists.
+    std::array<juce::Component*, 9> settingControls() noexcept;
+
+    PanelHost& host;
+    bool second = false;
+    // Declared after the controls: destroyed first, detaching while the controls still exist.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputGainAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> analogNoiseAttachment;
+    std::array<std::unique_ptr<SettingAttachment>, 9> settingAttachments;
+};

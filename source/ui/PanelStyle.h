@@ -1,0 +1,38 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// How the panel's parts dress their controls, so that every part looks like the one panel: bold
+// captions printed dark in a frame or light on the panel, the dark selectors with amber rims, the
+// knobs' travel, the screws and the focus ring. Message thread.
+namespace panel_style
+{
+juce::Font bold(float height);
+
+// A caption above (or left of) `owner`: the control's title already says what it is, so screen
+// readers skip it.
+void caption(juce::Component& parent, juce::Label& caption, juce::Component& owner, const juce::String& text,
+             float height, bool onLeft);
+void selector(juce::Component& parent, juce::ComboBox& box, juce::LookAndFeel& look, juce::Label& caption,
+              const juce::String& captionText, const juce::String& name, bool captionOnLeft = false);
+void knob(juce::Component& parent, juce::Slider& knob, juce::LookAndFeel& look, juce::Label& caption,
+          const juce::String& captionText, const juce::String& name, double doubleClickValue,
+          bool captionOnLeft = false);
+// A frame's title, printed dark on the frame.
+void sectionLabel(juce::Component& parent, juce::Label& label, const juce::String& text);
+// A switch printed light on the panel.
+void panelSwitch(juce::Component& parent, juce::ToggleButton& button, const juce::String& text,
+                 const juce::String& title);
+// A label printed on the panel itself.
+void panelText(juce::Component& parent, juce::Label& label, const juce::String& text, float height,
+               juce::uint32 colour, juce::Justification justification);
+
+void paintScrew(juce::Graphics& g, juce::Point<float> centre);
+// The panel's plate, `width` by `height` at 100 %: the brushed face, its rim, the name plate's shade
+// and rule, and a screw in each corner.
+void paintPanel(juce::Graphics& g, float width, float height);
+// The ring around the control that has the keyboard focus, in the panel's amber.
+void paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around);
+} // namespace panel_style
