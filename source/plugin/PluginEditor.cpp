@@ -27,8 +27,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     // The project's size, read before the first layout reports one of its own.
     const int saved = connection.editorZoom();
     setLookAndFeel(&lookAndFeel);
+    int position = 1; // the keyboard's order of the parts; each part orders its own controls
     for (auto* part : std::initializer_list<juce::Component*>{&frames, &row, &responseView, &strip})
+    {
         addAndMakeVisible(*part);
+        part->setExplicitFocusOrder(position++);
+    }
     addChildComponent(readout);
     addChildComponent(notices);
     addChildComponent(statusLine);
@@ -37,13 +41,7 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
 
     auto& settingSelector = row.settingSelector;
     settingSelector.onShownSettingChange = [this](bool second) { showSecondSetting(second); };
-    settingSelector.onLinkChange = [this](bool linked)
-    { undoHistory.perform("LINK", [this, linked] { connection.setSettingsLinked(linked); }); };
-    // The user's pick of the setting the frames show is a step of Undo; a change of mode is not.
-    settingSelector.firstButton.onClick = [this]
-    { undoHistory.perform("L/R", [this] { row.settingSelector.showSecond(false); }); };
-    settingSelector.secondButton.onClick = [this]
-    { undoHistory.perform("L/R", [this] { row.settingSelector.showSecond(true); }); };
+    row.recordIn(undoHistory);
 
     undoHistory.watch(processorRef.getParameters());
     undoHistory.onChange = [this] { refreshPresetControls(); };
@@ -156,14 +154,7 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
 
 int AmberslopeAudioProcessorEditor::fittingPercent(int percent) const
 {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
-    const auto screen = display != nullptr ? display->userArea : Rect();
-    // No screen known (a host without a display): every level of the menu.
-    const int largest = screen.isEmpty() ? 400
-                                         : std::min(screen.getWidth() * 100 / panelWidth,
-                                                    screen.getHeight() * 100 / panelHeight);
-    return std::clamp(percent, 75, std::max(75, largest));
+    return std::clamp(percent, 75, zoom_levels::largestPercent(zoom_levels::screenOf(*this), panelWidth, panelHeight));
 }
 
 void AmberslopeAudioProcessorEditor::setZoom(int percent)
@@ -188,7 +179,7 @@ void AmberslopeAudioProcessorEditor::resized()
 {
     // Laid out at 100 %, drawn through the zoom: the size the host or the corner gives, in proportion.
     scale = std::max(static_cast<double>(getWidth()) / panelWidth, 0.01);
-    const int W = panelWidth, H = std::max(juce::roundToInt(getHeight() / scale), 0);
+    const int W = panelWidth, H = getWidth() > 0 ? std::max(juce::roundToInt(getHeight() / scale), 0) : panelHeight;
     frames.setBounds(0, 0, W, std::min(rowTop - 4, H));
     row.setBounds(0, rowTop, W, ChannelsRow::height);
     responseView.setBounds(responseArea);
@@ -214,11 +205,6 @@ void AmberslopeAudioProcessorEditor::paint(juce::Graphics& g)
 void AmberslopeAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     controls.paintFocusRing(g, static_cast<float>(scale));
-}
-
-void AmberslopeAudioProcessorEditor::paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around)
-{
-    panel_style::paintFocusRing(g, around);
 }
 
 void AmberslopeAudioProcessorEditor::timerCallback()

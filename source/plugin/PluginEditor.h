@@ -40,8 +40,10 @@ public:
     void resized() override;
     // Message thread, every 200 ms: presets, link and mode as the project holds them, the status line.
     void timerCallback() override;
-    // A right-click on the panel itself offers the zoom levels.
+    // A right-click on the panel itself offers the zoom levels; the controls' pointer events go to them.
     void mouseDown(const juce::MouseEvent& event) override;
+    void mouseEnter(const juce::MouseEvent& event) override { controls.mouseEnter(event); }
+    void mouseExit(const juce::MouseEvent& event) override { controls.mouseExit(event); }
 
     // Zoom in percent: a level of the menu (75, 100, 125, 150, 200 where they fit), or any size the
     // window's corner gives. The project keeps it; a menu choice is also the user's default.
@@ -54,11 +56,6 @@ public:
     bool showsSecondSetting() const noexcept { return frames.attachedToSecond(); }
     // Message thread, at the display rate: meters, drive lamp, Auto Gain's read-out, the analyser.
     void refreshMeters();
-    static juce::String correctionText(double firstDb, std::optional<double> secondDb, bool midSide)
-    {
-        return ChannelsRow::correctionText(firstDb, secondDb, midSide);
-    }
-    static void paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around);
 
     PresetBar& presets() noexcept { return strip.presetBar; }
     juce::String getNotice() const { return notices.getText(); }

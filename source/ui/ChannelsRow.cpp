@@ -65,6 +65,16 @@ ChannelsRow::~ChannelsRow()
     mixKnob.setLookAndFeel(nullptr);
 }
 
+void ChannelsRow::recordIn(UndoHistory& history)
+{
+    settingSelector.onLinkChange = [this, &history](bool linked)
+    { history.perform("LINK", [this, linked] { host.setSettingsLinked(linked); }); };
+    settingSelector.firstButton.onClick = [this, &history]
+    { history.perform("L/R", [this] { settingSelector.showSecond(false); }); };
+    settingSelector.secondButton.onClick = [this, &history]
+    { history.perform("L/R", [this] { settingSelector.showSecond(true); }); };
+}
+
 void ChannelsRow::updateSettingSelector()
 {
     // On a mono track the mode does nothing: one setting, as in Stereo.
@@ -131,13 +141,14 @@ void ChannelsRow::resized()
     const int W = getWidth();
     const auto at = [W](int x, int y, int w, int h)
     { return juce::Rectangle<int>(x, y, std::max(std::min(w, W - 90 - x), 0), std::max(h, 0)); };
-    stereoModeCaption.setBounds(at(86, 14, 62, 26));
+    // Each control before its caption: a caption attached to its control follows it about.
     stereoModeBox.setBounds(at(148, 14, 100, 26));
+    stereoModeCaption.setBounds(at(86, 14, 62, 26));
     settingSelector.setBounds(at(262, 14, 128, 26));
     autoGainButton.setBounds(at(408, 14, 106, 26));
     autoGainReading.setBounds(at(514, 14, 128, 26));
-    mixCaption.setBounds(at(646, 4, 40, 46));
     mixKnob.setBounds(at(686, 2, 50, 50));
+    mixCaption.setBounds(at(646, 4, 40, 46));
     inputMeter.setBounds(at(752, 0, 30, 56));
     outputMeter.setBounds(at(788, 0, 30, 56));
     driveCaption.setBounds(at(818, 16, 46, 22));

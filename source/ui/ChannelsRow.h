@@ -8,6 +8,7 @@
 #include "ui/PanelHost.h"
 #include "ui/PanelSelector.h"
 #include "ui/SettingSelector.h"
+#include "ui/UndoHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +27,9 @@ public:
     ChannelsRow(PanelHost& host, juce::LookAndFeel& look);
     ~ChannelsRow() override;
 
+    // The user's pick of the setting the frames show and of LINK, each a step of `history` (a change of
+    // mode that moves the selector is not).
+    void recordIn(UndoHistory& history);
     // The selector's letters and whether it offers the second setting, from the mode and the track.
     void updateSettingSelector();
     // One display frame of the meters and the drive lamp, `elapsed` seconds after the last.

@@ -117,8 +117,9 @@ void ControlStrip::resized()
     redoButton.setBounds(154, 30, 40, 22);
     zoomButton.setBounds(0, 58, 60, 22);
     analyserButton.setBounds(64, 58, 130, 22);
-    qualityCaption.setBounds(0, 90, 90, 26);
+    // Each control before its caption: a caption attached to its control follows it about.
     qualityBox.setBounds(94, 90, 100, 26);
-    inputGainCaption.setBounds(0, 128, 110, 72);
+    qualityCaption.setBounds(0, 90, 90, 26);
     inputGainKnob.setBounds(116, 126, 76, 76);
+    inputGainCaption.setBounds(0, 128, 110, 72);
 }

@@ -40,4 +40,19 @@ juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function
     }
     return result;
 }
+juce::Rectangle<int> screenOf(const juce::Component& component)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        component.isShowing() ? displays.getDisplayForRect(component.getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+int largestPercent(juce::Rectangle<int> screen, int width, int height)
+{
+    if (screen.isEmpty() || width <= 0 || height <= 0)
+        return 400;
+    return std::max(hesko::state::zoomLevels[0],
+                    std::min(screen.getWidth() * 100 / width, screen.getHeight() * 100 / height));
+}
 } // namespace zoom_levels

@@ -18,4 +18,10 @@ int largestFitting(const std::vector<int>& fitting, int wanted);
 // Every level, those not in `fitting` greyed out as larger than the screen, `current` ticked; a choice
 // calls `choose` with its percentage.
 juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose);
+// The user area of the screen `component` is on (the main one while it is not showing); empty when
+// there is no screen (a host without a display).
+juce::Rectangle<int> screenOf(const juce::Component& component);
+// The largest size, in percent, at which a panel of `width` x `height` fits in `screen`: 400 when the
+// screen is unknown, never below the smallest level.
+int largestPercent(juce::Rectangle<int> screen, int width, int height);
 } // namespace zoom_levels

@@ -8,7 +8,8 @@
 #include "dsp/circuit/RealtimePassiveEq.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
-#include "ui/ResponseCurve.h"
+#include "ui/PanelStyle.h"
+#include "ui/ResponseView.h"
 #include "ui/ZoomLevels.h"
 
 #include <gtest/gtest.h>
@@ -90,22 +91,25 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
         {"highAttenKnob", 684, 218, 114, 98},
         {"outputGainCaption", 830, 150, 102, 22},
         {"outputGainKnob", 832, 176, 98, 136},
-        {"statusLabel", 86, 431, 808, 22},
-        // The strip below the frames, laid out once for all its elements; the status line, while it
-        // shows, lies over it.
-        {"responseCurve", 86, 408, 280, 50},
-        {"readoutLabel", 90, 410, 170, 18},
-        {"noticeLabel", 90, 436, 272, 20},
-        {"previousPresetButton", 378, 408, 26, 24},
-        {"presetButton", 406, 408, 210, 24},
-        {"nextPresetButton", 618, 408, 26, 24},
-        {"compareButton", 378, 436, 40, 22},
-        {"copyButton", 422, 436, 64, 22},
-        {"zoomButton", 584, 436, 60, 22},
-        {"qualityCaption", 660, 408, 100, 22},
-        {"qualityBox", 660, 432, 100, 26},
-        {"inputGainCaption", 778, 406, 58, 54},
-        {"inputGainKnob", 836, 406, 54, 54},
+        {"statusLabel", 86, 631, 808, 22},
+        // The response view below the channels' row, the read-out and notices under it, and the
+        // strip's column beside it; the status line, while it shows, lies over their foot.
+        {"responseView", 86, 414, 600, 200},
+        {"readoutLabel", 86, 618, 300, 20},
+        {"noticeLabel", 390, 618, 296, 20},
+        {"previousPresetButton", 700, 412, 26, 24},
+        {"presetButton", 728, 412, 138, 24},
+        {"nextPresetButton", 868, 412, 26, 24},
+        {"compareButton", 700, 442, 40, 22},
+        {"copyButton", 744, 442, 64, 22},
+        {"undoButton", 812, 442, 40, 22},
+        {"redoButton", 854, 442, 40, 22},
+        {"zoomButton", 700, 470, 60, 22},
+        {"analyserButton", 764, 470, 130, 22},
+        {"qualityCaption", 700, 502, 90, 26},
+        {"qualityBox", 794, 502, 100, 26},
+        {"inputGainCaption", 700, 540, 110, 72},
+        {"inputGainKnob", 816, 538, 76, 76},
         // The channels' row between the frames and the strip.
         {"stereoModeCaption", 86, 352, 62, 26},
         {"stereoModeBox", 148, 352, 100, 26},
@@ -127,13 +131,16 @@ TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
             << r.id;
     }
     EXPECT_EQ(editor->getWidth(), 980);
-    EXPECT_EQ(editor->getHeight(), 500);
-    EXPECT_FALSE(editor->isResizable());
+    EXPECT_EQ(editor->getHeight(), 700);
 }
 
-TEST_F(EditorFixture, SmallerSizesNeverGoNegativeAndSelectorsKeepTheirSize)
+// Whatever size a host forces, the parts keep their 100 % layout and are drawn through the scale:
+// nothing goes negative, nothing is squeezed.
+TEST_F(EditorFixture, AnySizeScalesThePartsWithoutSqueezingThem)
 {
-    for (auto [w, h] : {std::pair{600, 300}, {200, 150}, {60, 40}, {0, 0}})
+    const auto knob = child(*editor, "lowBoostKnob").getBounds();
+    const auto view = child(*editor, "responseView").getBounds();
+    for (auto [w, h] : {std::pair{600, 300}, {200, 150}, {60, 40}, {0, 0}, {2450, 1750}})
     {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         editor->setBounds(0, 0, w, h);
@@ -143,11 +150,11 @@ TEST_F(EditorFixture, SmallerSizesNeverGoNegativeAndSelectorsKeepTheirSize)
             EXPECT_GE(c->getWidth(), 0) << c->getComponentID();
             EXPECT_GE(c->getHeight(), 0) << c->getComponentID();
         }
+        EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knob);
+        EXPECT_EQ(child(*editor, "responseView").getBounds(), view);
         EXPECT_EQ(child(*editor, "lowFrequencyBox").getWidth(), 76);
-        EXPECT_EQ(child(*editor, "highAttenFrequencyBox").getHeight(), 32);
     }
-    editor->setBounds(0, 0, 400, 228);
-    EXPECT_EQ(child(*editor, "lowBoostKnob").getHeight(), 0) << "no height left in the sections";
+    editor->setZoom(100);
 }
 
 TEST_F(EditorFixture, ControlsAndParametersFollowEachOther)
@@ -340,8 +347,7 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
             EXPECT_EQ(knob->getTextFromValue(c.plain), juce::String(juce::CharPointer_UTF8(c.text)));
         }
     }
-    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(90, 410, 170, 18))
-        << "in the strip, over the curve's corner";
+    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(86, 618, 300, 20)) << "under the response view";
 }
 
 // Tab goes through the controls in panel order; a focused knob steps by 1 % of its range on the
@@ -352,10 +358,11 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
                            "lowBoostKnob",   "lowAttenKnob",      "highBoostFrequencyBox",
                            "highBoostKnob",  "highBandwidthKnob", "highAttenFrequencyBox",
                            "highAttenKnob",  "outputGainKnob",    "stereoModeBox",
-                           "autoGainButton", "mixKnob",           "previousPresetButton",
-                           "presetButton",   "nextPresetButton",  "compareButton",
-                           "copyButton",     "zoomButton",        "qualityBox",
-                           "inputGainKnob"};
+                           "autoGainButton", "mixKnob",           "responseRangeButton",
+                           "previousPresetButton", "presetButton", "nextPresetButton",
+                           "compareButton",  "copyButton",        "zoomButton",
+                           "analyserButton", "qualityBox",        "inputGainKnob"};
+    // Undo and Redo join the order once there is something to undo (greyed out, they take no focus).
     const auto traverser = editor->createKeyboardFocusTraverser();
     auto* at = traverser->getDefaultComponent(editor.get());
     for (const auto* id : order)
@@ -444,7 +451,7 @@ TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
     } cases[] = {
         {{0, 0, 1920, 1080}, {75, 100, 125, 150}},
         {{0, 0, 2560, 1440}, {75, 100, 125, 150, 200}},
-        {{0, 0, 1366, 768}, {75, 100, 125}},
+        {{0, 0, 1366, 768}, {75, 100}},
         {{0, 0, 800, 600}, {75}},
         {{0, 0, 640, 480}, {75}},
         {{}, {75, 100, 125, 150, 200}},
@@ -460,7 +467,7 @@ TEST_F(EditorFixture, TheFocusRingIsDrawnAroundTheControl)
     juce::Image image(juce::Image::ARGB, 120, 80, true);
     {
         juce::Graphics g(image);
-        Editor::paintFocusRing(g, {20, 20, 60, 40});
+        panel_style::paintFocusRing(g, {20, 20, 60, 40});
     }
     const auto ring = image.getPixelAt(18, 40);
     EXPECT_GT(ring.getRed(), 150);
@@ -472,42 +479,46 @@ TEST_F(EditorFixture, TheFocusRingIsDrawnAroundTheControl)
 // and a high boost its top, and it is drawn where its levels say.
 TEST_F(EditorFixture, TheResponseCurveFollowsTheControls)
 {
-    auto& curve = dynamic_cast<ResponseCurve&>(child(*editor, "responseCurve"));
-    const auto nearest = [](double f)
+    auto& view = child<ResponseView>(*editor, "responseView");
+    view.refresh();
+    const auto nearest = [&view](double f)
     {
         std::size_t best = 0;
-        for (std::size_t i = 0; i < ResponseCurve::pointCount; ++i)
-            if (std::abs(std::log(ResponseCurve::frequencyAt(i) / f)) <
-                std::abs(std::log(ResponseCurve::frequencyAt(best) / f)))
+        for (std::size_t i = 0; i < view.curvePointCount(); ++i)
+            if (std::abs(std::log(view.curveHzAt(i) / f)) < std::abs(std::log(view.curveHzAt(best) / f)))
                 best = i;
         return best;
     };
-    for (std::size_t i = 0; i < ResponseCurve::pointCount; ++i)
-        ASSERT_NEAR(curve.levelDbAt(i), 0.0, 0.05) << "flat at " << ResponseCurve::frequencyAt(i) << " Hz";
+    ASSERT_GT(view.curvePointCount(), 200u);
+    for (std::size_t i = 0; i < view.curvePointCount(); ++i)
+        ASSERT_NEAR(view.curveLevelDbAt(0, i), 0.0, 0.05) << "flat at " << view.curveHzAt(i) << " Hz";
 
     hesko::test::setPlain(processor, "lowBoost", 10.0f);
     hesko::test::setPlain(processor, "highBoostFrequency", 5.0f); // 12 kHz
     hesko::test::setPlain(processor, "highBoost", 8.0f);
-    curve.refresh();
+    view.refresh();
     const auto low = nearest(40.0), mid = nearest(1000.0), top = nearest(12000.0);
-    EXPECT_GT(curve.levelDbAt(low), 10.0);
-    EXPECT_NEAR(curve.levelDbAt(mid), 0.0, 1.5);
-    EXPECT_GT(curve.levelDbAt(top), 5.0);
+    EXPECT_GT(view.curveLevelDbAt(0, low), 10.0);
+    EXPECT_NEAR(view.curveLevelDbAt(0, mid), 0.0, 1.5);
+    EXPECT_GT(view.curveLevelDbAt(0, top), 5.0);
 
     // Against the network's exact response, made up as the plug-in makes it up.
     hesko::dsp::circuit::RealtimePassiveEq eq;
     eq.prepare(192000.0, processor.requestedEqualizer());
     const double exact = 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(
-                                               eq.getCircuit(), ResponseCurve::frequencyAt(top))) /
+                                               eq.getCircuit(), view.curveHzAt(top))) /
                                            eq.getInsertionGain());
-    EXPECT_NEAR(curve.levelDbAt(top), exact, 1e-9);
+    EXPECT_NEAR(view.curveLevelDbAt(0, top), exact, 1e-9);
 
-    juce::Image image(juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
+    // Drawn at the panel's 100 % size, as large as the panel's layout gives it.
+    EXPECT_GE(view.getWidth(), 600);
+    EXPECT_GE(view.getHeight(), 180);
+    juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
     {
         juce::Graphics g(image);
-        curve.paint(g);
+        view.paintEntireComponent(g, false);
     }
-    const auto at = curve.positionOf(low, curve.levelDbAt(low)).toInt();
+    const auto at = view.positionOf(view.curveHzAt(top), view.curveLevelDbAt(0, top)).toInt();
     const auto pixel = image.getPixelAt(at.x, at.y);
     EXPECT_GT(pixel.getBrightness(), 0.6f) << "the curve is drawn where its level is";
 }
@@ -532,12 +543,12 @@ TEST_F(EditorFixture, PaintsThePanel)
         int tolerance;
     } pixels[] = {
         {"background", 3, 3, juce::Colour(0xff111315), 0},
-        {"panel below the strip, near the bottom", 500, 470, mix(0xff6f7c86, 0xff2f3940, (470.5f - 16) / 468),
-         3},
+        {"panel below the response view, near the bottom", 500, 660,
+         mix(0xff6f7c86, 0xff2f3940, (660.5f - 16) / 668), 3},
         {"panel between the frames and the channels' row", 500, 336,
-         mix(0xff6f7c86, 0xff2f3940, (336.5f - 16) / 468), 3},
+         mix(0xff6f7c86, 0xff2f3940, (336.5f - 16) / 668), 3},
         {"header band over the panel's top", 650, 24,
-         mix(0xff6f7c86, 0xff2f3940, (24.5f - 16) / 468)
+         mix(0xff6f7c86, 0xff2f3940, (24.5f - 16) / 668)
              .interpolatedWith(juce::Colours::black, 34.0f / 255.0f),
          3},
         {"screw head", 30, 30, mix(0xffc59b52, 0xff705331, 10.0f / 36.0f), 6},
@@ -1120,7 +1131,7 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
         ASSERT_TRUE(choose(editor->zoomMenu(), juce::String(percent) + " %"));
         EXPECT_EQ(editor->getZoom(), percent);
         EXPECT_EQ(editor->getWidth(), juce::roundToInt(980 * percent / 100.0));
-        EXPECT_EQ(editor->getHeight(), juce::roundToInt(500 * percent / 100.0));
+        EXPECT_EQ(editor->getHeight(), juce::roundToInt(700 * percent / 100.0));
         EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knobBounds);
         EXPECT_EQ(processor.getEditorZoom(), percent);
         EXPECT_EQ(child<juce::TextButton>(*editor, "zoomButton").getButtonText(),
@@ -1153,8 +1164,12 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
     EXPECT_EQ(third->getZoom(), 75);
     EXPECT_EQ(third->getWidth(), 735);
     EXPECT_EQ(child<juce::TextButton>(*third, "zoomButton").getButtonText(), "75 %");
+    // Any size the window's corner gives is kept as the project's, from 75 % up.
     third->setZoom(110);
-    EXPECT_EQ(third->getZoom(), 75) << "only the offered levels";
+    EXPECT_EQ(third->getZoom(), 110);
+    EXPECT_EQ(project.getEditorZoom(), 110);
+    third->setZoom(50);
+    EXPECT_EQ(third->getZoom(), 110) << "never below 75 %";
     editor->setZoom(100);
 }
 } // namespace
@@ -1213,7 +1228,7 @@ TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
     EXPECT_FLOAT_EQ(value("lowBoost"), 1.0f);
 
     // Both settings on the curve while they differ.
-    auto& curve = child<ResponseCurve>(*editor, "responseCurve");
+    auto& curve = child<ResponseView>(*editor, "responseView");
     curve.refresh();
     EXPECT_TRUE(curve.showsSecond());
 
@@ -1359,7 +1374,7 @@ TEST_F(EditorFixture, TheMetersAndTheCorrectionShowWhatThePathMeasured)
     const auto correction = processor.getAutoGainCorrectionDb()[0];
     EXPECT_LT(correction, -1.0f) << "a low boost is turned down";
     EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(),
-              Editor::correctionText(correction, {}, false))
+              ChannelsRow::correctionText(correction, {}, false))
         << "the panel's figure is the audio path's";
 }
 
@@ -1384,7 +1399,7 @@ TEST_F(EditorFixture, TheCorrectionReadsOutWithoutAudioAndInTenths)
         {0.02, 3.0, false, "L 0.0 R +3.0 dB"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Editor::correctionText(c.first, c.second, c.midSide), c.text) << c.text;
+        EXPECT_EQ(ChannelsRow::correctionText(c.first, c.second, c.midSide), c.text) << c.text;
 
     // Nothing played: the figure is there all the same.
     hesko::test::setPlain(processor, "stereoMode", 1.0f);
@@ -1433,10 +1448,10 @@ TEST_F(EditorFixture, TheCorrectionReadOutIsWhatThePathAppliesAtItsOwnRate)
                 }
                 editor->refreshMeters();
                 const double applied = processor.getAutoGainCorrectionDb()[0];
-                const auto& curve = child<ResponseCurve>(*editor, "responseCurve");
+                const auto& curve = child<ResponseView>(*editor, "responseView");
                 EXPECT_NEAR(-curve.loudnessChangeDb(0), applied, 0.05);
                 EXPECT_EQ(child<juce::Label>(*editor, "autoGainReading").getText(),
-                          Editor::correctionText(applied, {}, false));
+                          ChannelsRow::correctionText(applied, {}, false));
 
                 hesko::dsp::circuit::RealtimePassiveEq far;
                 far.prepare(192000.0, processor.requestedEqualizer());
