@@ -60,6 +60,7 @@ public:
     PresetBar& presets() noexcept { return strip.presetBar; }
     juce::String getNotice() const { return notices.getText(); }
     UndoHistory& history() noexcept { return undoHistory; }
+    SpectrumAnalyser& spectrum() noexcept { return analyser; }
 
     // The panel's keys: Tab through the controls, arrows and Page Up/Down on knobs, Return to type a
     // value, Space on buttons, and Undo/Redo anywhere.

@@ -1659,3 +1659,114 @@ TEST_F(EditorPresets, ACancelledQuestionSaysNothingChanged)
     }
 }
 } // namespace
+
+namespace
+{
+// The typed-value field the panel has open over a control, if any.
+ValueEntry* openEntry(juce::Component& within)
+{
+    for (auto* part : within.getChildren())
+    {
+        if (auto* entry = dynamic_cast<ValueEntry*>(part); entry != nullptr && entry->isOpen())
+            return entry;
+        if (auto* found = openEntry(*part))
+            return found;
+    }
+    return nullptr;
+}
+
+// Return on a focused control, or "Type a value…" from its right-click menu, opens a field that takes
+// what hosts take; wrong text changes nothing and says why; a typed value is one step of Undo, and a
+// linked knob takes the other setting along as a move of the knob would.
+TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
+{
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto value = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    const struct
+    {
+        const char* control;
+        const char* parameter;
+        const char* typed;
+        float expected; // unchanged when refused
+        bool refused;
+    } cases[] = {
+        {"outputGainKnob", "outputGain", "\xe2\x88\x92" "3.5", -3.5f, false},
+        {"outputGainKnob", "outputGain", "+3 dB", 3.0f, false},
+        {"outputGainKnob", "outputGain", "loud", 3.0f, true},
+        {"highBoostFrequencyBox", "highBoostFrequency", "12k", 5.0f, false},
+        {"lowFrequencyBox", "lowFrequency", "60 Hz", 2.0f, false},
+        {"highBoostKnob", "highBoost", "6,25", 6.25f, false},
+        {"mixKnob", "mix", "70 %", 70.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.control) + " <- " + c.typed);
+        auto& control = child(*editor, c.control);
+        ASSERT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey), &control));
+        auto* entry = openEntry(*editor);
+        ASSERT_NE(entry, nullptr) << "Return opens the field";
+        entry->getField().setText(juce::String::fromUTF8(c.typed));
+        EXPECT_EQ(entry->commit(), !c.refused);
+        settle();
+        EXPECT_NEAR(value(c.parameter), c.expected, 1e-4);
+        if (c.refused)
+        {
+            EXPECT_TRUE(entry->getMessage().contains("takes")) << entry->getMessage();
+            entry->cancel();
+        }
+    }
+
+    // One Undo takes the last typed value back; the linked second setting went with the knob.
+    hesko::test::setPlain(processor, "stereoMode", 1.0f);
+    settle();
+    auto& knob = child(*editor, "highBoostKnob");
+    ASSERT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey), &knob));
+    auto* entry = openEntry(*editor);
+    ASSERT_NE(entry, nullptr);
+    const float secondBefore = value("highBoost2");
+    entry->getField().setText("8.25");
+    ASSERT_TRUE(entry->commit());
+    settle();
+    EXPECT_FLOAT_EQ(value("highBoost"), 8.25f);
+    EXPECT_FLOAT_EQ(value("highBoost2"), std::min(10.0f, secondBefore + 2.0f)) << "linked: by as much";
+    editor->history().undo();
+    settle();
+    EXPECT_FLOAT_EQ(value("highBoost"), 6.25f);
+    EXPECT_FLOAT_EQ(value("highBoost2"), secondBefore);
+    // Double-click still returns a knob to its default.
+    EXPECT_EQ(dynamic_cast<juce::Slider&>(knob).getDoubleClickReturnValue(), 0.0);
+}
+
+// The analyser in the response view shows the output's spectrum while audio plays: a 1 kHz tone peaks
+// at 1 kHz at its level.
+TEST_F(EditorFixture, TheAnalyserShowsTheOutputWhileAudioPlays)
+{
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < 512; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample(ch, i, 0.25f * static_cast<float>(std::sin(phase)));
+        processor.processBlock(block, midi);
+        if (b % 8 == 0)
+            editor->refreshMeters();
+    }
+    editor->refreshMeters();
+    auto& analyser = editor->spectrum();
+    ASSERT_EQ(analyser.getMode(), SpectrumAnalyser::Mode::post) << "the output, to begin with";
+    ASSERT_TRUE(analyser.hasSpectrum(SpectrumAnalyser::Stream::post));
+    const auto& hz = analyser.frequencies();
+    const auto& db = analyser.levelsDb(SpectrumAnalyser::Stream::post);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < hz.size() && hz[i] < 20000.0; ++i)
+        if (db[i] > db[peak])
+            peak = i;
+    EXPECT_NEAR(std::log2(hz[peak] / 1000.0), 0.0, 1.0 / 6.0);
+    EXPECT_NEAR(db[peak], 20.0 * std::log10(0.25), 1.5) << "the flat setting passes the tone at its level";
+    processor.releaseResources();
+}
+} // namespace
