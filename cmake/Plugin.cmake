@@ -62,7 +62,6 @@ set(AMBERSLOPE_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/source/ui/PresetDialogs.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/NoticeLine.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ResponseModel.cpp
-    ${PROJECT_SOURCE_DIR}/source/ui/ResponseCurve.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/ResponseView.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/StatusDisplay.cpp
     ${PROJECT_SOURCE_DIR}/source/ui/TypefaceFallback.cpp
