@@ -269,8 +269,8 @@ TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAno
         << "the panel was not found in window " << window->toString();
     // Places on the panel, in its own coordinates at 100 %.
     const auto at = [&panel](int x, int y) { return juce::Point<int>(panel.x + x, panel.y + y); };
-    const auto presetButton = at(511, 420);
-    const auto previousButton = at(391, 420);
+    const auto presetButton = at(797, 424);
+    const auto previousButton = at(713, 424);
 
     const Input input(display);
     // "Save as..." from the preset menu: the last command that can be chosen while a factory preset is
@@ -282,6 +282,9 @@ TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAno
     };
     const auto chooseSaveAs = [&]
     {
+        // The menu opens under the pointer: out of its way, so the keys start from the menu's foot.
+        input.pointerAway();
+        juce::Thread::sleep(400); // the menu looks at the pointer on its own timer
         input.keys({"Up", "Return"});
         return waitFor([&] { return viewableWindow(display, "Save preset").has_value(); });
     };
