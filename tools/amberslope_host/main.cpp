@@ -758,7 +758,10 @@ int runPicture(const Options& o)
     processor.setEditorZoom(o.zoom);
     if (const auto refused = applySettings(processor, o, [] {}))
         return *refused;
-    // With a test signal played through first, the meters and the drive lamp show it.
+    // With a test signal played through the open panel first, the meters, the drive lamp and the
+    // analyser show it, drawn as a display would at 30 frames a second of the signal.
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* panel = dynamic_cast<AmberslopeAudioProcessorEditor*>(editor.get());
     if (o.signal.isNotEmpty())
     {
         juce::AudioBuffer<float> input;
@@ -768,17 +771,22 @@ int runPicture(const Options& o)
         processor.prepareToPlay(o.rate, o.block);
         juce::AudioBuffer<float> block(input.getNumChannels(), o.block);
         juce::MidiBuffer midi;
-        for (int start = 0; start < input.getNumSamples(); start += o.block)
+        const int frame = std::max(1, static_cast<int>(o.rate / 30.0));
+        for (int start = 0, sinceFrame = 0; start < input.getNumSamples(); start += o.block)
         {
             const int length = std::min(o.block, input.getNumSamples() - start);
             block.setSize(input.getNumChannels(), length, false, false, true);
             for (int ch = 0; ch < input.getNumChannels(); ++ch)
                 block.copyFrom(ch, 0, input, ch, start, length);
             processor.processBlock(block, midi);
+            if ((sinceFrame += length) >= frame && panel != nullptr)
+            {
+                sinceFrame = 0;
+                panel->refreshMeters();
+            }
         }
     }
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    if (auto* panel = dynamic_cast<AmberslopeAudioProcessorEditor*>(editor.get()); panel != nullptr)
+    if (panel != nullptr)
         panel->refreshMeters();
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     if (!writePng(o.output, image))
