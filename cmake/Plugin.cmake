@@ -191,9 +191,16 @@ add_custom_command(TARGET Amberslope_LV2 POST_BUILD
 
 # Beside JUCE's VST3 wrapper alone: what it cannot say of its program parameter.
 target_sources(Amberslope_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp)
-# Our own warnings for our code; the SDK's headers as the system's.
+# Our own warnings for our code; the SDK's headers as the system's (JUCE 8 keeps them in its headless
+# module).
+set(amberslope_vst3_sdk_flags)
+foreach(module juce_audio_processors juce_audio_processors_headless)
+    if(EXISTS ${JUCE_MODULES_DIR}/${module}/format_types/VST3_SDK)
+        list(APPEND amberslope_vst3_sdk_flags -isystem ${JUCE_MODULES_DIR}/${module}/format_types/VST3_SDK)
+    endif()
+endforeach()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp PROPERTIES
-    COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS};-isystem;${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+    COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS};${amberslope_vst3_sdk_flags}")
 
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")
