@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -42,6 +43,19 @@ inline int parameterIndex(const char* id)
             return static_cast<int>(i);
     jassertfalse;
     return -1;
+}
+
+// A saved state block of version `from` as this version saves the same setting back: the same bytes
+// but its version number (one digit for one, so the block keeps its length).
+inline juce::MemoryBlock asCurrentVersion(const juce::MemoryBlock& saved, int from)
+{
+    const auto bytes = static_cast<const char*>(saved.getData());
+    std::string text(bytes, bytes + saved.getSize());
+    const auto old = "stateVersion=\"" + std::to_string(from) + "\"";
+    const auto now = "stateVersion=\"" + std::to_string(hesko::state::currentStateVersion) + "\"";
+    if (const auto at = text.find(old); at != std::string::npos && old.size() == now.size())
+        text.replace(at, old.size(), now);
+    return juce::MemoryBlock(text.data(), text.size());
 }
 
 // Sets a parameter by ID in plain units, as a host would: through the parameter list in host order.

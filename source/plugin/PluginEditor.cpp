@@ -154,12 +154,13 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
 
 int AmberslopeAudioProcessorEditor::fittingPercent(int percent) const
 {
-    return std::clamp(percent, 75, zoom_levels::largestPercent(zoom_levels::screenOf(*this), panelWidth, panelHeight));
+    return std::clamp(percent, hesko::state::smallestZoom,
+                      zoom_levels::largestPercent(zoom_levels::screenOf(*this), panelWidth, panelHeight));
 }
 
 void AmberslopeAudioProcessorEditor::setZoom(int percent)
 {
-    if (percent < 75 || percent > fittingPercent(percent))
+    if (percent < hesko::state::smallestZoom || percent > fittingPercent(percent))
         return;
     // The host hears of the new size through the editor's own resize.
     setSize(juce::roundToInt(panelWidth * percent / 100.0), juce::roundToInt(panelHeight * percent / 100.0));

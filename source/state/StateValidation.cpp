@@ -249,7 +249,7 @@ bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterR
     if (tree.hasProperty(zoomKey))
     {
         const auto zoom = plainWholeNumber(tree.getProperty(zoomKey));
-        if (!zoom || std::find(std::begin(zoomLevels), std::end(zoomLevels), *zoom) == std::end(zoomLevels))
+        if (!zoom || *zoom < smallestZoom || *zoom > largestZoom)
             return false;
     }
     int compares = 0;

@@ -30,8 +30,9 @@ struct ParameterRange
 // 1: the eleven EQ, noise and output controls. 2: Quality and Input appended. 3: the A/B compare's
 // other setting, the preset's name and edited mark, the program and the editor's zoom. 4: Stereo Mode,
 // the second EQ setting, Auto Gain and Mix appended (in the compare's setting too). 5: Level Match
-// appended (a factory program's level match, apart from the output trim).
-inline constexpr int currentStateVersion = 5;
+// appended (a factory program's level match, apart from the output trim). 6: the editor's zoom any whole
+// percentage from 75 to 400 (the panel resizes freely; before, only the menu's levels).
+inline constexpr int currentStateVersion = 6;
 inline const char* const rootType = "HeskoParameters";
 
 // Names of the version-3 additions: properties of the root (and of a compare setting) and the
@@ -49,8 +50,10 @@ inline const char* const active = "active";
 inline const char* const setting = "SETTING";
 } // namespace keys
 
-// The zoom levels the editor offers, in percent.
+// The zoom levels the editor's menu offers, in percent; any size between the smallest and the largest
+// the window's corner gives is a zoom too.
 inline constexpr int zoomLevels[] = {75, 100, 125, 150, 200};
+inline constexpr int smallestZoom = 75, largestZoom = 400;
 inline constexpr std::size_t maximumPresetNameLength = 128;
 // A preset or state document is a few kilobytes; anything far larger is not one.
 inline constexpr std::size_t largestDocumentBytes = 1 << 20;

@@ -51,8 +51,8 @@ juce::Rectangle<int> screenOf(const juce::Component& component)
 int largestPercent(juce::Rectangle<int> screen, int width, int height)
 {
     if (screen.isEmpty() || width <= 0 || height <= 0)
-        return 400;
-    return std::max(hesko::state::zoomLevels[0],
-                    std::min(screen.getWidth() * 100 / width, screen.getHeight() * 100 / height));
+        return hesko::state::largestZoom;
+    return std::clamp(std::min(screen.getWidth() * 100 / width, screen.getHeight() * 100 / height),
+                      hesko::state::smallestZoom, hesko::state::largestZoom);
 }
 } // namespace zoom_levels

@@ -284,14 +284,19 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     EXPECT_NEAR(plainOf(instance, "mix"), 60.0f, 1e-3);
     EXPECT_NEAR(plainOf(instance, "levelMatch"), 0.0f, 1e-3);
 
-    // A state of this version, with a program's level match apart from the trim, comes back byte for
-    // byte.
-    const auto current = fixture("v5-level-match.state");
-    restoreThroughTheHost(instance, current);
+    // A version-5 state, with a program's level match apart from the trim, comes back byte for byte
+    // under this version's number; one of this version (any zoom) comes back as it was.
+    const auto levelMatch = fixture("v5-level-match.state");
+    restoreThroughTheHost(instance, levelMatch);
     letTheHostDeliver(instance);
     EXPECT_NEAR(plainOf(instance, "levelMatch"), -3.0f, 1e-3);
     EXPECT_NEAR(plainOf(instance, "outputGain"), -1.5f, 1e-3);
-    EXPECT_EQ(ourStateOf(instance), current) << "both settings, the modes, A/B, the link, byte for byte";
+    EXPECT_EQ(ourStateOf(instance), hesko::test::asCurrentVersion(levelMatch, 5))
+        << "both settings, the modes, A/B, the link, byte for byte";
+    const auto current = fixture("v6-any-size.state");
+    restoreThroughTheHost(instance, current);
+    letTheHostDeliver(instance);
+    EXPECT_EQ(ourStateOf(instance), current) << "the zoom between the menu's levels too";
 
     // Today's states from before the compare load too, with their values.
     const auto older = fixture("v2-thirteen-parameters.state");

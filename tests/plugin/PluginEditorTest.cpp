@@ -708,7 +708,7 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
 {
     AmberslopeAudioProcessor processor;
     processor.prepareToPlay(48000.0, 256);
-    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="7"/>)";
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="8"/>)";
     juce::MemoryOutputStream block;
     block.writeInt(0x21324356);
     block.writeInt(static_cast<int>(xml.size()));
@@ -724,8 +724,8 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
     EXPECT_TRUE(status.isVisible());
     EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(capture.text(),
-              "Amberslope state: Saved by a newer version of Amberslope (state version 7; this "
-              "version reads up to 5); nothing was changed\n");
+              "Amberslope state: Saved by a newer version of Amberslope (state version 8; this "
+              "version reads up to 6); nothing was changed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -135,7 +135,7 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="5" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="6" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
         std::to_string(processor.getRightNoiseSeed()) +
         R"(" program="0" presetName="Default" presetEdited="0" settingsLinked="1">)";
@@ -284,7 +284,9 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
         // The compare setting, preset mark, program and zoom: each optional, each whole when there.
         {"program not a number", variant([](auto& s) { s.rootExtra = R"( program="two")"; })},
         {"program beyond the list", variant([](auto& s) { s.rootExtra = R"( program="17")"; })},
-        {"zoom not offered", variant([](auto& s) { s.rootExtra = R"( editorZoom="110")"; })},
+        {"zoom below 75 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="74")"; })},
+        {"zoom above 400 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="401")"; })},
+        {"zoom not whole", variant([](auto& s) { s.rootExtra = R"( editorZoom="137.5")"; })},
         {"edited mark 2", variant([](auto& s) { s.rootExtra = R"( presetEdited="2")"; })},
         {"preset name too long",
          variant([](auto& s) { s.rootExtra = R"( presetName=")" + std::string(129, 'x') + "\""; })},
@@ -355,7 +357,7 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), 5) << "upgraded";
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion) << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -405,7 +407,7 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
                 << hesko::parameter_ids::secondSetting[i];
         EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
         EXPECT_EQ(plain(processor, "levelMatch"), 0.0f);
-        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 5);
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion);
         // Before the compare existed: B is the loaded setting, under the default program's name.
         EXPECT_FALSE(processor.isComparingB());
         EXPECT_EQ(processor.getOtherCompareSetting(), processor.getCurrentSetting());
@@ -419,13 +421,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
 TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version = "6";
+    s.version = "7";
     s.values["quality"] = "1";
     s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
     EXPECT_FALSE(restoreChanges(block));
     EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
-    EXPECT_EQ(processor.getLastRefusedStateVersion(), 6);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 7);
     EXPECT_EQ(processor.getStateRefusalCount(), 1u);
 
     const auto garbage = wrap("not a state");
@@ -765,8 +767,8 @@ TEST(PluginState, AnOlderProgramsTrimBecomesItsLevelMatch)
     }
 }
 
-// A state of this version (a program's level match apart from the user's trim, Dual, B from the older
-// fixture) loads back exactly and saves the same bytes.
+// A version-5 state (a program's level match apart from the user's trim, Dual, B from the older
+// fixture) loads back exactly and saves the same bytes under this version's number.
 TEST(PluginState, AStateWithALevelMatchLoadsBackByteForByte)
 {
     const auto saved = fixture("v5-level-match.state");
@@ -780,7 +782,30 @@ TEST(PluginState, AStateWithALevelMatchLoadsBackByteForByte)
     EXPECT_EQ(processor.getCurrentProgram(), 1);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
-    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
+    EXPECT_EQ(resaved, hesko::test::asCurrentVersion(saved, 5)) << "saved back byte for byte";
 }
 
+} // namespace
+
+namespace
+{
+// A state of this version: the panel at a size between the menu's levels (137 %), which older versions
+// could not hold, loads back exactly and saves the same bytes; the states before it load as they did.
+TEST(PluginState, AStateWithAnyZoomLoadsBackByteForByte)
+{
+    const auto saved = fixture("v6-any-size.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_EQ(processor.getEditorZoom(), 137);
+    EXPECT_EQ(processor.getCurrentProgram(), 7);
+    EXPECT_EQ(plain(processor, "highBoost"), 6.5f);
+    EXPECT_EQ(plain(processor, "stereoMode"), 2.0f);
+    EXPECT_EQ(plain(processor, "lowBoost2"), 3.0f);
+    EXPECT_EQ(plain(processor, "mix"), 80.0f);
+    EXPECT_TRUE(processor.getPresetMark().edited);
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
+}
 } // namespace

@@ -315,7 +315,7 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), 5);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 
