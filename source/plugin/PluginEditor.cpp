@@ -47,6 +47,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     undoHistory.onChange = [this] { refreshPresetControls(); };
     controls.onUndo = [this] { undoHistory.undo(); };
     controls.onRedo = [this] { undoHistory.redo(); };
+    controls.asStep = [this](const juce::String& name, const std::function<void()>& move)
+    { undoHistory.perform(name, move); };
     controls.onSelectorChange = [this](juce::ComboBox& box)
     {
         if (&box == &row.stereoModeBox)
@@ -188,9 +190,11 @@ void AmberslopeAudioProcessorEditor::resized()
     readout.setBounds(responseArea.getX(), responseArea.getBottom() + 4, 300, 20);
     notices.setBounds(responseArea.getX() + 304, responseArea.getBottom() + 4, 296, 20);
     statusLine.setBounds(86, std::max(H - 69, 0), std::max(W - 172, 0), std::min(std::max(H - 47, 0), 22));
+    // The parts through the zoom; the window's own corner resizer stays where the editor puts it.
     const auto transform = juce::AffineTransform::scale(static_cast<float>(scale));
-    for (auto* child : getChildren())
-        child->setTransform(transform);
+    for (auto* part : std::initializer_list<juce::Component*>{&frames, &row, &responseView, &strip, &readout,
+                                                              &notices, &statusLine})
+        part->setTransform(transform);
     if (laidOut) // the project keeps the size the user gave, not the ones passed through on opening
         connection.setEditorZoom(getZoom());
     refreshPresetControls();

@@ -158,7 +158,8 @@ bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origi
         step = -0.1 * range;
     else
         return false;
-    knob->setValue(knob->getValue() + step, juce::sendNotificationSync);
+    const auto move = [knob, step] { knob->setValue(knob->getValue() + step, juce::sendNotificationSync); };
+    asStep ? asStep(knob->getTitle(), move) : move();
     showReadout(knob);
     return true;
 }
@@ -169,15 +170,27 @@ void PanelControls::typeValueInto(juce::Component& control)
     const auto* row = id != nullptr ? hesko::parameters::find(id) : nullptr;
     if (row == nullptr || control.getParentComponent() == nullptr)
         return;
-    // Through the control, as a move of the user's: a linked knob takes the other setting along.
-    auto apply = [safe = juce::Component::SafePointer(&control)](float plain)
+    // Through the control, as a move of the user's (a linked knob takes the other setting along), and
+    // one step of Undo.
+    auto apply = [this, safe = juce::Component::SafePointer(&control)](float plain)
     {
-        if (auto* knob = dynamic_cast<juce::Slider*>(safe.getComponent()))
-            knob->setValue(plain, juce::sendNotificationSync);
-        else if (auto* box = dynamic_cast<juce::ComboBox*>(safe.getComponent()))
-            box->setSelectedItemIndex(juce::roundToInt(plain), juce::sendNotificationSync);
+        const auto move = [safe, plain]
+        {
+            if (auto* knob = dynamic_cast<juce::Slider*>(safe.getComponent()))
+                knob->setValue(plain, juce::sendNotificationSync);
+            else if (auto* box = dynamic_cast<juce::ComboBox*>(safe.getComponent()))
+                box->setSelectedItemIndex(juce::roundToInt(plain), juce::sendNotificationSync);
+        };
+        asStep && safe != nullptr ? asStep(safe->getTitle(), move) : move();
     };
-    ValueEntry::openOver(entry, control, *row, host.parameterTree().getRawParameterValue(id)->load(), apply);
+    auto& opened =
+        ValueEntry::openOver(entry, control, *row, host.parameterTree().getRawParameterValue(id)->load(), apply);
+    // The keyboard goes back to the control when the field closes, not to the panel's first control.
+    opened.onClose = [safe = juce::Component::SafePointer(&control)]
+    {
+        if (safe != nullptr && safe->isShowing())
+            safe->grabKeyboardFocus();
+    };
 }
 
 void PanelControls::mouseDown(const juce::MouseEvent& event)
@@ -186,11 +199,16 @@ void PanelControls::mouseDown(const juce::MouseEvent& event)
     if (control == nullptr || !event.mods.isPopupMenu())
         return;
     juce::PopupMenu menu;
+    // Opened once the menu's window has gone, so that the field keeps the keyboard.
     menu.addItem(ValueEntry::menuItemText(),
                  [this, safe = juce::Component::SafePointer(control)]
                  {
-                     if (safe != nullptr)
-                         typeValueInto(*safe);
+                     juce::MessageManager::callAsync(
+                         [this, safe]
+                         {
+                             if (safe != nullptr)
+                                 typeValueInto(*safe);
+                         });
                  });
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(control));
 }

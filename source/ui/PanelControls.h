@@ -38,6 +38,9 @@ public:
     void setBound(std::vector<BoundControl> bound, std::function<juce::String(const char* id)> letter);
 
     std::function<void()> onUndo, onRedo;
+    // Runs a move the panel makes for the user (a key's step, a typed value) as one step of Undo: a
+    // knob attached straight to its parameter moves it without a gesture of its own.
+    std::function<void(const juce::String& name, const std::function<void()>& move)> asStep;
     // A selector changed (from the user or the parameter).
     std::function<void(juce::ComboBox&)> onSelectorChange;
 

@@ -154,6 +154,17 @@ TEST_F(EditorFixture, AnySizeScalesThePartsWithoutSqueezingThem)
         EXPECT_EQ(child(*editor, "responseView").getBounds(), view);
         EXPECT_EQ(child(*editor, "lowFrequencyBox").getWidth(), 76);
     }
+    // The window's corner resizer sits in the window's corner at every size, not scaled again.
+    for (const int percent : {75, 100, 150})
+    {
+        editor->setZoom(percent);
+        juce::Component* corner = nullptr;
+        for (auto* c : editor->getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*>(c) != nullptr)
+                corner = c;
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->getBoundsInParent().getBottomRight(), editor->getLocalBounds().getBottomRight()) << percent;
+    }
     editor->setZoom(100);
 }
 
@@ -1714,6 +1725,32 @@ TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
             EXPECT_TRUE(entry->getMessage().contains("takes")) << entry->getMessage();
             entry->cancel();
         }
+    }
+
+    // A knob attached straight to its parameter moves without a gesture of its own: its typed value and
+    // its key steps are steps of Undo all the same, and Redo brings them back.
+    auto& output = child(*editor, "outputGainKnob");
+    for (const auto& [move, expected] : {std::pair<std::function<void()>, float>{
+                                             [&]
+                                             {
+                                                 editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey), &output);
+                                                 openEntry(*editor)->getField().setText("-6");
+                                                 openEntry(*editor)->commit();
+                                             },
+                                             -6.0f},
+                                         {[&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &output); },
+                                          -3.6f}})
+    {
+        const float before = value("outputGain");
+        move();
+        settle();
+        EXPECT_NEAR(value("outputGain"), expected, 1e-4);
+        editor->history().undo();
+        settle();
+        EXPECT_NEAR(value("outputGain"), before, 1e-4) << "undone";
+        editor->history().redo();
+        settle();
+        EXPECT_NEAR(value("outputGain"), expected, 1e-4) << "redone";
     }
 
     // One Undo takes the last typed value back; the linked second setting went with the knob.
