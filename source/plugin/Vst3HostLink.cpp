@@ -21,8 +21,12 @@ Vst3HostLink::~Vst3HostLink()
 void Vst3HostLink::setIComponentHandler(Steinberg::FUnknown* newHandler)
 {
     const std::lock_guard guard(lock);
+    // The wrapper hands the handler over as it installs its controller, on the host's message thread.
     if (newHandler != nullptr)
+    {
+        hostThread = std::this_thread::get_id();
         newHandler->addRef();
+    }
     if (handler != nullptr)
         handler->release();
     handler = newHandler;
@@ -36,8 +40,29 @@ int32_t Vst3HostLink::queryIEditController(const Steinberg::TUID id, void** obj)
 
 void Vst3HostLink::tellHostEveryValueChanged()
 {
+    // JUCE hands the host each value that moved only when it counts this thread as its message thread;
+    // otherwise it keeps them for the host's next block, and the controller keeps the host's old ones.
+    if (refreshControllers())
+        return;
     valuesChanged = true;
     triggerAsyncUpdate();
+}
+
+bool Vst3HostLink::refreshControllers()
+{
+    if (hesko::vst3::valueRefresher == nullptr || std::this_thread::get_id() != hostThread.load())
+        return false;
+    std::vector<juce::AudioProcessorListener*> listeners;
+    {
+        const std::lock_guard guard(lock);
+        listeners = controllers;
+    }
+    // Outside the lock: the host calls back into the controller while it reads the values. A listener
+    // goes away only on this same thread.
+    bool refreshed = false;
+    for (auto* listener : listeners)
+        refreshed = hesko::vst3::valueRefresher(*listener) || refreshed;
+    return refreshed;
 }
 
 void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
@@ -49,6 +74,7 @@ void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         undescribed.push_back(listener);
         anyUndescribed = true;
+        controllers.push_back(listener);
     }
 }
 
@@ -58,6 +84,7 @@ void Vst3HostLink::removeListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         std::erase(undescribed, listener);
         anyUndescribed = !undescribed.empty();
+        std::erase(controllers, listener);
     }
     AudioProcessor::removeListener(listener);
 }
@@ -74,7 +101,7 @@ void Vst3HostLink::describeProgramList()
 
 void Vst3HostLink::handleAsyncUpdate()
 {
-    if (!valuesChanged.exchange(false))
+    if (!valuesChanged.exchange(false) || refreshControllers())
         return;
     const std::lock_guard guard(lock);
     // The wrapper hands over the host's IComponentHandler itself, seen as its base.

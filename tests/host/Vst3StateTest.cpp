@@ -348,7 +348,8 @@ void expectTheHostSeesThePluginsValues(juce::AudioPluginInstance& instance)
     {
         auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
         ASSERT_NE(hosted, nullptr);
-        const float normalised = (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
+        const float normalised =
+            (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
         EXPECT_NEAR(hosted->getValue(), normalised, 1e-4) << row.id;
     }
 }
