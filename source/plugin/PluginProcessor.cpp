@@ -166,7 +166,10 @@ bool AmberslopeAudioProcessor::recallProgram(int index)
     if (index < 0 || index >= getNumPrograms())
         return false;
     session.recalling(getProgramName(index), false);
-    applySetting(hesko::presets::programValues(index, store.read()));
+    {
+        const QuietControllers quiet(*this);
+        applySetting(hesko::presets::programValues(index, store.read()));
+    }
     session.setProgram(index);
     announceParametersToLv2Host();
     return true;

@@ -48,21 +48,37 @@ void Vst3HostLink::tellHostEveryValueChanged()
     triggerAsyncUpdate();
 }
 
+std::vector<juce::AudioProcessorListener*> Vst3HostLink::controllersOnHostThread()
+{
+    if (hesko::vst3::refreshValues == nullptr || std::this_thread::get_id() != hostThread.load())
+        return {};
+    const std::lock_guard guard(lock);
+    return controllers;
+}
+
 bool Vst3HostLink::refreshControllers()
 {
-    if (hesko::vst3::valueRefresher == nullptr || std::this_thread::get_id() != hostThread.load())
-        return false;
-    std::vector<juce::AudioProcessorListener*> listeners;
-    {
-        const std::lock_guard guard(lock);
-        listeners = controllers;
-    }
-    // Outside the lock: the host calls back into the controller while it reads the values. A listener
-    // goes away only on this same thread.
-    bool refreshed = false;
-    for (auto* listener : listeners)
-        refreshed = hesko::vst3::valueRefresher(*listener) || refreshed;
-    return refreshed;
+    // Outside the lock: the host calls back into the controller while it reads the values. A
+    // controller goes away only on this same thread.
+    const auto listeners = controllersOnHostThread();
+    for (auto* controller : listeners)
+        hesko::vst3::refreshValues(*controller);
+    return !listeners.empty();
+}
+
+Vst3HostLink::QuietControllers::QuietControllers(Vst3HostLink& link) : owner(link)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    detached = owner.controllersOnHostThread();
+    for (auto* controller : detached)
+        owner.AudioProcessor::removeListener(controller);
+}
+
+Vst3HostLink::QuietControllers::~QuietControllers()
+{
+    for (auto* controller : detached)
+        owner.AudioProcessor::addListener(controller);
 }
 
 void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
@@ -74,7 +90,8 @@ void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         undescribed.push_back(listener);
         anyUndescribed = true;
-        controllers.push_back(listener);
+        if (hesko::vst3::isController != nullptr && hesko::vst3::isController(*listener))
+            controllers.push_back(listener);
     }
 }
 

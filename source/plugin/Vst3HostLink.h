@@ -18,11 +18,13 @@ namespace hesko::vst3
 // parameters yet (it listens before it builds them); true when done or when it is no controller.
 using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
 [[gnu::visibility("hidden")]] inline ProgramListMarker programListMarker = nullptr;
-// Set by the VST3 module alone: has `listener`, if it is the wrapper's controller, take every value
-// from the processor again and the host read them all from it, before returning. False when it is no
-// controller. On the host's message thread only.
-using ValueRefresher = bool (*)(juce::AudioProcessorListener& listener);
-[[gnu::visibility("hidden")]] inline ValueRefresher valueRefresher = nullptr;
+// Set by the VST3 module alone: whether `listener` is the wrapper's controller.
+using ControllerCheck = bool (*)(juce::AudioProcessorListener& listener);
+[[gnu::visibility("hidden")]] inline ControllerCheck isController = nullptr;
+// Set by the VST3 module alone: has the controller `listener` take every value from the processor
+// again and the host read them all from it, before returning. On the host's message thread only.
+using ValueRefresher = void (*)(juce::AudioProcessorListener& controller);
+[[gnu::visibility("hidden")]] inline ValueRefresher refreshValues = nullptr;
 } // namespace hesko::vst3
 
 // The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:
@@ -57,6 +59,22 @@ protected:
     // Any thread: the host is told before this returns on its message thread, else from JUCE's soon
     // after.
     void tellHostEveryValueChanged();
+    // Around a whole setting moved on the host's message thread while JUCE counts another thread as
+    // its message thread: JUCE would keep each value for the host's next block, to arrive after
+    // whatever the host does meanwhile (a restored project among it) and undo it. The controllers do
+    // not hear the values one by one; tellHostEveryValueChanged() then gives them all at once.
+    class QuietControllers
+    {
+    public:
+        explicit QuietControllers(Vst3HostLink& link);
+        ~QuietControllers();
+        QuietControllers(const QuietControllers&) = delete;
+        QuietControllers& operator=(const QuietControllers&) = delete;
+
+    private:
+        Vst3HostLink& owner;
+        std::vector<juce::AudioProcessorListener*> detached;
+    };
     // Any thread the host calls through the controller on; one atomic read once every controller is
     // described. Called where the controller asks the processor for a program.
     void describeProgramList();
@@ -66,13 +84,15 @@ private:
     // On the host's message thread: the controllers take the processor's values and the host reads
     // them. False when there is no controller to ask (another format, or not that thread).
     bool refreshControllers();
+    // The controllers, when this is the host's message thread; else none.
+    std::vector<juce::AudioProcessorListener*> controllersOnHostThread();
 
     std::mutex lock;
     Steinberg::FUnknown* handler = nullptr;
     std::atomic<bool> valuesChanged{false};
     std::vector<juce::AudioProcessorListener*> undescribed;
     std::atomic<bool> anyUndescribed{false};
-    // The listeners that may be the wrapper's controller, and the thread the host installed them on:
+    // The wrapper's controllers listening, and the thread the host installed them on:
     // its message thread, which JUCE's need not be (on Linux JUCE runs its own until an editor joins
     // the host's loop).
     std::vector<juce::AudioProcessorListener*> controllers;

@@ -30,18 +30,21 @@ bool describeProgramsAsList(juce::AudioProcessorListener& listener)
     return false;
 }
 
-bool refreshValues(juce::AudioProcessorListener& listener)
+bool isController(juce::AudioProcessorListener& listener)
 {
-    auto* controller = dynamic_cast<Steinberg::Vst::EditController*>(&listener);
-    if (controller == nullptr)
-        return false;
+    return dynamic_cast<Steinberg::Vst::EditController*>(&listener) != nullptr;
+}
+
+void refreshValues(juce::AudioProcessorListener& listener)
+{
     // What the wrapper's controller does when the host restores the component: every value, the
     // program's too, taken from the processor (the stream itself unread), then the host told to read
     // them all again, which it does before this returns on its message thread.
-    controller->setComponentState(nullptr);
-    return true;
+    if (auto* controller = dynamic_cast<Steinberg::Vst::EditController*>(&listener))
+        controller->setComponentState(nullptr);
 }
 
-[[maybe_unused]] const bool installed = (hesko::vst3::programListMarker = &describeProgramsAsList,
-                                         hesko::vst3::valueRefresher = &refreshValues, true);
+[[maybe_unused]] const bool installed =
+    (hesko::vst3::programListMarker = &describeProgramsAsList, hesko::vst3::isController = &isController,
+     hesko::vst3::refreshValues = &refreshValues, true);
 } // namespace

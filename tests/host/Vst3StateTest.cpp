@@ -414,4 +414,33 @@ TEST(Vst3State, AProgramWrittenFromTheHostsOwnThreadLeavesItsValuesTrue)
         expectTheHostSeesThePluginsValues(instance);
     }
 }
+// A program chosen through the host, then a project restored over it: the blocks after play the
+// restored settings, and nothing of the program comes back (as it would if the program's values had
+// been kept to be handed to the host with a later block).
+TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    const auto saved = fixture("v5-level-match.state");
+    restoreThroughTheHost(instance, saved);
+    letTheHostDeliver(instance);
+    const auto& parameters = instance.getParameters();
+    auto* program = parameters[parameters.size() - 1];
+    ASSERT_EQ(program->getName(100), "Program");
+    for (const int chosen : {7, 2})
+    {
+        SCOPED_TRACE(chosen);
+        program->setValueNotifyingHost(static_cast<float>(chosen) /
+                                       static_cast<float>(instance.getNumPrograms() - 1));
+        restoreThroughTheHost(instance, saved);
+        letTheHostDeliver(instance);
+        juce::MemoryBlock delivered;
+        instance.getStateInformation(delivered); // hands the controller what the block brought
+        letTheHostDeliver(instance);
+        EXPECT_EQ(ourStateOf(instance), saved);
+        expectTheHostSeesThePluginsValues(instance);
+    }
+}
 } // namespace
