@@ -21,12 +21,8 @@ Vst3HostLink::~Vst3HostLink()
 void Vst3HostLink::setIComponentHandler(Steinberg::FUnknown* newHandler)
 {
     const std::lock_guard guard(lock);
-    // The wrapper hands the handler over as it installs its controller, on the host's message thread.
     if (newHandler != nullptr)
-    {
-        hostThread = std::this_thread::get_id();
         newHandler->addRef();
-    }
     if (handler != nullptr)
         handler->release();
     handler = newHandler;
@@ -90,8 +86,12 @@ void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         undescribed.push_back(listener);
         anyUndescribed = true;
+        // The wrapper installs its controller on the host's message thread, as the host connects it.
         if (hesko::vst3::isController != nullptr && hesko::vst3::isController(*listener))
+        {
             controllers.push_back(listener);
+            hostThread = std::this_thread::get_id();
+        }
     }
 }
 
