@@ -414,6 +414,7 @@ TEST(Vst3State, AProgramWrittenFromTheHostsOwnThreadLeavesItsValuesTrue)
         expectTheHostSeesThePluginsValues(instance);
     }
 }
+
 // A program chosen through the host, then a project restored over it: the blocks after play the
 // restored settings, and nothing of the program comes back (as it would if the program's values had
 // been kept to be handed to the host with a later block).
