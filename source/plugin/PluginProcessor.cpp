@@ -156,14 +156,23 @@ int AmberslopeAudioProcessor::getCurrentProgram()
 // reports that program as current, so the wrapper sees nothing to change and the settings stay.
 void AmberslopeAudioProcessor::setCurrentProgram(int index)
 {
+    // Hosts keep their own copies of the values: told at once on the host's message thread.
+    if (recallProgram(index))
+        tellHostEveryValueChanged();
+}
+
+bool AmberslopeAudioProcessor::recallProgram(int index)
+{
     if (index < 0 || index >= getNumPrograms())
-        return;
+        return false;
     session.recalling(getProgramName(index), false);
-    applySetting(hesko::presets::programValues(index, store.read()));
+    {
+        const QuietControllers quiet(*this);
+        applySetting(hesko::presets::programValues(index, store.read()));
+    }
     session.setProgram(index);
-    // Hosts keep their own copies of the values: told at once, from the message thread.
     announceParametersToLv2Host();
-    tellHostEveryValueChanged();
+    return true;
 }
 
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)
@@ -178,8 +187,11 @@ const juce::String AmberslopeAudioProcessor::getProgramName(int index)
 
 void AmberslopeAudioProcessor::selectProgram(int index)
 {
-    setCurrentProgram(index);
+    if (!recallProgram(index))
+        return;
+    // The host hears the choice as a move of its program parameter first, then reads every value.
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    tellHostEveryValueChanged();
 }
 
 void AmberslopeAudioProcessor::recallSetting(const hesko::PlainParameterValues& values,

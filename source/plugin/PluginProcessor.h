@@ -167,6 +167,8 @@ private:
     hesko::SignalPath::Seeds noiseSeeds() const noexcept { return {seeds.left(), seeds.right()}; }
     // Any thread that moves a parameter: marks the preset edited unless a recall is moving it.
     void parameterChanged(const juce::String& parameterId, float newValue) override;
+    // A factory program's values and name, the host not yet told. False for no such program.
+    bool recallProgram(int index);
     // Message thread: every control to `values`, each change a host gesture; the preset mark unedited.
     void applySetting(const hesko::PlainParameterValues& values);
     // The LV2 host learns a control's value only from the plug-in's notifications: every control is

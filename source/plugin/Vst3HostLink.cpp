@@ -36,8 +36,45 @@ int32_t Vst3HostLink::queryIEditController(const Steinberg::TUID id, void** obj)
 
 void Vst3HostLink::tellHostEveryValueChanged()
 {
+    // JUCE hands the host each value that moved only when it counts this thread as its message thread;
+    // otherwise it keeps them for the host's next block, and the controller keeps the host's old ones.
+    if (refreshControllers())
+        return;
     valuesChanged = true;
     triggerAsyncUpdate();
+}
+
+std::vector<juce::AudioProcessorListener*> Vst3HostLink::controllersOnHostThread()
+{
+    if (hesko::vst3::refreshValues == nullptr || std::this_thread::get_id() != hostThread.load())
+        return {};
+    const std::lock_guard guard(lock);
+    return controllers;
+}
+
+bool Vst3HostLink::refreshControllers()
+{
+    // Outside the lock: the host calls back into the controller while it reads the values. A
+    // controller goes away only on this same thread.
+    const auto listeners = controllersOnHostThread();
+    for (auto* controller : listeners)
+        hesko::vst3::refreshValues(*controller);
+    return !listeners.empty();
+}
+
+Vst3HostLink::QuietControllers::QuietControllers(Vst3HostLink& link) : owner(link)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    detached = owner.controllersOnHostThread();
+    for (auto* controller : detached)
+        owner.AudioProcessor::removeListener(controller);
+}
+
+Vst3HostLink::QuietControllers::~QuietControllers()
+{
+    for (auto* controller : detached)
+        owner.AudioProcessor::addListener(controller);
 }
 
 void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
@@ -49,6 +86,12 @@ void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         undescribed.push_back(listener);
         anyUndescribed = true;
+        // The wrapper installs its controller on the host's message thread, as the host connects it.
+        if (hesko::vst3::isController != nullptr && hesko::vst3::isController(*listener))
+        {
+            controllers.push_back(listener);
+            hostThread = std::this_thread::get_id();
+        }
     }
 }
 
@@ -58,6 +101,7 @@ void Vst3HostLink::removeListener(juce::AudioProcessorListener* listener)
         const std::lock_guard guard(lock);
         std::erase(undescribed, listener);
         anyUndescribed = !undescribed.empty();
+        std::erase(controllers, listener);
     }
     AudioProcessor::removeListener(listener);
 }
@@ -74,7 +118,7 @@ void Vst3HostLink::describeProgramList()
 
 void Vst3HostLink::handleAsyncUpdate()
 {
-    if (!valuesChanged.exchange(false))
+    if (!valuesChanged.exchange(false) || refreshControllers())
         return;
     const std::lock_guard guard(lock);
     // The wrapper hands over the host's IComponentHandler itself, seen as its base.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace hesko::vst3
@@ -17,11 +18,19 @@ namespace hesko::vst3
 // parameters yet (it listens before it builds them); true when done or when it is no controller.
 using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
 [[gnu::visibility("hidden")]] inline ProgramListMarker programListMarker = nullptr;
+// Set by the VST3 module alone: whether `listener` is the wrapper's controller.
+using ControllerCheck = bool (*)(juce::AudioProcessorListener& listener);
+[[gnu::visibility("hidden")]] inline ControllerCheck isController = nullptr;
+// Set by the VST3 module alone: has the controller `listener` take every value from the processor
+// again and the host read them all from it, before returning. On the host's message thread only.
+using ValueRefresher = void (*)(juce::AudioProcessorListener& controller);
+[[gnu::visibility("hidden")]] inline ValueRefresher refreshValues = nullptr;
 } // namespace hesko::vst3
 
 // The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:
 // - after a program change, that every parameter's value changed (the host keeps its own copies of
-//   the values and reads them again only when told), from the message thread;
+//   the values and reads them again only when told), on the host's message thread: at once when the
+//   change happens there, as the host's program parameter does, else soon after;
 // - that the program parameter is a list of programs, as VST3 asks of a program-change parameter.
 // The wrapper hands over the host's component handler and adds its controller as a listener; in other
 // formats neither happens, so nothing is said.
@@ -47,18 +56,45 @@ public:
     void removeListener(juce::AudioProcessorListener* listener) override;
 
 protected:
-    // Any thread: the host is told on the message thread, soon after.
+    // Any thread: the host is told before this returns on its message thread, else from JUCE's soon
+    // after.
     void tellHostEveryValueChanged();
+    // Around a whole setting moved on the host's message thread while JUCE counts another thread as
+    // its message thread: JUCE would keep each value for the host's next block, to arrive after
+    // whatever the host does meanwhile (a restored project among it) and undo it. The controllers do
+    // not hear the values one by one; tellHostEveryValueChanged() then gives them all at once.
+    class QuietControllers
+    {
+    public:
+        explicit QuietControllers(Vst3HostLink& link);
+        ~QuietControllers();
+        QuietControllers(const QuietControllers&) = delete;
+        QuietControllers& operator=(const QuietControllers&) = delete;
+
+    private:
+        Vst3HostLink& owner;
+        std::vector<juce::AudioProcessorListener*> detached;
+    };
     // Any thread the host calls through the controller on; one atomic read once every controller is
     // described. Called where the controller asks the processor for a program.
     void describeProgramList();
 
 private:
     void handleAsyncUpdate() override;
+    // On the host's message thread: the controllers take the processor's values and the host reads
+    // them. False when there is no controller to ask (another format, or not that thread).
+    bool refreshControllers();
+    // The controllers, when this is the host's message thread; else none.
+    std::vector<juce::AudioProcessorListener*> controllersOnHostThread();
 
     std::mutex lock;
     Steinberg::FUnknown* handler = nullptr;
     std::atomic<bool> valuesChanged{false};
     std::vector<juce::AudioProcessorListener*> undescribed;
     std::atomic<bool> anyUndescribed{false};
+    // The wrapper's controllers listening, and the thread the host installed them on:
+    // its message thread, which JUCE's need not be (on Linux JUCE runs its own until an editor joins
+    // the host's loop).
+    std::vector<juce::AudioProcessorListener*> controllers;
+    std::atomic<std::thread::id> hostThread{};
 };

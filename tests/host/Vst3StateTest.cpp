@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -345,6 +346,19 @@ TEST(Vst3State, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
     }
 }
 
+// The host's own copy of every value is the plug-in's, as the state it saves holds it.
+void expectTheHostSeesThePluginsValues(juce::AudioPluginInstance& instance)
+{
+    for (const auto& row : hesko::parameters::table)
+    {
+        auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
+        ASSERT_NE(hosted, nullptr);
+        const float normalised =
+            (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
+        EXPECT_NEAR(hosted->getValue(), normalised, 1e-4) << row.id;
+    }
+}
+
 // A program chosen through the host's program parameter: the host's own copy of every value is the
 // plug-in's right after (the host is told every value changed), as a host reading them back, or a
 // validator comparing them, sees it.
@@ -362,15 +376,77 @@ TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
         SCOPED_TRACE(chosen);
         program->setValueNotifyingHost(static_cast<float>(chosen) /
                                        static_cast<float>(instance.getNumPrograms() - 1));
+        // Nothing pumped: the host hands a write made on its message thread to the controller at once.
+        expectTheHostSeesThePluginsValues(instance);
         letTheHostDeliver(instance);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        for (const auto& row : hesko::parameters::table)
-        {
-            auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
-            ASSERT_NE(hosted, nullptr);
-            const float normalised = (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
-            EXPECT_NEAR(hosted->getValue(), normalised, 1e-4) << row.id;
-        }
+        expectTheHostSeesThePluginsValues(instance);
+    }
+}
+
+// A validator's sequence: a random value written to every parameter, the program among them, from a
+// thread of the host's own; the host hands the writes to the controller on its message thread (its
+// next save delivers what its timer has not, the program last), then reads back its own copies. The
+// program written is always another one, so that each round recalls a preset.
+TEST(Vst3State, AProgramWrittenFromTheHostsOwnThreadLeavesItsValuesTrue)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    const auto& parameters = instance.getParameters();
+    auto* program = parameters[parameters.size() - 1];
+    ASSERT_EQ(program->getName(100), "Program");
+    const int programs = instance.getNumPrograms();
+    juce::Random random(0x74ccc1e);
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int next = (instance.getCurrentProgram() + 1 + random.nextInt(programs - 1)) % programs;
+        std::thread host(
+            [&]
+            {
+                for (auto* parameter : parameters)
+                    if (parameter != instance.getBypassParameter())
+                        parameter->setValue(parameter == program
+                                                ? static_cast<float>(next) / static_cast<float>(programs - 1)
+                                                : random.nextFloat());
+            });
+        host.join();
+        // The host's save delivers the writes on this, its message thread; nothing else is pumped.
+        juce::MemoryBlock saved;
+        instance.getStateInformation(saved);
+        EXPECT_EQ(instance.getCurrentProgram(), next);
+        expectTheHostSeesThePluginsValues(instance);
+    }
+}
+
+// A program chosen through the host, then a project restored over it: the blocks after play the
+// restored settings, and nothing of the program comes back (as it would if the program's values had
+// been kept to be handed to the host with a later block).
+TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay(48000.0, 256);
+    const auto saved = fixture("v5-level-match.state");
+    restoreThroughTheHost(instance, saved);
+    letTheHostDeliver(instance);
+    const auto& parameters = instance.getParameters();
+    auto* program = parameters[parameters.size() - 1];
+    ASSERT_EQ(program->getName(100), "Program");
+    for (const int chosen : {7, 2})
+    {
+        SCOPED_TRACE(chosen);
+        program->setValueNotifyingHost(static_cast<float>(chosen) /
+                                       static_cast<float>(instance.getNumPrograms() - 1));
+        restoreThroughTheHost(instance, saved);
+        letTheHostDeliver(instance);
+        juce::MemoryBlock delivered;
+        instance.getStateInformation(delivered); // hands the controller what the block brought
+        letTheHostDeliver(instance);
+        EXPECT_EQ(ourStateOf(instance), saved);
+        expectTheHostSeesThePluginsValues(instance);
     }
 }
 } // namespace
