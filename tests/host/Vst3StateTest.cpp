@@ -429,7 +429,7 @@ TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
     ASSERT_NE(plugin.instance, nullptr);
     auto& instance = *plugin.instance;
     instance.prepareToPlay(48000.0, 256);
-    const auto saved = fixture("v5-level-match.state");
+    const auto saved = fixture("v6-any-size.state");
     restoreThroughTheHost(instance, saved);
     letTheHostDeliver(instance);
     const auto& parameters = instance.getParameters();
