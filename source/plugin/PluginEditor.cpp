@@ -132,6 +132,8 @@ void AmberslopeAudioProcessorEditor::refreshMeters()
     row.showCorrection(-responseView.loudnessChangeDb(0),
                        two ? std::optional(-responseView.loudnessChangeDb(1)) : std::nullopt);
     responseView.setCurveNames(mode == StereoMode::midSide ? "M" : "L", mode == StereoMode::midSide ? "S" : "R");
+    if (analyser.getMode() == SpectrumAnalyser::Mode::off)
+        return; // nothing behind the curves: the view repaints only when they change
     analyser.setSampleRate(connection.hostRate());
     analyser.update();
     responseView.backdropChanged();
