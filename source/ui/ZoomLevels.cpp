@@ -12,8 +12,9 @@ std::vector<int> fitting(juce::Rectangle<int> screen, int width, int height)
 {
     std::vector<int> levels;
     for (const int percent : hesko::state::zoomLevels)
-        if (screen.isEmpty() || (juce::roundToInt(width * percent / 100.0) <= screen.getWidth() &&
-                                 juce::roundToInt(height * percent / 100.0) <= screen.getHeight()))
+        if (screen.isEmpty() ||
+            (juce::roundToInt(width * percent / 100.0) <= screen.getWidth() - windowChromeWidth &&
+             juce::roundToInt(height * percent / 100.0) <= screen.getHeight() - windowChromeHeight))
             levels.push_back(percent);
     if (levels.empty())
         levels.push_back(hesko::state::zoomLevels[0]);
@@ -52,7 +53,8 @@ int largestPercent(juce::Rectangle<int> screen, int width, int height)
 {
     if (screen.isEmpty() || width <= 0 || height <= 0)
         return hesko::state::largestZoom;
-    return std::clamp(std::min(screen.getWidth() * 100 / width, screen.getHeight() * 100 / height),
+    return std::clamp(std::min((screen.getWidth() - windowChromeWidth) * 100 / width,
+                               (screen.getHeight() - windowChromeHeight) * 100 / height),
                       hesko::state::smallestZoom, hesko::state::largestZoom);
 }
 } // namespace zoom_levels

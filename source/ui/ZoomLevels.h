@@ -10,8 +10,11 @@
 // The panel's zoom levels: which fit a screen, and the menu that offers them.
 namespace zoom_levels
 {
-// The levels at which a panel of `width` x `height` (at 100 %) fits in `screen`: every level when the
-// screen is unknown (empty), at least the smallest on a tiny one.
+// Room a window needs around the panel: its title bar and frame, and what a host or the standalone
+// application shows above the panel.
+inline constexpr int windowChromeWidth = 16, windowChromeHeight = 100;
+// The levels at which a panel of `width` x `height` (at 100 %) fits in `screen` with its window's
+// chrome: every level when the screen is unknown (empty), at least the smallest on a tiny one.
 std::vector<int> fitting(juce::Rectangle<int> screen, int width, int height);
 // The level to show for `wanted`: the largest of `fitting` not above it.
 int largestFitting(const std::vector<int>& fitting, int wanted);

@@ -460,9 +460,11 @@ TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
         juce::Rectangle<int> screen;
         std::vector<int> levels;
     } cases[] = {
-        {{0, 0, 1920, 1080}, {75, 100, 125, 150}},
-        {{0, 0, 2560, 1440}, {75, 100, 125, 150, 200}},
-        {{0, 0, 1366, 768}, {75, 100}},
+        // Room is left for the window's title bar and what the host shows above the panel.
+        {{0, 0, 1920, 1080}, {75, 100, 125}},
+        {{0, 0, 2560, 1440}, {75, 100, 125, 150}},
+        {{0, 0, 2560, 1600}, {75, 100, 125, 150, 200}},
+        {{0, 0, 1366, 768}, {75}},
         {{0, 0, 800, 600}, {75}},
         {{0, 0, 640, 480}, {75}},
         {{}, {75, 100, 125, 150, 200}},
@@ -470,6 +472,12 @@ TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
     for (const auto& c : cases)
         EXPECT_EQ(zoom_levels::fitting(c.screen, Editor::panelWidth, Editor::panelHeight), c.levels)
             << c.screen.toString();
+    // The window's corner goes as far as the screen takes, between the menu's levels too.
+    const std::pair<juce::Rectangle<int>, int> largest[] = {
+        {{0, 0, 1920, 1080}, 140}, {{0, 0, 1366, 768}, 95}, {{0, 0, 640, 480}, 75}, {{}, 400}};
+    for (const auto& [screen, percent] : largest)
+        EXPECT_EQ(zoom_levels::largestPercent(screen, Editor::panelWidth, Editor::panelHeight), percent)
+            << screen.toString();
 }
 
 // The focus ring is drawn in the panel's amber around the focused control.
