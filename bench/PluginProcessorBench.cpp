@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // Real-time factor of processBlock (audio seconds per processing second) and the cost of each stage.
+#include "SideBySide.h"
 #include "dsp/Oversampler.h"
 #include "dsp/OversamplerDesign.h"
 #include "plugin/PluginProcessor.h"
@@ -114,25 +115,10 @@ BENCHMARK(processBlockQuality)
     ->Args({44100, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// Cost ratios measured side by side in one run: each iteration processes one block through every
-// instance in turn, timed apart, so that a busy moment of the machine falls on all of them alike.
-// Stereo Mode: Dual and Mid/Side against Stereo (two settings, each channel its own circuit), and a mono
-// track against a stereo one, at 48 kHz, Standard quality, steady.
-class SideBySide
-{
-public:
-    explicit SideBySide(std::size_t count) : seconds(count, 0.0) {}
-    template <typename Work> void time(std::size_t index, Work&& work)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        seconds[index] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    double ratio(std::size_t index, std::size_t against) const { return seconds[index] / seconds[against]; }
-
-private:
-    std::vector<double> seconds;
-};
+// Cost ratios measured side by side in one run (each iteration processes one block through every
+// instance in turn). Stereo Mode: Dual and Mid/Side against Stereo (two settings, each channel its own
+// circuit), and a mono track against a stereo one, at 48 kHz, Standard quality, steady.
+using hesko::bench::SideBySide;
 
 struct Instance
 {

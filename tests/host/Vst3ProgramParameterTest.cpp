@@ -132,7 +132,8 @@ TEST(Vst3ProgramParameter, IsAListOfThePrograms)
              Steinberg::MemoryStream stream;
              ASSERT_EQ(component.getState(&stream), kResultOk);
              stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-             // JUCE's controller reads the values and answers "not implemented" for the rest.
+             // JUCE's controller takes the values from the processor; its return code is the SDK
+             // base class's, which reads no stream, so it is not checked here.
              controller.setComponentState(&stream);
          }},
         {"the program list read first",
