@@ -241,7 +241,11 @@ void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t cha
 {
     const auto total = buffer.numSamples;
     if (atRest && total > 0)
-        startOnWantedPath();
+    {
+        if (setting.quality == control_profile::Quality::automatic)
+            startOnWantedPath();
+        atRest = false;
+    }
     paths[playingPath].beginBlock();
     if (paths[1 - playingPath].isPrepared())
         paths[1 - playingPath].keepNewestWhileSilent();
@@ -265,7 +269,6 @@ void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t cha
 
 void SignalPath::startOnWantedPath() noexcept HESKO_NONBLOCKING
 {
-    atRest = false;
     const auto wanted = pathFor(setting.quality);
     if (wanted != playingPath && paths[wanted].isPrepared())
     {
