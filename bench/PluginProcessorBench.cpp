@@ -82,7 +82,8 @@ void processBlockArguments(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(processBlockRealtimeFactor)->Apply(processBlockArguments)->Unit(benchmark::kMicrosecond);
 
-// Standard against High (Quality), stereo, steady: real-time factors measured in one run.
+// Standard against High and Auto (Quality; Auto played live), stereo, steady: real-time factors
+// measured in one run.
 void processBlockQuality(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -111,6 +112,7 @@ BENCHMARK(processBlockQuality)
     ->ArgNames({"rate", "quality"})
     ->Args({48000, 0})
     ->Args({48000, 1})
+    ->Args({48000, 2})
     ->Args({44100, 0})
     ->Args({44100, 1})
     ->Unit(benchmark::kMicrosecond);
@@ -126,7 +128,7 @@ struct Instance
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 
-    Instance(int channels, float mode, float mix = 100.0f)
+    Instance(int channels, float mode, float mix = 100.0f, float quality = 0.0f)
     {
         processor.setPlayConfigDetails(channels, channels, 48000.0, blockSize);
         setPlain(processor, "lowBoost", 6.0f);
@@ -135,6 +137,7 @@ struct Instance
         setPlain(processor, "highAtten2", 5.0f);
         setPlain(processor, "stereoMode", mode);
         setPlain(processor, "mix", mix);
+        setPlain(processor, "quality", quality);
         processor.prepareToPlay(48000.0, blockSize);
         buffer.setSize(channels, blockSize);
         for (int ch = 0; ch < channels; ++ch)
@@ -172,6 +175,25 @@ void stereoModeCost(benchmark::State& state)
     state.counters["mix50_vs_stereo"] = clock.ratio(5, 0);
 }
 BENCHMARK(stereoModeCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// Quality side by side at 48 kHz, stereo, steady, played live: High's real-time factor as a share of
+// Standard's (Standard's time over High's), and Auto played live (Standard, delayed to High's latency)
+// against Standard.
+void qualityCost(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Instance standard(2, 0.0f, 100.0f, 0.0f), high(2, 0.0f, 100.0f, 1.0f), automatic(2, 0.0f, 100.0f, 2.0f);
+    SideBySide clock(3);
+    for (auto _ : state)
+    {
+        clock.time(0, [&] { standard.process(); });
+        clock.time(1, [&] { high.process(); });
+        clock.time(2, [&] { automatic.process(); });
+    }
+    state.counters["high_speed_vs_standard"] = clock.ratio(0, 1);
+    state.counters["auto_live_vs_standard"] = clock.ratio(2, 0);
+}
+BENCHMARK(qualityCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The stages alone, per 512-sample stereo host block at 48 kHz (4x: 2048 processing frames).
 void stageOversampling(benchmark::State& state)

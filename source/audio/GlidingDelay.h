@@ -26,15 +26,22 @@ public:
         position = 0;
         current = previous = std::min(current, longest);
         glide = 1.0;
+        fed = longest;
         glideStep = 1.0 / std::max(1.0, std::round(glideSamples));
     }
 
-    // Silence in the line; the delay stays.
+    // Silence in the line (a past as good as any at rest); the delay stays.
     void clear() noexcept HESKO_NONBLOCKING
     {
         for (auto& line : lines)
             std::fill(line.begin(), line.end(), 0.0);
+        fed = longest();
     }
+
+    // Instead of `process` while no delay is wanted: the line keeps no past from now on.
+    void rest() noexcept HESKO_NONBLOCKING { fed = 0; }
+    // Whether the line holds the last `delay` samples, so that a glide to that delay may start.
+    bool holdsPast(std::size_t delay) const noexcept { return fed >= delay; }
 
     // At once, without a glide (the line at rest or about to be cleared).
     void jumpTo(std::size_t delay) noexcept HESKO_NONBLOCKING
@@ -70,11 +77,11 @@ public:
             for (std::size_t i = 0; i < length; ++i)
             {
                 line[at] = static_cast<double>(in[ch][i]);
-                const double now = line[(at + size - current) % size];
+                const double now = line[at >= current ? at - current : at + size - current];
                 if (fade < 1.0)
                 {
                     fade = std::min(1.0, fade + glideStep);
-                    const double before = line[(at + size - previous) % size];
+                    const double before = line[at >= previous ? at - previous : at + size - previous];
                     out[ch][i] = static_cast<Out>(before + (now - before) * fade);
                 }
                 else
@@ -87,6 +94,7 @@ public:
         }
         position = at;
         glide = fade;
+        fed = std::min(longest(), fed + length);
     }
 
 private:
@@ -97,5 +105,6 @@ private:
     std::size_t current = 0, previous = 0;
     double glide = 1.0; // 1: read at `current` only
     double glideStep = 1.0;
+    std::size_t fed = 0; // samples of past in the line, up to its length
 };
 } // namespace hesko::audio

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
 
 namespace hesko
 {
@@ -110,7 +113,6 @@ void QualityPath::clearAroundTheEqualizer() noexcept HESKO_NONBLOCKING
 {
     for (auto& line : alignDelay)
         line.fill(0.0);
-    alignDelayPosition = 0;
     leftAmplifier.reset();
     rightAmplifier.reset();
     floatOversampler.reset();
@@ -173,25 +175,30 @@ void QualityPath::process(dsp::AudioBlockView<double> block) noexcept HESKO_NONB
 template <typename Sample>
 void QualityPath::delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept HESKO_NONBLOCKING
 {
-    if (alignDelayLength == 0)
+    const std::size_t delay = alignDelayLength;
+    if (delay == 0)
         return;
+    // The line holds the last `delay` samples, oldest first: the block moves up by that much in one go
+    // and the line fills the gap (a sample loop at this rate costs High dearly).
     const auto channels = std::min<std::size_t>(up.numChannels, alignDelay.size());
-    std::size_t position = alignDelayPosition;
+    const std::size_t length = up.numSamples;
     for (std::size_t ch = 0; ch < channels; ++ch)
     {
         auto& line = alignDelay[ch];
         Sample* samples = up.channel(ch);
-        position = alignDelayPosition;
-        for (std::size_t i = 0; i < up.numSamples; ++i)
-        {
-            const double delayed = line[position];
-            line[position] = static_cast<double>(samples[i]);
-            samples[i] = static_cast<Sample>(delayed);
-            if (++position == alignDelayLength)
-                position = 0;
-        }
+        std::array<double, std::tuple_size_v<std::decay_t<decltype(line)>>> newest{};
+        const std::size_t kept = std::min(delay, length);
+        for (std::size_t k = 0; k < kept; ++k)
+            newest[k] = static_cast<double>(samples[length - kept + k]);
+        if (length > delay)
+            std::memmove(samples + delay, samples, (length - delay) * sizeof(Sample));
+        for (std::size_t k = 0; k < kept; ++k)
+            samples[k] = static_cast<Sample>(line[k]);
+        // What the block did not take stays in the line, ahead of the block's newest samples.
+        std::copy(line.begin() + static_cast<std::ptrdiff_t>(kept),
+                  line.begin() + static_cast<std::ptrdiff_t>(delay), line.begin());
+        std::copy_n(newest.begin(), kept, line.begin() + static_cast<std::ptrdiff_t>(delay - kept));
     }
-    alignDelayPosition = position;
 }
 
 template <typename Sample>

@@ -118,6 +118,5 @@ private:
     // over-sampled rate makes up the rest.
     std::array<std::array<double, 16>, 2> alignDelay{};
     std::size_t alignDelayLength = 0;
-    std::size_t alignDelayPosition = 0;
 };
 } // namespace hesko

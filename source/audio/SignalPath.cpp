@@ -291,11 +291,12 @@ bool SignalPath::switchPending() const noexcept HESKO_NONBLOCKING
 
 void SignalPath::followOutputDelay() noexcept HESKO_NONBLOCKING
 {
-    const int reported = reportedLatencyFor(setting.quality);
-    playingLatency.store(reported, std::memory_order_release);
-    const auto extra = static_cast<std::size_t>(reported - paths[playingPath].getLatency());
-    if (extra != outputDelay.delay())
+    const int pathLatency = paths[playingPath].getLatency();
+    const auto extra = static_cast<std::size_t>(reportedLatencyFor(setting.quality) - pathLatency);
+    // A longer delay waits until the line holds that much of the past (it rests while none is wanted).
+    if (extra != outputDelay.delay() && (extra < outputDelay.delay() || outputDelay.holdsPast(extra)))
         outputDelay.glideTo(extra);
+    playingLatency.store(pathLatency + static_cast<int>(outputDelay.delay()), std::memory_order_release);
 }
 
 std::size_t SignalPath::samplesUntilSwitch() const noexcept HESKO_NONBLOCKING
@@ -393,8 +394,12 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
     }
     fadeForQualityChange(block);
     mixWithDelayedInput(block, hostBypassed);
-    // Always through the line, so that it holds the past when the delay starts to glide.
-    outputDelay.process(block.channels, block.channels, block.numChannels, block.numSamples);
+    // Through the line while Auto may want it, so that it holds the past when the delay starts to glide.
+    if (setting.quality == control_profile::Quality::automatic || outputDelay.delay() > 0 ||
+        outputDelay.isGliding())
+        outputDelay.process(block.channels, block.channels, block.numChannels, block.numSamples);
+    else
+        outputDelay.rest();
     measure(outputMeter, block);
     tap.write(audio::SpectrumTap::Stream::post, {block.channels, block.numChannels, block.numSamples});
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 namespace hesko::dsp
@@ -66,6 +67,68 @@ inline Sample foldedEvenTaps(const Sample* taps, std::size_t count, const Sample
                 newest[static_cast<std::ptrdiff_t>(j) - static_cast<std::ptrdiff_t>(span)]) *
                taps[j];
     return sum;
+}
+
+// foldedEvenTaps for `length` outputs in a row, `newest` pointing at the first one's latest sample:
+// out[i * stride] = scale * foldedEvenTaps(taps, count, newest + i). Outputs are taken two registers'
+// worth at a time: each lane sums its terms in the same order as foldedEvenTaps does, so the results are
+// the same to the bit, but the sums run side by side instead of one long chain of dependent additions
+// after another. Wider registers are used where the processor has them (chosen when the library
+// loads); no multiply-add is fused, so every processor gives the same results.
+template <typename Sample> using Lanes [[gnu::vector_size(32)]] = Sample;
+
+template <typename Sample>
+inline void foldedEvenTapsRun(const Sample* taps, std::size_t count, const Sample* newest, std::size_t length,
+                              Sample* out, std::size_t stride, Sample scale) noexcept
+{
+    using V = Lanes<Sample>;
+    constexpr std::size_t width = sizeof(V) / sizeof(Sample);
+    const auto span = static_cast<std::ptrdiff_t>(2 * count - 1);
+    std::size_t i = 0;
+    for (; i + 2 * width <= length; i += 2 * width)
+    {
+        V first{}, second{};
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            const V tap = V{} + taps[j];
+            const Sample* later = newest + i - static_cast<std::ptrdiff_t>(j);
+            const Sample* earlier = newest + i + static_cast<std::ptrdiff_t>(j) - span;
+            V a, b, c, d;
+            std::memcpy(&a, later, sizeof a);
+            std::memcpy(&b, earlier, sizeof b);
+            std::memcpy(&c, later + width, sizeof c);
+            std::memcpy(&d, earlier + width, sizeof d);
+            first += (a + b) * tap;
+            second += (c + d) * tap;
+        }
+        for (std::size_t k = 0; k < width; ++k)
+        {
+            out[(i + k) * stride] = scale * first[k];
+            out[(i + width + k) * stride] = scale * second[k];
+        }
+    }
+    for (; i < length; ++i)
+        out[i * stride] = scale * foldedEvenTaps(taps, count, newest + i);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&                            \
+    !defined(__SANITIZE_THREAD__)
+#define HESKO_WIDER_VECTORS [[gnu::target_clones("avx", "default")]]
+#else
+#define HESKO_WIDER_VECTORS
+#endif
+
+HESKO_WIDER_VECTORS void convolveRun(const float* taps, std::size_t count, const float* newest,
+                                     std::size_t length, float* out, std::size_t stride, float scale) noexcept
+{
+    foldedEvenTapsRun(taps, count, newest, length, out, stride, scale);
+}
+
+HESKO_WIDER_VECTORS void convolveRun(const double* taps, std::size_t count, const double* newest,
+                                     std::size_t length, double* out, std::size_t stride,
+                                     double scale) noexcept
+{
+    foldedEvenTapsRun(taps, count, newest, length, out, stride, scale);
 }
 } // namespace
 
@@ -284,12 +347,9 @@ template <typename Sample> void Oversampler<Sample>::Stage::up(AudioBlockView<co
             const std::size_t count = upTaps.size();
             Sample* work = upHistory.data() + ch * (history + maximumInput);
             std::copy_n(x, length, work + history);
+            convolveRun(upTaps.data(), count, work + history, length, y, 2, Sample{2});
             for (std::size_t i = 0; i < length; ++i)
-            {
-                const Sample* newest = work + history + i;
-                y[2 * i] = Sample{2} * foldedEvenTaps(upTaps.data(), count, newest);
-                y[2 * i + 1] = newest[-static_cast<std::ptrdiff_t>(count - 1)];
-            }
+                y[2 * i + 1] = work[history + i - (count - 1)];
             std::copy_n(work + length, history, work);
         }
     }
@@ -332,8 +392,9 @@ template <typename Sample> void Oversampler<Sample>::Stage::down(AudioBlockView<
                 even[evenHistory + i] = u[2 * i];
                 odd[oddHistory + i] = u[2 * i + 1];
             }
+            convolveRun(downTaps.data(), count, even + evenHistory, length, y, 1, Sample{1});
             for (std::size_t i = 0; i < length; ++i)
-                y[i] = foldedEvenTaps(downTaps.data(), count, even + evenHistory + i) + odd[i] * Sample{0.5};
+                y[i] += odd[i] * Sample{0.5};
             std::copy_n(even + length, evenHistory, even);
             std::copy_n(odd + length, oddHistory, odd);
         }
