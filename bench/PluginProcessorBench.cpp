@@ -176,24 +176,22 @@ void stereoModeCost(benchmark::State& state)
 }
 BENCHMARK(stereoModeCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
-// Quality side by side at 48 kHz, stereo, steady, played live: High's real-time factor as a share of
-// Standard's (Standard's time over High's), and Auto played live (Standard, delayed to High's latency)
-// against Standard.
-void qualityCost(benchmark::State& state)
+// Auto played live (Standard, its output delayed to High's latency) against Standard, side by side at
+// 48 kHz, stereo, steady. (High against Standard is processBlockQuality's: each measured on its own,
+// since taking turns with an instance of four times the footprint costs each a cold start.)
+void autoLiveCost(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    Instance standard(2, 0.0f, 100.0f, 0.0f), high(2, 0.0f, 100.0f, 1.0f), automatic(2, 0.0f, 100.0f, 2.0f);
-    SideBySide clock(3);
+    Instance standard(2, 0.0f, 100.0f, 0.0f), automatic(2, 0.0f, 100.0f, 2.0f);
+    SideBySide clock(2);
     for (auto _ : state)
     {
         clock.time(0, [&] { standard.process(); });
-        clock.time(1, [&] { high.process(); });
-        clock.time(2, [&] { automatic.process(); });
+        clock.time(1, [&] { automatic.process(); });
     }
-    state.counters["high_speed_vs_standard"] = clock.ratio(0, 1);
-    state.counters["auto_live_vs_standard"] = clock.ratio(2, 0);
+    state.counters["auto_live_vs_standard"] = clock.ratio(1, 0);
 }
-BENCHMARK(qualityCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(autoLiveCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The stages alone, per 512-sample stereo host block at 48 kHz (4x: 2048 processing frames).
 void stageOversampling(benchmark::State& state)
