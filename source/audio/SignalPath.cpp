@@ -46,8 +46,9 @@ template <typename Smoother> void glideTo(Smoother& smoother, double gain) noexc
 
 // `length` samples of `channels` channels of `block` from `start` on, through `pointers`.
 template <typename Sample>
-dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size_t channels, std::size_t start,
-                                  std::size_t length, std::array<Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
+dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size_t channels,
+                                    std::size_t start, std::size_t length,
+                                    std::array<Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
 {
     for (std::size_t ch = 0; ch < channels; ++ch)
         pointers[ch] = block.channel(ch) + start;
@@ -107,6 +108,7 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     mix.reset(trimRampLength(hostRate), setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
     qualityFadePosition = qualityFadeLength;
+    started = false;
     prepared = true;
 }
 
@@ -132,6 +134,7 @@ void SignalPath::reset(const DspSettings& newSetting) noexcept
     mix.jumpTo(newSetting.mix);
     setting.autoGain = newSetting.autoGain;
     updateAutoGain(true);
+    started = false;
 }
 
 void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
@@ -212,7 +215,29 @@ void SignalPath::processAll(dsp::AudioBlockView<Sample> buffer, std::size_t chan
         for (auto& path : paths)
             if (path.isPrepared())
                 path.compileNewestNow();
+    if (!started)
+        startOnCurrentSetting();
     processLive(buffer, channels, hostBypassed);
+}
+
+void SignalPath::startOnCurrentSetting() noexcept HESKO_NONBLOCKING
+{
+    // Nothing has played yet, so there is nothing to glide or fade from: a setting that came after the
+    // preparation (an LV2 host sets its ports at the first run, after the plug-in prepared on its
+    // defaults) plays from the first sample as it would had it come before, as an offline render of it
+    // does. (Live, a circuit the worker has not compiled yet follows when it is ready, as always.)
+    started = true;
+    qualityFadePosition = 0;
+    switchIfFadedOut();
+    qualityFadePosition = qualityFadeLength;
+    paths[playingPath].resumeFromRest(playingMode.load(std::memory_order_relaxed) !=
+                                      control_profile::StereoMode::stereo);
+    dryPreviousLatency = dryLatency;
+    dryGlide = 1.0;
+    outputGain.jumpTo(setting.outputGain);
+    inputGain.jumpTo(setting.inputGain);
+    mix.jumpTo(setting.mix);
+    updateAutoGain(true);
 }
 
 template <typename Sample>
@@ -342,12 +367,12 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
 template <typename Sample>
 void SignalPath::measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const Sample* channels[2] = {block.channel(0),
-                                 block.numChannels > 1 ? block.channel(1) : nullptr};
+    const Sample* channels[2] = {block.channel(0), block.numChannels > 1 ? block.channel(1) : nullptr};
     meter.measure(channels, std::min<std::size_t>(block.numChannels, 2), block.numSamples);
 }
 
-template <typename Sample> void SignalPath::applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     const auto channels = std::min<std::size_t>(block.numChannels, autoGain.size());
     for (std::size_t ch = 0; ch < channels; ++ch)
@@ -379,12 +404,12 @@ void SignalPath::fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcep
             qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
         const double gain = static_cast<double>(qualityFadePosition) / length;
         for (std::size_t ch = 0; ch < block.numChannels; ++ch)
-            block.channel(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
+            block.channel(ch)[j] = static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     // At 0 dB, still, the samples are left exactly as they are.
     if (!inputGain.isGliding() && inputGain.value() == 1.0)
@@ -394,12 +419,12 @@ template <typename Sample> void SignalPath::applyInputTrim(dsp::AudioBlockView<S
     {
         const double gain = inputGain.next();
         for (std::size_t ch = 0; ch < channels; ++ch)
-            block.channel(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
+            block.channel(ch)[j] = static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     const auto length = block.numSamples;
     const auto channels = std::min<std::size_t>(block.numChannels, dryDelay.size());
@@ -435,7 +460,8 @@ template <typename Sample> void SignalPath::delayDryInput(dsp::AudioBlockView<Sa
     dryGlide = glide;
 }
 
-template <typename Sample> void SignalPath::matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     auto& path = paths[playingPath];
     const bool blending = mix.isGliding() || mix.targetValue() < 1.0;
@@ -465,7 +491,8 @@ template <typename Sample> void SignalPath::matchDryInput(dsp::AudioBlockView<Sa
 }
 
 template <typename Sample>
-void SignalPath::mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING
+void SignalPath::mixWithDelayedInput(dsp::AudioBlockView<Sample> block,
+                                     bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
     const double target = hostBypassed ? 1.0 : 0.0;
     if (bypassMix == 0.0 && target == 0.0 && !mix.isGliding() && mix.value() == 1.0)

@@ -65,7 +65,8 @@ public:
     // Any thread: the rate `quality`'s path runs its circuits at (0 when unprepared).
     double getProcessingRate(control_profile::Quality quality) const noexcept
     {
-        return processingRates[quality == control_profile::Quality::high ? 1 : 0].load(std::memory_order_relaxed);
+        return processingRates[quality == control_profile::Quality::high ? 1 : 0].load(
+            std::memory_order_relaxed);
     }
     // Any thread (the editor's timer): the playing EQ's health, lock-free; `second`: the second
     // setting's EQ.
@@ -103,19 +104,23 @@ private:
     void processAll(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
                     bool nonRealtime) noexcept;
     template <typename Sample>
-    void processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed) noexcept
-        HESKO_NONBLOCKING;
+    void processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels,
+                     bool hostBypassed) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void processPiece(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
     // The Mix's dry share through the playing path's filters, while a Mix below 100 % needs it.
-    template <typename Sample> void matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     // The mode the setting asks for on this track: Stereo unless there are two channels.
     control_profile::StereoMode wantedMode() const noexcept HESKO_NONBLOCKING;
     // Whether the playing path must fade out for a change of Quality or Stereo Mode.
@@ -126,6 +131,9 @@ private:
     void switchIfFadedOut() noexcept HESKO_NONBLOCKING;
     // The auto gain's targets from the circuits heard now; `jump`: at once, without a glide.
     void updateAutoGain(bool jump) noexcept HESKO_NONBLOCKING;
+    // Before the first block since prepare or reset: the setting that plays now starts as if the path had
+    // been prepared with it.
+    void startOnCurrentSetting() noexcept HESKO_NONBLOCKING;
 
     // One path prepared per Quality; the audio thread plays one and switches at a change.
     std::array<QualityPath, 2> paths;
@@ -136,6 +144,7 @@ private:
     std::atomic<control_profile::StereoMode> playingMode{control_profile::StereoMode::stereo};
     int channelCount = 0;
     bool prepared = false;
+    bool started = false; // a block has played since prepare or reset
     int maximumPiece = 1;
 
     // Audio thread: the setting taken whole at the start of the block.

@@ -46,7 +46,8 @@ std::string fixManifest(const std::string& text, const std::string& pluginUri,
 // default and range as JUCE described the parameter, a switch with a scale point per position in the
 // parameter's own values (JUCE 7 writes them normalised, JUCE 8 plain) and lv2:integer, a two-way
 // switch lv2:toggled. The parameters' own descriptions and the patch:writable and patch:readable lists go:
-// a host that shows both would show each parameter twice.
+// a host that shows both would show each parameter twice. No feature is required (the plug-in's entry
+// points bring their own where a host offers none), and the atom ports are lv2:connectionOptional.
 std::string fixDsp(const std::string& text, const ParameterPorts& ports);
 
 // ui.ttl: ui:noUserResize is a feature, not extension data, and opts:interface extension data, not a
