@@ -24,9 +24,9 @@ namespace hesko::lv2
 class HostFeatures
 {
 public:
-    // The maximum block length where the host names none, and the most JUCE is prepared for whatever the
-    // host names (its buffers are that long).
-    static constexpr std::uint32_t unnamedMaxBlock = 4096;
+    // The maximum block length where the host names none (ffmpeg's runs are 4096 frames long, lv2apply's
+    // one), and the most JUCE is prepared for whatever the host names (its buffers are that long).
+    static constexpr std::uint32_t unnamedMaxBlock = 1024;
     static constexpr std::uint32_t largestMaxBlock = 65536;
 
     explicit HostFeatures(const LV2_Feature* const* host);

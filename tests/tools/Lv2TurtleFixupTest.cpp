@@ -59,6 +59,9 @@ const std::string dsp =
     "\ta lv2:Plugin ;\n"
     "\tdoap:name \"Eq\" ;\n"
     "\tdoap:maintainer [\n\t\tfoaf:mbox <someone@example.org> ;\n\t] ;\n"
+    "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n"
+    "\tlv2:extensionData\n\t\tstate:interface ;\n"
+    "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"
     "\tpatch:writable\n\t\tplug:lowFrequency ,\n\t\tplug:eqIn ,\n\t\tplug:gain ;\n"
     "\tpatch:readable\n\t\tplug:lowFrequency ,\n\t\tplug:eqIn ,\n\t\tplug:gain ;\n"
     "\tlv2:port [\n"
@@ -139,6 +142,41 @@ TEST(Lv2TurtleFixup, EachParameterBecomesAControlPortAfterJucesOwn)
     EXPECT_NE(fixed.find("\ta lv2:Plugin , lv2:EQPlugin , doap:Project ;"), std::string::npos);
     EXPECT_NE(fixed.find("foaf:mbox <mailto:someone@example.org> ;"), std::string::npos);
     EXPECT_NE(fixed.find(" .\n\nplug:input_group_1\n"), std::string::npos) << "one blank line between blocks";
+    EXPECT_EQ(fixDsp(fixed, ports), fixed) << "amending twice changes nothing more";
+}
+
+// Plain hosts instantiate it: lv2file and ffmpeg refuse a plug-in that requires a feature they lack, and
+// lv2apply one with a port it does not know (an atom port) that must be connected.
+TEST(Lv2TurtleFixup, NoFeatureIsRequiredAndTheAtomPortsAreOptional)
+{
+    const auto fixed = fixDsp(dsp, ports);
+    EXPECT_EQ(fixed.find("lv2:requiredFeature"), std::string::npos) << fixed;
+    EXPECT_NE(
+        fixed.find("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\turid:map ,\n\t\topts:options ,\n"
+                   "\t\tbufs:boundedBlockLength ;\n\tlv2:extensionData\n\t\tstate:interface ;\n"),
+        std::string::npos)
+        << fixed;
+    for (const auto* symbol : {"in", "out"})
+    {
+        const auto port = portWithSymbol(fixed, symbol);
+        EXPECT_NE(port.find("atom:AtomPort ;\n\t\tlv2:portProperty lv2:connectionOptional ;\n"),
+                  std::string::npos)
+            << port;
+    }
+    EXPECT_EQ(portWithSymbol(fixed, "audio_in_1").find("connectionOptional"), std::string::npos)
+        << "the audio ports stay as they were";
+
+    // Where JUCE lists no optional feature, the features become the list.
+    auto withoutOptional = dsp;
+    withoutOptional.erase(withoutOptional.find("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n"),
+                          std::string("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n").size());
+    const auto listed = fixDsp(withoutOptional, ports);
+    EXPECT_EQ(listed.find("lv2:requiredFeature"), std::string::npos) << listed;
+    EXPECT_NE(
+        listed.find(
+            "\tlv2:optionalFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"),
+        std::string::npos)
+        << listed;
     EXPECT_EQ(fixDsp(fixed, ports), fixed) << "amending twice changes nothing more";
 }
 
