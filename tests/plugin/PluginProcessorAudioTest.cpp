@@ -405,8 +405,9 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
 }
 // A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
 // other one (prepared beside it) starts from rest at that very sample and fades in. The host hears of
-// the new latency only from the message thread, once the new path plays. (The change comes after a
-// first block has played: one before it plays from the first sample, with nothing to fade from.)
+// the new latency only from the message thread, once the new path plays; the fade-in waits for the new
+// path's output. (The change comes after a first block has played: one before it plays from the first
+// sample, with nothing to fade from.)
 TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
 {
     const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 4096);
@@ -457,11 +458,16 @@ TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
             const double gain = 1.0 - static_cast<double>(n + 1) / static_cast<double>(fade);
             ASSERT_NEAR(out[first + n], standard[first + n] * gain, 1e-6) << "sample " << first + n;
         }
+        // The fade-in waits for the new path's output, its latency.
+        const auto quiet = static_cast<std::size_t>(processor.getLatencySamples());
         for (std::size_t n = first + fade; n < out.size(); ++n)
         {
+            const auto since = n - first - fade;
             const double gain =
-                std::min(1.0, static_cast<double>(n - first - fade + 1) / static_cast<double>(fade));
-            ASSERT_NEAR(out[n], high[n - first - fade] * gain, 1e-6) << "sample " << n;
+                since < quiet
+                    ? 0.0
+                    : std::min(1.0, static_cast<double>(since - quiet + 1) / static_cast<double>(fade));
+            ASSERT_NEAR(out[n], high[since] * gain, 1e-6) << "sample " << n;
         }
     }
     EXPECT_GT(highest, 0.4);

@@ -223,6 +223,8 @@ TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbo
          {choice("quality", "High"), choice("lowFrequency", "30"), amount("lowAtten", "5"),
           choice("highBoostFrequency", "12"), amount("highBoost", "3"), amount("highBandwidth", "2"),
           amount("inputGain", "-6"), amount("mix", "70")}},
+        // These hosts render files: Auto plays High, as in the host tool's offline render.
+        {"auto", {choice("quality", "Auto"), choice("highAttenFrequency", "5"), amount("highAtten", "4")}},
         {"mid-side",
          {choice("stereoMode", "Mid/Side"), amount("lowBoost", "4"), amount("highBoost2", "5"),
           amount("autoGain", "1")}},
@@ -257,6 +259,8 @@ TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbo
         {"lv2file-block-333", "mid-side", lv2fileIn(333)},
         {"ffmpeg", "boosts", ffmpeg},
         {"ffmpeg", "mid-side", ffmpeg},
+        {"ffmpeg", "auto", ffmpeg},
+        {"lv2file", "auto", lv2fileIn(0)},
     };
     for (const auto& c : cases)
     {
