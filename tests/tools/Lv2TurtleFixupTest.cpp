@@ -83,7 +83,7 @@ const std::string dsp =
     "\topts:supportedOption\n\t\tbufs:maxBlockLength .\n";
 
 // The ports' order is ours, not the order JUCE described the parameters in.
-const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}};
+const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}, 1, 5};
 
 // The port block with `symbol`, from its opening to the next port's.
 std::string portWithSymbol(const std::string& turtle, const std::string& symbol)
@@ -207,6 +207,12 @@ TEST(Lv2TurtleFixup, PortsThePlugInWouldNotFindAreRefused)
     auto patchElsewhere = ports;
     patchElsewhere.patchInput = 3;
     EXPECT_THROW(fixDsp(dsp, patchElsewhere), Error);
+    auto outputsElsewhere = ports;
+    outputsElsewhere.firstAudioOutput = 2;
+    EXPECT_THROW(fixDsp(dsp, outputsElsewhere), Error) << "audio the plug-in would not play";
+    auto freeWheelingElsewhere = ports;
+    freeWheelingElsewhere.freeWheeling = 6;
+    EXPECT_THROW(fixDsp(dsp, freeWheelingElsewhere), Error);
     auto unknown = ports;
     unknown.ids.back() = "analogNoise";
     EXPECT_THROW(fixDsp(dsp, unknown), Error) << "a parameter JUCE did not describe";

@@ -176,9 +176,17 @@ std::string portTurtle(const Parameter& parameter, std::uint32_t index)
 
 std::uint32_t portIndexOf(const std::string& text, const std::string& symbol)
 {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"re(lv2:index (\d+) ;\s*lv2:symbol ")re" + symbol + "\"")))
+    // The index comes before the symbol in some of JUCE's ports and after it in others: the port's block.
+    const auto at = text.find("\t\tlv2:symbol \"" + symbol + "\" ;");
+    if (at == std::string::npos)
         throw Error("JUCE wrote no port \"" + symbol + "\"");
+    const auto start = text.rfind("\t\ta lv2:", at);
+    const auto end = text.find("\n\t]", at);
+    const auto block = text.substr(start == std::string::npos ? 0 : start,
+                                   end == std::string::npos ? std::string::npos : end - start);
+    std::smatch m;
+    if (!std::regex_search(block, m, std::regex(R"(lv2:index (\d+) ;)")))
+        throw Error("JUCE's port \"" + symbol + "\" has no index");
     return static_cast<std::uint32_t>(std::stoul(m[1].str()));
 }
 
@@ -188,6 +196,11 @@ void checkJucePorts(const std::string& text, const ParameterPorts& ports)
     if (portIndexOf(text, "in") != ports.patchInput || portIndexOf(text, "out") != ports.patchOutput)
         throw Error("JUCE's patch ports are not at " + std::to_string(ports.patchInput) + " and " +
                     std::to_string(ports.patchOutput));
+    if (portIndexOf(text, "audio_in_1") != 0 || portIndexOf(text, "audio_out_1") != ports.firstAudioOutput ||
+        portIndexOf(text, "freeWheeling") != ports.freeWheeling)
+        throw Error("JUCE's audio ports are not from 0 with the outputs from " +
+                    std::to_string(ports.firstAudioOutput) + ", or its free-wheeling port is not at " +
+                    std::to_string(ports.freeWheeling));
     static const std::regex index(R"(lv2:index (\d+) ;)");
     std::set<std::uint32_t> indices;
     std::size_t count = 0;
