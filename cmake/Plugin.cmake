@@ -161,7 +161,8 @@ endforeach()
 # its tests; the LV2 headers are JUCE's own copy (or the system's, where a JUCE keeps none).
 file(GLOB AMBERSLOPE_LV2_HEADERS LIST_DIRECTORIES true
     "${JUCE_MODULES_DIR}/juce_audio_processors*/format_types/LV2_SDK/lv2")
-add_library(amberslope_lv2_bridge STATIC ${PROJECT_SOURCE_DIR}/source/lv2/Lv2PortBridge.cpp)
+add_library(amberslope_lv2_bridge STATIC ${PROJECT_SOURCE_DIR}/source/lv2/Lv2PortBridge.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2HostFeatures.cpp)
 target_include_directories(amberslope_lv2_bridge PUBLIC ${PROJECT_SOURCE_DIR}/source ${AMBERSLOPE_LV2_HEADERS})
 target_link_libraries(amberslope_lv2_bridge PRIVATE amberslope_warnings)
 add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)

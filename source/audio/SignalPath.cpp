@@ -242,8 +242,7 @@ void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t cha
     const auto total = buffer.numSamples;
     if (atRest && total > 0)
     {
-        if (setting.quality == control_profile::Quality::automatic)
-            startOnWantedPath();
+        startOnWantedPath();
         atRest = false;
     }
     paths[playingPath].beginBlock();
@@ -276,8 +275,19 @@ void SignalPath::startOnWantedPath() noexcept HESKO_NONBLOCKING
         playingPath = wanted;
         playingQuality.store(paths[wanted].getQuality(), std::memory_order_relaxed);
         dryDelay.jumpTo(static_cast<std::size_t>(paths[wanted].getLatency()));
-        updateAutoGain(true);
     }
+    // Nor is there anything to glide from: a setting that came after the preparation (an LV2 host sets
+    // its ports at the first run, after the plug-in prepared on its defaults) plays from the first sample
+    // as it would had it come before, as an offline render of it does: the circuits the newest compiled
+    // (live, one the worker has not compiled yet follows when it is ready, as always), the mode, the
+    // trims and the Mix.
+    const auto mode = wantedMode();
+    playingMode.store(mode, std::memory_order_relaxed);
+    paths[playingPath].resumeFromRest(mode != control_profile::StereoMode::stereo);
+    outputGain.jumpTo(setting.outputGain);
+    inputGain.jumpTo(setting.inputGain);
+    mix.jumpTo(setting.mix);
+    updateAutoGain(true);
     const int reported = reportedLatencyFor(setting.quality);
     outputDelay.jumpTo(static_cast<std::size_t>(reported - paths[playingPath].getLatency()));
     playingLatency.store(reported, std::memory_order_release);

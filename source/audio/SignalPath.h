@@ -137,9 +137,9 @@ private:
     int reportedLatencyFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING;
     // Once no switch of path is pending: the output's extra delay (Auto played live) as the setting asks.
     void followOutputDelay() noexcept HESKO_NONBLOCKING;
-    // Before the first sample after preparing or a reset, in Auto: straight to the path it plays, with
-    // no fade (nothing has played; the host may say only now that it renders offline, and an offline
-    // render in Auto equals one in High).
+    // Before the first sample after preparing or a reset: straight to the setting that came since, with
+    // no fade or glide (nothing has played). The host may say only now that it renders offline (an
+    // offline render in Auto then equals one in High), or set its values only now (plain LV2 hosts).
     void startOnWantedPath() noexcept HESKO_NONBLOCKING;
     // How many samples of the next piece may play before such a change switches.
     std::size_t samplesUntilSwitch() const noexcept HESKO_NONBLOCKING;

@@ -12,9 +12,12 @@
 //   own values (JUCE's patch:Set output) out of the output, for the UI and for weighing the ports;
 // - the UI writes those reports to the host's ports, so that the host's controls follow what changes
 //   inside the plug-in while its editor is open (a knob, the preset menu).
-// Every handle the host holds is ours; JUCE's handles stay behind them.
-#include "state/FactoryPresets.h"
+// Every handle the host holds is ours; JUCE's handles stay behind them. JUCE's plug-in also gets
+// features of ours where a plain host (lv2apply, lv2file, ffmpeg) offers none (see HostFeatures), and plays
+// a host's run in pieces no longer than it was promised.
+#include "Lv2HostFeatures.h"
 #include "Lv2PortBridge.h"
+#include "state/FactoryPresets.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -23,6 +26,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -67,10 +72,12 @@ PortValues defaultPortValues()
 
 struct Plugin
 {
-    Plugin(LV2_Handle inner, const LV2_URID_Map& map)
-        : juce(inner), urids(map, juceDescriptor()->URI), intake(defaultPortValues()),
+    Plugin(LV2_Handle inner, std::unique_ptr<HostFeatures> hostFeatures)
+        : juce(inner), features(std::move(hostFeatures)), maxBlock(features->maxBlock()),
+          urids(features->map(), juceDescriptor()->URI), intake(defaultPortValues()),
           inputCopy(sequenceCapacity / sizeof(std::uint64_t)),
-          outputCopy(sequenceCapacity / sizeof(std::uint64_t))
+          pieceInput(sequenceCapacity / sizeof(std::uint64_t)),
+          outputCopy(sequenceCapacity / sizeof(std::uint64_t)), silence(maxBlock, 0.0f)
     {
     }
 
@@ -82,6 +89,10 @@ struct Plugin
             hostInput = static_cast<const LV2_Atom_Sequence*>(data);
         else if (port == patchOutputPort)
             hostOutput = static_cast<LV2_Atom_Sequence*>(data);
+        else if (port < audioPortCount)
+            audio[port] = static_cast<float*>(data);
+        else if (port == freeWheelingPort && !features->playsLive())
+            juceDescriptor()->connect_port(juce, port, &alwaysFreeWheeling);
         else
             juceDescriptor()->connect_port(juce, port, data);
     }
@@ -102,10 +113,42 @@ struct Plugin
             intake.settle();
         }
         // (Otherwise the changes stay pending and go in with a smaller input.)
-        juceDescriptor()->connect_port(juce, patchInputPort, const_cast<LV2_Atom_Sequence*>(input));
 
-        // JUCE writes into a buffer of ours with room for all it has to say, whatever room the host gives
-        // (Ardour gives none on some runs): a report of the plug-in's values is never lost.
+        // A run longer than JUCE was prepared for is played in pieces, each with its share of the events
+        // and its part of the host's buffers. Hosts that give no input sequence, or no output, or no input
+        // audio, get what a connected one would: no events, nothing back, silence in.
+        const auto room = beginSequence(hostOutput, urids.sequence);
+        uint32_t start = 0;
+        do
+        {
+            const auto length = std::min(samples - start, maxBlock);
+            const bool whole = length == samples;
+            auto* slice = reinterpret_cast<LV2_Atom_Sequence*>(pieceInput.data());
+            if (!whole)
+                sliceSequence(input, start, start + length, start + length == samples, urids, slice,
+                              sequenceCapacity);
+            juceDescriptor()->connect_port(juce, patchInputPort,
+                                           const_cast<LV2_Atom_Sequence*>(whole ? input : slice));
+            for (uint32_t port = 0; port < audioPortCount; ++port)
+            {
+                float* buffer = audio[port] != nullptr        ? audio[port] + start
+                                : port < firstAudioOutputPort ? silence.data()
+                                                              : nullptr;
+                juceDescriptor()->connect_port(juce, port, buffer);
+            }
+            runPiece(length);
+            if (room > 0)
+                appendSequence(*reinterpret_cast<const LV2_Atom_Sequence*>(outputCopy.data()), hostOutput,
+                               room, start);
+            start += length;
+        } while (start < samples);
+    }
+
+    // JUCE writes into a buffer of ours with room for all it has to say, whatever room the host gives
+    // (Ardour gives none on some runs, plain hosts no buffer at all): a report of the plug-in's values is
+    // never lost.
+    void runPiece(uint32_t samples)
+    {
         auto* written = reinterpret_cast<LV2_Atom_Sequence*>(outputCopy.data());
         written->atom.type = 0;
         written->atom.size = static_cast<std::uint32_t>(sequenceCapacity - sizeof(LV2_Atom));
@@ -114,18 +157,27 @@ struct Plugin
         takePatchSets(written, urids,
                       [this](std::size_t parameter, float value)
                       { held.reportedByPlugin(parameter, value); });
-        deliverSequence(*written, hostOutput);
     }
 
     LV2_Handle juce;
+    // Holds the URID map JUCE keeps, so it outlives JUCE's instance (cleanup ends that first).
+    const std::unique_ptr<HostFeatures> features;
+    const uint32_t maxBlock;
     const PatchUrids urids;
     PortIntake intake;
     HeldValues held;
     PortPointers ports{};
     const LV2_Atom_Sequence* hostInput = nullptr;
     LV2_Atom_Sequence* hostOutput = nullptr;
+    std::array<float*, audioPortCount> audio{};
     // 8-byte aligned, as sequences must be.
-    std::vector<std::uint64_t> inputCopy, outputCopy;
+    std::vector<std::uint64_t> inputCopy, pieceInput, outputCopy;
+    std::vector<float> silence; // JUCE only reads its inputs
+    // A host that promises no bound to its blocks renders files (lv2apply, lv2file, ffmpeg): the plug-in
+    // renders as it does offline (each setting's circuit compiled before the block that needs it, so
+    // that the output never depends on a worker's timing; Quality's choice for offline), whatever such
+    // a host leaves in the free-wheeling port.
+    float alwaysFreeWheeling = 1.0f;
 };
 
 Plugin& pluginOf(LV2_Handle handle)
@@ -144,14 +196,14 @@ const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* u
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
                        const LV2_Feature* const* features)
 {
-    const auto* map = findFeature(features, LV2_URID__map);
-    if (map == nullptr || map->data == nullptr)
-        return nullptr; // JUCE needs it as much as we do
+    auto offered = std::unique_ptr<HostFeatures>(new (std::nothrow) HostFeatures(features));
+    if (offered == nullptr)
+        return nullptr;
     auto* inner = juceDescriptor();
-    LV2_Handle juce = inner->instantiate(inner, rate, bundle, features);
+    LV2_Handle juce = inner->instantiate(inner, rate, bundle, offered->forJuce());
     if (juce == nullptr)
         return nullptr;
-    auto* plugin = new (std::nothrow) Plugin(juce, *static_cast<const LV2_URID_Map*>(map->data));
+    auto* plugin = new (std::nothrow) Plugin(juce, std::move(offered));
     if (plugin == nullptr)
         inner->cleanup(juce);
     return plugin;

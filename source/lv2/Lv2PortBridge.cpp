@@ -101,6 +101,7 @@ PatchUrids::PatchUrids(const LV2_URID_Map& map, const char* pluginUri)
     object = mapped(LV2_ATOM__Object);
     urid = mapped(LV2_ATOM__URID);
     floatType = mapped(LV2_ATOM__Float);
+    beatTime = mapped(LV2_ATOM__beatTime);
     patchSet = mapped(LV2_PATCH__Set);
     patchProperty = mapped(LV2_PATCH__property);
     patchValue = mapped(LV2_PATCH__value);
@@ -158,32 +159,104 @@ bool prependPatchSets(const LV2_Atom_Sequence* input, const PortChange* changes,
 
 void deliverSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to) noexcept
 {
-    if (to == nullptr || to->atom.size < sizeof(LV2_Atom_Sequence_Body))
+    const auto room = beginSequence(to, from.atom.type);
+    if (room == 0)
         return;
-    const std::size_t room = to->atom.size;
-    to->atom.type = from.atom.type;
     to->body.unit = from.body.unit;
+    appendSequence(from, to, room, 0);
+}
+
+std::size_t beginSequence(LV2_Atom_Sequence* to, LV2_URID sequenceType) noexcept
+{
+    if (to == nullptr || to->atom.size < sizeof(LV2_Atom_Sequence_Body))
+        return 0;
+    const std::size_t room = to->atom.size;
+    to->atom.type = sequenceType;
+    to->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    to->body.unit = 0;
     to->body.pad = 0;
-    const auto* read = reinterpret_cast<const std::uint8_t*>(&from.body);
-    auto* write = reinterpret_cast<std::uint8_t*>(&to->body);
-    const std::size_t size = from.atom.size;
+    return room;
+}
+
+namespace
+{
+// Calls visit(at, event, length) for each whole event of `sequence`'s body (`at` its offset in the body,
+// `length` with its padding) while visit returns true.
+template <typename Visit> void forEachEvent(const LV2_Atom_Sequence& sequence, Visit&& visit)
+{
+    const auto* read = reinterpret_cast<const std::uint8_t*>(&sequence.body);
+    const std::size_t size = sequence.atom.size;
     std::size_t at = sizeof(LV2_Atom_Sequence_Body);
-    std::size_t written = at;
     while (at + sizeof(LV2_Atom_Event) <= size)
     {
         LV2_Atom_Event event;
         std::memcpy(&event, read + at, sizeof event);
         const std::size_t eventEnd = at + sizeof(LV2_Atom_Event) + event.body.size;
         if (eventEnd > size)
-            break;
+            return;
         const std::size_t length = std::min(size, (eventEnd + 7u) & ~std::size_t{7}) - at;
-        if (written + length > room)
-            break;
-        std::memcpy(write + written, read + at, length);
-        written += length;
+        if (!visit(read + at, event, length))
+            return;
         at += length;
     }
+}
+} // namespace
+
+void appendSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to, std::size_t room,
+                    std::uint32_t offset) noexcept
+{
+    if (to == nullptr || room < sizeof(LV2_Atom_Sequence_Body))
+        return;
+    auto* write = reinterpret_cast<std::uint8_t*>(to) + sizeof(LV2_Atom);
+    std::size_t written = to->atom.size;
+    forEachEvent(from,
+                 [&](const std::uint8_t* event, LV2_Atom_Event header, std::size_t length)
+                 {
+                     if (written + length > room)
+                         return false;
+                     std::memcpy(write + written, event, length);
+                     header.time.frames += offset;
+                     std::memcpy(write + written, &header, sizeof header);
+                     written += length;
+                     return true;
+                 });
     to->atom.size = static_cast<std::uint32_t>(written);
+}
+
+void sliceSequence(const LV2_Atom_Sequence* input, std::uint32_t start, std::uint32_t end, bool last,
+                   const PatchUrids& urids, LV2_Atom_Sequence* out, std::size_t capacity) noexcept
+{
+    out->atom.type = urids.sequence;
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out->body.unit = 0;
+    out->body.pad = 0;
+    if (input == nullptr || input->atom.type != urids.sequence ||
+        input->atom.size < sizeof(LV2_Atom_Sequence_Body))
+        return;
+    out->body.unit = input->body.unit;
+    const bool inBeats = urids.beatTime != 0 && input->body.unit == urids.beatTime;
+    if (inBeats && start != 0)
+        return;
+    auto* write = reinterpret_cast<std::uint8_t*>(out) + sizeof(LV2_Atom);
+    std::size_t written = sizeof(LV2_Atom_Sequence_Body);
+    forEachEvent(*input,
+                 [&](const std::uint8_t* event, LV2_Atom_Event header, std::size_t length)
+                 {
+                     if (!inBeats)
+                     {
+                         const auto frame = header.time.frames;
+                         if ((start != 0 && frame < start) || (!last && frame >= end))
+                             return true;
+                         header.time.frames = std::max<std::int64_t>(0, frame - start);
+                     }
+                     if (sizeof(LV2_Atom) + written + length > capacity)
+                         return false;
+                     std::memcpy(write + written, event, length);
+                     std::memcpy(write + written, &header, sizeof header);
+                     written += length;
+                     return true;
+                 });
+    out->atom.size = static_cast<std::uint32_t>(written);
 }
 
 } // namespace hesko::lv2

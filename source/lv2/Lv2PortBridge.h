@@ -138,7 +138,7 @@ private:
 // The URIDs the patch messages use, and each parameter's property (the plug-in's URI, a colon, the ID).
 struct PatchUrids
 {
-    LV2_URID sequence = 0, object = 0, urid = 0, floatType = 0;
+    LV2_URID sequence = 0, object = 0, urid = 0, floatType = 0, beatTime = 0;
     LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0;
     std::array<LV2_URID, parameterPortCount> parameters{};
 
@@ -230,5 +230,22 @@ void takePatchSets(LV2_Atom_Sequence* output, const PatchUrids& urids, Reported&
 // Hands a sequence the plug-in wrote (`from`) to the host's output buffer `to`, whose atom size the host
 // set to the room it gives: event by event, as much as fits (a host may give too little room, or none).
 void deliverSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to) noexcept;
+
+// A host's run longer than the plug-in was prepared for is played in pieces; these carry the events
+// across. The events of `input` in the frames [start, end) of the run, timed from `start`, into `out`
+// (`capacity` bytes, 8-byte aligned): the first piece (start 0) takes any event before its end, the last
+// (`last`) any from its start on, so that none is lost. A sequence timed in beats goes whole to the
+// first piece. A missing input is an empty sequence.
+void sliceSequence(const LV2_Atom_Sequence* input, std::uint32_t start, std::uint32_t end, bool last,
+                   const PatchUrids& urids, LV2_Atom_Sequence* out, std::size_t capacity) noexcept;
+
+// The host's output buffer `to` made an empty sequence, when its atom size (the room the host gives) holds
+// one; that room, or 0 with `to` left alone.
+std::size_t beginSequence(LV2_Atom_Sequence* to, LV2_URID sequenceType) noexcept;
+
+// Adds the events of `from` (one piece's output) after those `to` holds, `offset` frames later, event by
+// event as far as `room` (from beginSequence) goes.
+void appendSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to, std::size_t room,
+                    std::uint32_t offset) noexcept;
 
 } // namespace hesko::lv2

@@ -15,8 +15,11 @@ namespace hesko::lv2
 // parameters' control inputs follow them, in host order, each under its parameter ID as its symbol.
 // The bundle's Turtle fix-up checks these numbers against what JUCE wrote, so a change on either side
 // fails the build instead of shipping ports that mean something else.
+inline constexpr std::uint32_t audioPortCount = 4;
+inline constexpr std::uint32_t firstAudioOutputPort = 2;
 inline constexpr std::uint32_t patchInputPort = 4;
 inline constexpr std::uint32_t patchOutputPort = 5;
+inline constexpr std::uint32_t freeWheelingPort = 7;
 inline constexpr std::uint32_t firstParameterPort = 9;
 inline constexpr std::size_t parameterPortCount = parameter_ids::all.size();
 

@@ -93,6 +93,43 @@ TEST(SignalPath, NonAudioInputBecomesSilence)
     }
 }
 
+// A host that sets its controls only after preparing (an LV2 host, at its first run): a setting that comes
+// before the first block plays from the first sample exactly as if the path had been prepared with it,
+// Quality, trims and Mix alike, with no glide from the prepared one. After a block has played, a change
+// glides as ever.
+TEST(SignalPath, ASettingBeforeTheFirstBlockPlaysAsIfPreparedWithIt)
+{
+    for (const auto quality : {Quality::standard, Quality::high, Quality::automatic})
+    {
+        SCOPED_TRACE(static_cast<int>(quality));
+        auto wanted = boosted(quality);
+        wanted.outputGain = 0.5;
+        wanted.inputGain = 1.5;
+        wanted.mix = 0.75;
+        SignalPath preparedWith, setAfter, setLater, resetThenSet;
+        preparedWith.prepare(48000.0, 2, 128, wanted, {});
+        setAfter.prepare(48000.0, 2, 128, DspSettings{}, {});
+        setLater.prepare(48000.0, 2, 128, DspSettings{}, {});
+        resetThenSet.prepare(48000.0, 2, 128, DspSettings{}, {});
+        std::size_t at = 0;
+        const auto expected = play(preparedWith, wanted, 40, 128, false, at);
+        at = 0;
+        EXPECT_EQ(play(setAfter, wanted, 40, 128, false, at), expected);
+        EXPECT_EQ(setAfter.getPlayingLatency(), preparedWith.getPlayingLatency());
+
+        at = 0;
+        play(resetThenSet, DspSettings{}, 4, 128, false, at);
+        resetThenSet.reset(DspSettings{});
+        at = 0;
+        EXPECT_EQ(play(resetThenSet, wanted, 40, 128, false, at), expected) << "after a reset as well";
+
+        at = 0;
+        play(setLater, DspSettings{}, 1, 128, false, at);
+        at = 0;
+        EXPECT_NE(play(setLater, wanted, 40, 128, false, at), expected) << "a change once playing glides";
+    }
+}
+
 // A change of Quality: the old path fades out over 5 ms, the other takes over at that very sample with
 // its own latency, whatever the block size.
 TEST(SignalPath, AChangeOfQualitySwitchesWhereItsFadeEnds)

@@ -404,9 +404,10 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
     EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
 }
 // A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
-// other one (prepared beside it) starts from rest at that very sample and fades in once its output
-// begins, after its latency. The host hears of the new latency only from the message thread, once the
-// new path plays.
+// other one (prepared beside it) starts from rest at that very sample and fades in. The host hears of
+// the new latency only from the message thread, once the new path plays; the fade-in waits for the new
+// path's output. (The change comes after a first block has played: one before it plays from the first
+// sample, with nothing to fade from.)
 TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
 {
     const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 4096);
@@ -422,39 +423,53 @@ TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
             block)[0];
     };
     const auto standard = renderFrom(0.0f, 0, 256);
-    const auto high = renderFrom(1.0f, fade, 256);
+    double highest = 0.0;
 
     for (const int block : {256, 100, 7})
     {
         SCOPED_TRACE("blocks of " + std::to_string(block));
+        const auto first = static_cast<std::size_t>(block);
+        const auto high = renderFrom(1.0f, first + fade, 256);
+        highest = std::max(highest, *std::max_element(high.begin(), high.end()));
         AmberslopeAudioProcessor processor;
         processor.setNonRealtime(true);
         processor.prepareToPlay(48000.0, 256);
         EXPECT_FALSE(processor.reportPlayingLatency()) << "nothing to change";
         EXPECT_EQ(processor.getLatencySamples(), 6);
+        const auto inputFrom = [&](std::size_t from, std::size_t to)
+        {
+            return std::vector<float>(input.begin() + static_cast<std::ptrdiff_t>(from),
+                                      input.begin() + static_cast<std::ptrdiff_t>(to));
+        };
+        auto out = hesko::test::render<float>(processor, inputFrom(0, first), 2, block)[0];
         setPlain(processor, "quality", 1.0f);
-        const auto out = hesko::test::render<float>(processor, input, 2, block)[0];
+        const auto rest = hesko::test::render<float>(processor, inputFrom(first, input.size()), 2, block)[0];
+        out.insert(out.end(), rest.begin(), rest.end());
         EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
         EXPECT_EQ(processor.getOversamplingFactor(), 16u);
         EXPECT_EQ(processor.getLatencySamples(), 6) << "the audio thread does not tell the host";
         EXPECT_TRUE(processor.reportPlayingLatency());
         EXPECT_EQ(processor.getLatencySamples(), 104);
 
+        for (std::size_t n = 0; n < first; ++n)
+            ASSERT_NEAR(out[n], standard[n], 1e-6) << "sample " << n;
         for (std::size_t n = 0; n < fade; ++n)
         {
             const double gain = 1.0 - static_cast<double>(n + 1) / static_cast<double>(fade);
-            ASSERT_NEAR(out[n], standard[n] * gain, 1e-6) << "sample " << n;
+            ASSERT_NEAR(out[first + n], standard[first + n] * gain, 1e-6) << "sample " << first + n;
         }
-        constexpr std::size_t quiet = 104; // High's latency
-        for (std::size_t n = fade; n < out.size(); ++n)
+        // The fade-in waits for the new path's output, its latency.
+        const auto quiet = static_cast<std::size_t>(processor.getLatencySamples());
+        for (std::size_t n = first + fade; n < out.size(); ++n)
         {
+            const auto since = n - first - fade;
             const double gain =
-                n < fade + quiet
+                since < quiet
                     ? 0.0
-                    : std::min(1.0, static_cast<double>(n - fade - quiet + 1) / static_cast<double>(fade));
-            ASSERT_NEAR(out[n], high[n - fade] * gain, 1e-6) << "sample " << n;
+                    : std::min(1.0, static_cast<double>(since - quiet + 1) / static_cast<double>(fade));
+            ASSERT_NEAR(out[n], high[since] * gain, 1e-6) << "sample " << n;
         }
     }
-    EXPECT_GT(*std::max_element(high.begin(), high.end()), 0.4);
+    EXPECT_GT(highest, 0.4);
 }
 } // namespace

@@ -346,4 +346,127 @@ TEST(Lv2PatchSets, TheOutputReachesTheHostAsFarAsItHasRoom)
     EXPECT_FALSE(deliveredWithRoom(4).first) << "no room even for that: left alone";
     deliverSequence(*plugins, nullptr);
 }
+
+// A sequence of Int events, each carrying its own frame, as a host writes one.
+struct Events
+{
+    std::vector<std::uint64_t> storage = std::vector<std::uint64_t>(256, 0);
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
+
+    Events(const PatchUrids& urids, LV2_URID intType, const std::vector<std::int64_t>& frames,
+           LV2_URID unit = 0)
+    {
+        auto* s = sequence();
+        s->atom.type = urids.sequence;
+        s->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        s->body.unit = unit;
+        for (const auto frame : frames)
+        {
+            auto* at = reinterpret_cast<std::uint8_t*>(storage.data()) + sizeof(LV2_Atom) + s->atom.size;
+            LV2_Atom_Event event{};
+            event.time.frames = frame;
+            event.body.size = 4;
+            event.body.type = intType;
+            const auto payload = static_cast<std::int32_t>(frame);
+            std::memcpy(at, &event, sizeof event);
+            std::memcpy(at + sizeof event, &payload, sizeof payload);
+            s->atom.size += sizeof(LV2_Atom_Event) + 8;
+        }
+    }
+};
+
+// Each event of a sequence as (time, the frame it carries).
+std::vector<std::pair<std::int64_t, std::int32_t>> eventsOf(const LV2_Atom_Sequence* sequence)
+{
+    std::vector<std::pair<std::int64_t, std::int32_t>> result;
+    const auto* body = reinterpret_cast<const std::uint8_t*>(&sequence->body);
+    for (std::size_t at = sizeof(LV2_Atom_Sequence_Body); at + sizeof(LV2_Atom_Event) <= sequence->atom.size;)
+    {
+        LV2_Atom_Event event;
+        std::memcpy(&event, body + at, sizeof event);
+        std::int32_t payload = 0;
+        std::memcpy(&payload, body + at + sizeof event, sizeof payload);
+        result.emplace_back(event.time.frames, payload);
+        at += (sizeof event + event.body.size + 7u) & ~std::size_t{7};
+    }
+    return result;
+}
+
+// A run played in pieces: each piece gets the events of its frames, timed from its start, and every
+// event reaches one piece, even one the host timed outside the run.
+TEST(Lv2RunPieces, EachPieceGetsTheEventsOfItsFramesTimedFromItsStart)
+{
+    UridMap map;
+    const PatchUrids urids(map.feature, "https://example.org/eq");
+    const auto intType = map.feature.map(map.feature.handle, LV2_ATOM__Int);
+    Events host(urids, intType, {0, 5, 1023, 1024, 3000, 5000});
+    using Got = std::vector<std::pair<std::int64_t, std::int32_t>>;
+    struct Piece
+    {
+        std::uint32_t start, end;
+        bool last;
+        Got expected;
+    };
+    const Piece pieces[] = {{0, 1024, false, {{0, 0}, {5, 5}, {1023, 1023}}},
+                            {1024, 2048, false, {{0, 1024}}},
+                            {2048, 3072, false, {{952, 3000}}},
+                            {3072, 4000, true, {{1928, 5000}}}}; // after the run's end: still delivered
+    std::vector<std::uint64_t> out(256, 0);
+    auto* slice = reinterpret_cast<LV2_Atom_Sequence*>(out.data());
+    for (const auto& piece : pieces)
+    {
+        SCOPED_TRACE(piece.start);
+        sliceSequence(host.sequence(), piece.start, piece.end, piece.last, urids, slice,
+                      out.size() * sizeof(std::uint64_t));
+        EXPECT_EQ(slice->atom.type, urids.sequence);
+        EXPECT_EQ(eventsOf(slice), piece.expected);
+    }
+
+    // No input: every piece an empty sequence, which JUCE reads as no events.
+    sliceSequence(nullptr, 1024, 2048, false, urids, slice, out.size() * sizeof(std::uint64_t));
+    EXPECT_EQ(slice->atom.type, urids.sequence);
+    EXPECT_TRUE(eventsOf(slice).empty());
+    // Too little room: as many whole events as fit.
+    sliceSequence(host.sequence(), 0, 1024, false, urids, slice,
+                  sizeof(LV2_Atom_Sequence) + 2 * (sizeof(LV2_Atom_Event) + 8));
+    EXPECT_EQ(eventsOf(slice), (Got{{0, 0}, {5, 5}}));
+    // Timed in beats: all of it to the first piece, none to the others.
+    Events beats(urids, intType, {0, 3000}, urids.beatTime);
+    sliceSequence(beats.sequence(), 0, 1024, false, urids, slice, out.size() * sizeof(std::uint64_t));
+    EXPECT_EQ(eventsOf(slice).size(), 2u);
+    sliceSequence(beats.sequence(), 1024, 2048, true, urids, slice, out.size() * sizeof(std::uint64_t));
+    EXPECT_TRUE(eventsOf(slice).empty());
+}
+
+// What the plug-in says in each piece reaches the host in one sequence, timed within the whole run, as far
+// as the host gives room.
+TEST(Lv2RunPieces, ThePiecesOutputsReachTheHostInOrder)
+{
+    UridMap map;
+    const PatchUrids urids(map.feature, "https://example.org/eq");
+    const auto intType = map.feature.map(map.feature.handle, LV2_ATOM__Int);
+    Events first(urids, intType, {0, 10}), second(urids, intType, {3});
+    using Got = std::vector<std::pair<std::int64_t, std::int32_t>>;
+
+    std::vector<std::uint64_t> storage(64, 0xCDCDCDCDCDCDCDCDull);
+    auto* host = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
+    host->atom.size =
+        static_cast<std::uint32_t>(sizeof(LV2_Atom_Sequence_Body) + 3 * (sizeof(LV2_Atom_Event) + 8));
+    const auto room = beginSequence(host, urids.sequence);
+    EXPECT_EQ(room, host->atom.size + 3 * (sizeof(LV2_Atom_Event) + 8));
+    EXPECT_TRUE(eventsOf(host).empty()) << "an empty sequence before the first piece";
+    appendSequence(*first.sequence(), host, room, 0);
+    appendSequence(*second.sequence(), host, room, 1024);
+    EXPECT_EQ(eventsOf(host), (Got{{0, 0}, {10, 10}, {1027, 3}}));
+    appendSequence(*second.sequence(), host, room, 2048);
+    EXPECT_EQ(eventsOf(host).size(), 3u) << "no room for a fourth";
+
+    // A host that gives no buffer, or none with room for a sequence, is left alone.
+    EXPECT_EQ(beginSequence(nullptr, urids.sequence), 0u);
+    appendSequence(*first.sequence(), nullptr, 0, 0);
+    host->atom.size = 4;
+    host->atom.type = 0;
+    EXPECT_EQ(beginSequence(host, urids.sequence), 0u);
+    EXPECT_EQ(host->atom.type, 0u);
+}
 } // namespace

@@ -59,6 +59,9 @@ const std::string dsp =
     "\ta lv2:Plugin ;\n"
     "\tdoap:name \"Eq\" ;\n"
     "\tdoap:maintainer [\n\t\tfoaf:mbox <someone@example.org> ;\n\t] ;\n"
+    "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n"
+    "\tlv2:extensionData\n\t\tstate:interface ;\n"
+    "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"
     "\tpatch:writable\n\t\tplug:lowFrequency ,\n\t\tplug:eqIn ,\n\t\tplug:gain ;\n"
     "\tpatch:readable\n\t\tplug:lowFrequency ,\n\t\tplug:eqIn ,\n\t\tplug:gain ;\n"
     "\tlv2:port [\n"
@@ -80,7 +83,7 @@ const std::string dsp =
     "\topts:supportedOption\n\t\tbufs:maxBlockLength .\n";
 
 // The ports' order is ours, not the order JUCE described the parameters in.
-const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}};
+const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}, 1, 5};
 
 // The port block with `symbol`, from its opening to the next port's.
 std::string portWithSymbol(const std::string& turtle, const std::string& symbol)
@@ -142,6 +145,41 @@ TEST(Lv2TurtleFixup, EachParameterBecomesAControlPortAfterJucesOwn)
     EXPECT_EQ(fixDsp(fixed, ports), fixed) << "amending twice changes nothing more";
 }
 
+// Plain hosts instantiate it: lv2file and ffmpeg refuse a plug-in that requires a feature they lack, and
+// lv2apply one with a port it does not know (an atom port) that must be connected.
+TEST(Lv2TurtleFixup, NoFeatureIsRequiredAndTheAtomPortsAreOptional)
+{
+    const auto fixed = fixDsp(dsp, ports);
+    EXPECT_EQ(fixed.find("lv2:requiredFeature"), std::string::npos) << fixed;
+    EXPECT_NE(
+        fixed.find("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\turid:map ,\n\t\topts:options ,\n"
+                   "\t\tbufs:boundedBlockLength ;\n\tlv2:extensionData\n\t\tstate:interface ;\n"),
+        std::string::npos)
+        << fixed;
+    for (const auto* symbol : {"in", "out"})
+    {
+        const auto port = portWithSymbol(fixed, symbol);
+        EXPECT_NE(port.find("atom:AtomPort ;\n\t\tlv2:portProperty lv2:connectionOptional ;\n"),
+                  std::string::npos)
+            << port;
+    }
+    EXPECT_EQ(portWithSymbol(fixed, "audio_in_1").find("connectionOptional"), std::string::npos)
+        << "the audio ports stay as they were";
+
+    // Where JUCE lists no optional feature, the features become the list.
+    auto withoutOptional = dsp;
+    withoutOptional.erase(withoutOptional.find("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n"),
+                          std::string("\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n").size());
+    const auto listed = fixDsp(withoutOptional, ports);
+    EXPECT_EQ(listed.find("lv2:requiredFeature"), std::string::npos) << listed;
+    EXPECT_NE(
+        listed.find(
+            "\tlv2:optionalFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"),
+        std::string::npos)
+        << listed;
+    EXPECT_EQ(fixDsp(fixed, ports), fixed) << "amending twice changes nothing more";
+}
+
 // JUCE 8 writes a switch's scale points as plain values already: they stay as they are.
 TEST(Lv2TurtleFixup, PlainScalePointsAreNotScaledAgain)
 {
@@ -169,6 +207,12 @@ TEST(Lv2TurtleFixup, PortsThePlugInWouldNotFindAreRefused)
     auto patchElsewhere = ports;
     patchElsewhere.patchInput = 3;
     EXPECT_THROW(fixDsp(dsp, patchElsewhere), Error);
+    auto outputsElsewhere = ports;
+    outputsElsewhere.firstAudioOutput = 2;
+    EXPECT_THROW(fixDsp(dsp, outputsElsewhere), Error) << "audio the plug-in would not play";
+    auto freeWheelingElsewhere = ports;
+    freeWheelingElsewhere.freeWheeling = 6;
+    EXPECT_THROW(fixDsp(dsp, freeWheelingElsewhere), Error);
     auto unknown = ports;
     unknown.ids.back() = "analogNoise";
     EXPECT_THROW(fixDsp(dsp, unknown), Error) << "a parameter JUCE did not describe";

@@ -176,9 +176,17 @@ std::string portTurtle(const Parameter& parameter, std::uint32_t index)
 
 std::uint32_t portIndexOf(const std::string& text, const std::string& symbol)
 {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"re(lv2:index (\d+) ;\s*lv2:symbol ")re" + symbol + "\"")))
+    // The index comes before the symbol in some of JUCE's ports and after it in others: the port's block.
+    const auto at = text.find("\t\tlv2:symbol \"" + symbol + "\" ;");
+    if (at == std::string::npos)
         throw Error("JUCE wrote no port \"" + symbol + "\"");
+    const auto start = text.rfind("\t\ta lv2:", at);
+    const auto end = text.find("\n\t]", at);
+    const auto block = text.substr(start == std::string::npos ? 0 : start,
+                                   end == std::string::npos ? std::string::npos : end - start);
+    std::smatch m;
+    if (!std::regex_search(block, m, std::regex(R"(lv2:index (\d+) ;)")))
+        throw Error("JUCE's port \"" + symbol + "\" has no index");
     return static_cast<std::uint32_t>(std::stoul(m[1].str()));
 }
 
@@ -188,6 +196,11 @@ void checkJucePorts(const std::string& text, const ParameterPorts& ports)
     if (portIndexOf(text, "in") != ports.patchInput || portIndexOf(text, "out") != ports.patchOutput)
         throw Error("JUCE's patch ports are not at " + std::to_string(ports.patchInput) + " and " +
                     std::to_string(ports.patchOutput));
+    if (portIndexOf(text, "audio_in_1") != 0 || portIndexOf(text, "audio_out_1") != ports.firstAudioOutput ||
+        portIndexOf(text, "freeWheeling") != ports.freeWheeling)
+        throw Error("JUCE's audio ports are not from 0 with the outputs from " +
+                    std::to_string(ports.firstAudioOutput) + ", or its free-wheeling port is not at " +
+                    std::to_string(ports.freeWheeling));
     static const std::regex index(R"(lv2:index (\d+) ;)");
     std::set<std::uint32_t> indices;
     std::size_t count = 0;
@@ -196,6 +209,50 @@ void checkJucePorts(const std::string& text, const ParameterPorts& ports)
     if (indices.size() != count || count != ports.first ||
         (count > 0 && *indices.rbegin() != ports.first - 1))
         throw Error("JUCE's ports are not numbered 0 to " + std::to_string(ports.first - 1));
+}
+
+// The plug-in's entry points make do with what any host offers (they bring a URID map, bounded block
+// lengths and the options JUCE wants where a host lacks them): each required feature becomes an optional
+// one, so that hosts that check (lv2file, ffmpeg) instantiate it.
+std::string withoutRequiredFeatures(const std::string& text)
+{
+    const std::string requiredHead = "\tlv2:requiredFeature\n";
+    const auto required = text.find(requiredHead);
+    if (required == std::string::npos)
+        return text;
+    const auto requiredEnd = text.find(" ;\n", required);
+    if (requiredEnd == std::string::npos)
+        throw Error("a list of required features without its end");
+    const auto features =
+        text.substr(required + requiredHead.size(), requiredEnd - required - requiredHead.size());
+    auto result = text.substr(0, required) + text.substr(requiredEnd + 3);
+    const std::string optionalHead = "\tlv2:optionalFeature\n";
+    const auto optional = result.find(optionalHead);
+    if (optional == std::string::npos)
+        return result.insert(required, optionalHead + features + " ;\n");
+    const auto optionalEnd = result.find(" ;\n", optional);
+    if (optionalEnd == std::string::npos)
+        throw Error("a list of optional features without its end");
+    return result.insert(optionalEnd, " ,\n" + features);
+}
+
+// A host that knows no atom ports (lv2apply) leaves them unconnected, which the entry points take as no
+// events in and none wanted back; hosts that know them connect them as before.
+std::string withOptionalAtomPorts(const std::string& text)
+{
+    auto result = text;
+    for (const std::string type :
+         {"\t\ta lv2:InputPort , atom:AtomPort ;\n", "\t\ta lv2:OutputPort , atom:AtomPort ;\n"})
+    {
+        const auto at = result.find(type);
+        if (at == std::string::npos)
+            throw Error("JUCE wrote no atom port " + type);
+        const auto portEnd = result.find("\n\t]", at);
+        if (result.substr(at, portEnd - at).find("lv2:portProperty") != std::string::npos)
+            throw Error("an atom port with properties of its own");
+        result.insert(at + type.size(), "\t\tlv2:portProperty lv2:connectionOptional ;\n");
+    }
+    return result;
 }
 } // namespace
 
@@ -293,6 +350,8 @@ std::string fixDsp(const std::string& text, const ParameterPorts& ports)
     result.insert(listEnd, added);
 
     replaceOnce(result, "\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:EQPlugin , doap:Project ;");
+    result = withoutRequiredFeatures(result);
+    result = withOptionalAtomPorts(result);
     // A bare address would be read as a file beside the Turtle.
     static const std::regex bareAddress(R"(foaf:mbox <([^:<>]+@[^<>]+)>)");
     result = std::regex_replace(result, bareAddress, "foaf:mbox <mailto:$1>");

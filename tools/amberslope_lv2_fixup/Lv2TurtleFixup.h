@@ -21,13 +21,16 @@ struct Error : std::runtime_error
 };
 
 // The parameters' control ports: where JUCE's own ports must sit (the patch input and output; the last
-// of JUCE's right before the first of ours), and the parameter IDs in port order.
+// of JUCE's right before the first of ours), and the parameter IDs in port order; and where the entry
+// points expect the first audio output (after the inputs, from 0) and the free-wheeling port.
 struct ParameterPorts
 {
     std::uint32_t patchInput = 0;
     std::uint32_t patchOutput = 0;
     std::uint32_t first = 0;
     std::vector<std::string> ids;
+    std::uint32_t firstAudioOutput = 0;
+    std::uint32_t freeWheeling = 0;
 };
 
 // What each factory program sets, by program number: the parameters (by ID) it sets and their values,
@@ -46,7 +49,8 @@ std::string fixManifest(const std::string& text, const std::string& pluginUri,
 // default and range as JUCE described the parameter, a switch with a scale point per position in the
 // parameter's own values (JUCE 7 writes them normalised, JUCE 8 plain) and lv2:integer, a two-way
 // switch lv2:toggled. The parameters' own descriptions and the patch:writable and patch:readable lists go:
-// a host that shows both would show each parameter twice.
+// a host that shows both would show each parameter twice. No feature is required (the plug-in's entry
+// points bring their own where a host offers none), and the atom ports are lv2:connectionOptional.
 std::string fixDsp(const std::string& text, const ParameterPorts& ports);
 
 // ui.ttl: ui:noUserResize is a feature, not extension data, and opts:interface extension data, not a

@@ -4,10 +4,10 @@
 // amberslope-lv2-fixup BUNDLE URI: amends the Turtle JUCE wrote into the LV2 bundle (a build step), with
 // the parameters' ports where the plug-in's entry points expect them and the factory programs' settings
 // from the code the plug-in selects them with.
-#include "state/FactoryPresets.h"
 #include "Lv2TurtleFixup.h"
-#include "state/ParameterTable.h"
 #include "lv2/Lv2PortLayout.h"
+#include "state/FactoryPresets.h"
+#include "state/ParameterTable.h"
 
 #include <cstdio>
 #include <string>
@@ -25,6 +25,8 @@ int main(int argc, char* argv[])
     ports.patchInput = hesko::lv2::patchInputPort;
     ports.patchOutput = hesko::lv2::patchOutputPort;
     ports.first = hesko::lv2::firstParameterPort;
+    ports.firstAudioOutput = hesko::lv2::firstAudioOutputPort;
+    ports.freeWheeling = hesko::lv2::freeWheelingPort;
     ports.ids.assign(ids::all.begin(), ids::all.end());
 
     // Program 0 is Default, then the factory presets; each sets the controls a program sets, whatever the
