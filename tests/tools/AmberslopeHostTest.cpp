@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -217,6 +218,10 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
     juce::AudioBuffer<float> stereo(2, 480);
     stereo.clear();
     ASSERT_TRUE(writeWav(wav, stereo, 48000.0));
+    const auto monoWav = scratch.getChildFile("mono.wav");
+    juce::AudioBuffer<float> mono(1, 480);
+    mono.clear();
+    ASSERT_TRUE(writeWav(monoWav, mono, 48000.0));
     const auto missingFolder = scratch.getChildFile("no-such-folder");
     const auto out = path("out.wav");
     const std::vector<std::string> sweep{"render", "--signal", "sweep", "--seconds", "0.1", "--out", out};
@@ -304,6 +309,10 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {{"render", "--in", notWav.getFullPathName().toStdString(), "--out", out}, "is not a WAV file", help},
         {{"render", "--in", surround.getFullPathName().toStdString(), "--out", out},
          "has 6 channels; the plug-in takes mono or stereo",
+         help},
+        // The LV2 bundle's ports are a stereo pair.
+        {{"render", "--in", monoWav.getFullPathName().toStdString(), "--format", "lv2", "--out", out},
+         "is mono, which the LV2 plug-in does not take",
          help},
         {{"render", "--signal", "sweep", "--out",
           missingFolder.getChildFile("y.wav").getFullPathName().toStdString()},
@@ -1280,5 +1289,59 @@ TEST_F(HostBatch, AKilledRunLeavesNoHalfFileUnderAnOutputsName)
             EXPECT_TRUE(juce::String(name).endsWith(".partial")) << name;
         }
     }
+}
+
+// On a terminal, standard error carries one progress line, redrawn in place (files done of the total,
+// the file begun last, the real-time factor) and cleared at the end; standard output is as without it.
+TEST_F(HostBatch, DrawsAProgressLineOnlyOnATerminal)
+{
+    std::vector<juce::File> inputs;
+    for (int i = 0; i < 3; ++i)
+        inputs.push_back(input(("take " + std::to_string(i) + ".wav").c_str(), 2, 48000.0, 1.0, i));
+    const auto outDir = scratch.getChildFile("out");
+    std::vector<std::string> arguments{
+        AMBERSLOPE_HOST_TOOL, "batch", "--jobs", "1", "--out-dir", outDir.getFullPathName().toStdString()};
+    for (const auto& in : inputs)
+        arguments.push_back(in.getFullPathName().toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const auto homeVariable = "HOME=" + home.getFullPathName().toStdString();
+
+    int terminal = -1, terminalEnd = -1;
+    ASSERT_EQ(openpty(&terminal, &terminalEnd, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(terminalEnd, STDERR_FILENO);
+        close(terminal);
+        putenv(const_cast<char*>(homeVariable.c_str()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(terminalEnd);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    for (const auto& in : inputs)
+        EXPECT_TRUE(outDir.getChildFile(in.getFileName()).existsAsFile());
+    // Each drawing starts at the line's beginning and clears what was there.
+    EXPECT_NE(shown.find("\r\033[K[0/3] take 0.wav"), std::string::npos) << shown;
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("\r\033\\[K\\[1/3\\] take [0-2]\\.wav  [0-9.]+x real time")))
+        << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "drawn in place, never a new line: " << shown;
+    EXPECT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
 }
 } // namespace
