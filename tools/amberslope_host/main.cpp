@@ -370,7 +370,7 @@ std::optional<int> checkCombination(const Options& o)
         return needs("--out", o.has("--family") ? "--out DIR" : "--out PATH");
     }
     if (o.command == batch && o.inputs.isEmpty())
-        return refuse("batch needs the WAV files to render, after its options");
+        return refuse("batch needs the WAV files to render");
     if (o.command == batch)
         return needs("--out-dir", "--out-dir DIR");
     return std::nullopt;
@@ -403,18 +403,20 @@ std::optional<int> parse(const juce::StringArray& args, Options& o)
                       o.commandName + " (info, render, picture, response or batch)");
     o.command = command->second;
 
-    for (int i = 1, filesOnly = 0; i < args.size(); ++i)
+    bool filesOnly = false;
+    for (int i = 1; i < args.size(); ++i)
     {
         const auto& name = args[i];
-        // batch's files follow its options, and after "--" even a name that starts with "-" is one.
-        if (o.command == batch && (filesOnly != 0 || !name.startsWith("-")))
+        // batch's files are the arguments that are neither an option nor its value; after "--", every
+        // argument is one, even a name that starts with "-".
+        if (o.command == batch && (filesOnly || !name.startsWith("-")))
         {
             o.inputs.add(juce::File::getCurrentWorkingDirectory().getChildFile(name));
             continue;
         }
         if (o.command == batch && name == "--")
         {
-            filesOnly = 1;
+            filesOnly = true;
             continue;
         }
         if (name == "--help" || name == "-h")
