@@ -149,6 +149,14 @@ std::optional<juce::String> writeInPlace(const juce::File& target, const juce::A
             return "cannot write " + partial.getFullPathName();
         }
     }
+    // A stream that could not write it all (a full disk) says so only in what the file holds.
+    const auto audioBytes =
+        static_cast<juce::int64>(audio.getNumSamples()) * audio.getNumChannels() * bits / 8;
+    if (partial.getSize() < audioBytes)
+    {
+        partial.deleteFile();
+        return "cannot write " + target.getFullPathName() + " whole (is its disk full?)";
+    }
     const auto from = partial.getFullPathName().toStdString();
     const auto to = target.getFullPathName().toStdString();
     int moved = -1;
