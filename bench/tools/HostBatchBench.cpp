@@ -2,7 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // The built command-line host run both ways on twelve 1-second files: twelve `render`s, each a process
-// that loads the plug-in, against one `batch` of all twelve (its default number of instances).
+// that loads the plug-in, against one `batch` of all twelve (its default number of instances), in
+// Standard (argument 0) and in High (1), whose render itself costs about four times as much.
 #include "JuceCompat.h"
 #include "SideBySide.h"
 #include "TestSignals.h"
@@ -67,6 +68,8 @@ void batchAgainstSingleRenders(benchmark::State& state)
         names.push_back(file.getFullPathName().toStdString());
     }
     const std::string plugin = AMBERSLOPE_VST3_BUNDLE;
+    const std::vector<std::string> quality{"--set",
+                                           state.range(0) != 0 ? "quality=High" : "quality=Standard"};
     const auto single = scratch.getChildFile("single");
     const auto batch = scratch.getChildFile("batch");
     single.createDirectory();
@@ -75,22 +78,31 @@ void batchAgainstSingleRenders(benchmark::State& state)
     bool allRan = true;
     for (auto _ : state)
     {
-        clock.time(0,
-                   [&]
-                   {
-                       for (const auto& name : names)
-                           allRan = runTool({"render", "--plugin", plugin, "--in", name, "--out",
-                                             single.getChildFile(juce::File(name).getFileName())
-                                                 .getFullPathName()
-                                                 .toStdString()}) &&
-                                    allRan;
-                   });
+        clock.time(
+            0,
+            [&]
+            {
+                for (const auto& name : names)
+                {
+                    std::vector<std::string> arguments{
+                        "render",
+                        "--plugin",
+                        plugin,
+                        "--in",
+                        name,
+                        "--out",
+                        single.getChildFile(juce::File(name).getFileName()).getFullPathName().toStdString()};
+                    arguments.insert(arguments.end(), quality.begin(), quality.end());
+                    allRan = runTool(arguments) && allRan;
+                }
+            });
         batch.deleteRecursively();
         clock.time(1,
                    [&]
                    {
                        std::vector<std::string> arguments{"batch", "--plugin", plugin, "--out-dir",
                                                           batch.getFullPathName().toStdString()};
+                       arguments.insert(arguments.end(), quality.begin(), quality.end());
                        arguments.insert(arguments.end(), names.begin(), names.end());
                        allRan = runTool(arguments) && allRan;
                    });
@@ -103,5 +115,5 @@ void batchAgainstSingleRenders(benchmark::State& state)
     state.counters["batch_s_per_file"] = clock.total(1) / (files * static_cast<double>(state.iterations()));
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
-BENCHMARK(batchAgainstSingleRenders)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(batchAgainstSingleRenders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
