@@ -308,6 +308,8 @@ int BatchRender::defaultJobs()
 int BatchRender::run()
 {
     const auto& outDir = request.outDir;
+    if (request.inputs.isEmpty())
+        return refuse("batch needs the WAV files to render");
     if (outDir.existsAsFile())
         return refuse("--out-dir: " + outDir.getFullPathName() + " is a file, not a folder");
     if (!outDir.isDirectory() && !outDir.getParentDirectory().isDirectory())
