@@ -118,6 +118,7 @@ bench: deps
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 	$(BUILD_DIR)/bench/amberslope_bench
 	$(BUILD_DIR)/bench/amberslope_plugin_bench
+	$(BUILD_DIR)/bench/amberslope_tool_bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-tsan $(BUILD_DIR)-asan $(BUILD_DIR)-rtsan $(BUILD_DIR)-fuzz $(BUILD_DIR)-plugin-asan

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -212,6 +218,10 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
     juce::AudioBuffer<float> stereo(2, 480);
     stereo.clear();
     ASSERT_TRUE(writeWav(wav, stereo, 48000.0));
+    const auto monoWav = scratch.getChildFile("mono.wav");
+    juce::AudioBuffer<float> mono(1, 480);
+    mono.clear();
+    ASSERT_TRUE(writeWav(monoWav, mono, 48000.0));
     const auto missingFolder = scratch.getChildFile("no-such-folder");
     const auto out = path("out.wav");
     const std::vector<std::string> sweep{"render", "--signal", "sweep", "--seconds", "0.1", "--out", out};
@@ -299,6 +309,10 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {{"render", "--in", notWav.getFullPathName().toStdString(), "--out", out}, "is not a WAV file", help},
         {{"render", "--in", surround.getFullPathName().toStdString(), "--out", out},
          "has 6 channels; the plug-in takes mono or stereo",
+         help},
+        // The LV2 bundle's ports are a stereo pair.
+        {{"render", "--in", monoWav.getFullPathName().toStdString(), "--format", "lv2", "--out", out},
+         "is mono, which the LV2 plug-in does not take",
          help},
         {{"render", "--signal", "sweep", "--out",
           missingFolder.getChildFile("y.wav").getFullPathName().toStdString()},
@@ -882,5 +896,452 @@ TEST_F(HostTool, RenderIsAlignedLikeABounceInBothFormats)
     EXPECT_LE(largestDifference(rendered["vst3 256"], rendered["lv2 256"]), sameRender);
     EXPECT_LE(largestDifference(rendered["vst3 256"], rendered["vst3 1000"]), sameRender);
     EXPECT_LE(largestDifference(rendered["lv2 256"], rendered["lv2 1000"]), sameRender);
+}
+
+// batch: many files into one folder, each as a render of it alone.
+class HostBatch : public HostTool
+{
+protected:
+    // A WAV file of `seconds` of the test signal, a little different for each `variant`.
+    juce::File input(const char* name, int channels, double rate, double seconds = 0.4, int variant = 0) const
+    {
+        juce::AudioBuffer<float> audio(channels, static_cast<int>(rate * seconds));
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample(ch, i, static_cast<float>(testSample(ch + variant, i)));
+        const auto file = scratch.getChildFile(name);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(writeWav(file, audio, rate));
+        return file;
+    }
+
+    // What `render --in` writes for `in` with `options`, as bytes.
+    juce::MemoryBlock singleRender(const juce::File& in, const std::vector<std::string>& options) const
+    {
+        const auto out = scratch.getChildFile("single.wav");
+        std::vector<std::string> arguments{"render", "--in", in.getFullPathName().toStdString(), "--out",
+                                           out.getFullPathName().toStdString()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto rendered = run(arguments);
+        EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+        juce::MemoryBlock bytes;
+        out.loadFileAsData(bytes);
+        out.deleteFile();
+        return bytes;
+    }
+
+    ToolRun batch(const juce::File& outDir, const std::vector<juce::File>& inputs,
+                  const std::vector<std::string>& options = {}) const
+    {
+        std::vector<std::string> arguments{"batch", "--out-dir", outDir.getFullPathName().toStdString()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (const auto& in : inputs)
+            arguments.push_back(in.getFullPathName().toStdString());
+        return run(arguments);
+    }
+
+    static juce::MemoryBlock bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        return bytes;
+    }
+
+    // The names in a folder, sorted: what a run left there, temporary files included.
+    static std::vector<std::string> namesIn(const juce::File& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+            names.push_back(entry.getFile().getFileName().toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Files of both channel counts and two rates, in an order that makes one instance change between
+// them, with the analog noise on (seeded per instance) and Auto Gain following the level: every output
+// is byte for byte what a render of that file alone writes, from one instance or three, in either
+// format, and nothing else is left in the folder.
+TEST_F(HostBatch, RendersEachFileByteForByteAsARenderOfItAlone)
+{
+    const auto program = reference().programs[2].toStdString();
+    const std::vector<std::string> settings{"--program", program,          "--set", "lowBoost=3",
+                                            "--set",     "analogNoise=on", "--set", "autoGain=on",
+                                            "--set",     "highAtten=4"};
+    const auto stereo = input("stereo.wav", 2, 48000.0);
+    const auto mono = input("mono.wav", 1, 48000.0, 0.3, 1);
+    const auto slower = input("slower.wav", 2, 44100.0, 0.5, 2);
+    const auto again = input("again.wav", 2, 48000.0, 0.4, 3);
+    const auto monoAgain = input("mono again.wav", 1, 48000.0, 0.2, 4);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<juce::File> inputs;
+    } cases[] = {
+        {"one instance", {"--jobs", "1"}, {stereo, mono, slower, again, monoAgain}},
+        {"three instances", {"--jobs", "3"}, {mono, stereo, slower, again, monoAgain}},
+        {"the default instances, blocks of 100, float",
+         {"--block", "100", "--float"},
+         {slower, again, stereo}},
+        {"LV2, two instances", {"--format", "lv2", "--jobs", "2"}, {stereo, slower, again}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto options = settings;
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const auto outDir = scratch.getChildFile("out");
+        outDir.deleteRecursively();
+        const auto rendered = batch(outDir, c.inputs, options);
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        EXPECT_EQ(rendered.err, "") << "no progress line where standard error is no terminal";
+        EXPECT_NE(rendered.out.find("Rendered " + std::to_string(c.inputs.size()) + " of " +
+                                    std::to_string(c.inputs.size()) + " file(s) into " +
+                                    outDir.getFullPathName().toStdString()),
+                  std::string::npos)
+            << rendered.out;
+        std::vector<std::string> expectedNames;
+        for (const auto& in : c.inputs)
+            expectedNames.push_back(in.getFileName().toStdString());
+        std::sort(expectedNames.begin(), expectedNames.end());
+        EXPECT_EQ(namesIn(outDir), expectedNames) << "each output named as its input, nothing else";
+        auto singleOptions = settings;
+        for (std::size_t i = 0; i < c.options.size(); ++i)
+            if (c.options[i] == "--jobs")
+                ++i;
+            else
+                singleOptions.push_back(c.options[i]);
+        for (const auto& in : c.inputs)
+        {
+            SCOPED_TRACE(in.getFileName());
+            const auto expected = singleRender(in, singleOptions);
+            ASSERT_GT(expected.getSize(), 1000u);
+            EXPECT_TRUE(bytesOf(outDir.getChildFile(in.getFileName())) == expected);
+        }
+    }
+}
+
+// An output already there is kept as it is, said so by name, and the run ends non-zero; the others
+// are rendered. With --overwrite it is replaced by the render.
+TEST_F(HostBatch, KeepsExistingOutputsUnlessTold)
+{
+    const auto first = input("first.wav", 2, 48000.0);
+    const auto second = input("second.wav", 2, 48000.0, 0.3, 1);
+    const auto outDir = scratch.getChildFile("out");
+    ASSERT_TRUE(outDir.createDirectory().wasOk());
+    const auto existing = outDir.getChildFile("first.wav");
+    ASSERT_TRUE(existing.replaceWithText("an earlier mix"));
+
+    const auto keeping = batch(outDir, {first, second});
+    EXPECT_EQ(keeping.exitCode, 1);
+    EXPECT_NE(keeping.err.find("amberslope-host: kept " + existing.getFullPathName().toStdString() +
+                               " as it is: it exists (--overwrite replaces it)\n"),
+              std::string::npos)
+        << keeping.err;
+    EXPECT_NE(keeping.err.find("1 of 2 file(s) not rendered: 1 kept as they were"), std::string::npos)
+        << keeping.err;
+    EXPECT_EQ(existing.loadFileAsString(), "an earlier mix");
+    EXPECT_TRUE(bytesOf(outDir.getChildFile("second.wav")) == singleRender(second, {}));
+    EXPECT_EQ(namesIn(outDir), (std::vector<std::string>{"first.wav", "second.wav"}));
+
+    const auto overwriting = batch(outDir, {first, second}, {"--overwrite"});
+    EXPECT_EQ(overwriting.exitCode, 0) << overwriting.err;
+    EXPECT_EQ(overwriting.err, "");
+    EXPECT_TRUE(bytesOf(existing) == singleRender(first, {}));
+    EXPECT_EQ(namesIn(outDir), (std::vector<std::string>{"first.wav", "second.wav"}));
+}
+
+// Inputs that cannot be rendered are named with the reason, the good ones around them are rendered,
+// and the run ends non-zero; nothing is written for a failed one.
+TEST_F(HostBatch, NamesEachFailingInputAndRendersTheRest)
+{
+    const auto good = input("good.wav", 2, 48000.0);
+    const auto alsoGood = input("also good.wav", 2, 48000.0, 0.3, 1);
+    const auto notWav = scratch.getChildFile("notes.wav");
+    ASSERT_TRUE(notWav.replaceWithText("not audio"));
+    const auto surround = input("surround.wav", 6, 48000.0, 0.05);
+    const auto unreadable = input("locked.wav", 2, 48000.0, 0.05);
+    ASSERT_TRUE(unreadable.setReadOnly(true));
+    chmod(unreadable.getFullPathName().toRawUTF8(), 0);
+    const bool canStillRead = unreadable.createInputStream() != nullptr; // as root
+    const auto mono = input("mono.wav", 1, 48000.0, 0.05);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<juce::File> inputs;
+        std::vector<std::pair<juce::File, std::string>> failing; // each with what it is said to be
+    } cases[] = {
+        {"VST3",
+         {},
+         {notWav, good, scratch.getChildFile("missing.wav"), surround, alsoGood, unreadable},
+         {{notWav, notWav.getFullPathName().toStdString() + " is not a WAV file"},
+          {scratch.getChildFile("missing.wav"),
+           "no file " + scratch.getChildFile("missing.wav").getFullPathName().toStdString()},
+          {surround,
+           surround.getFullPathName().toStdString() + " has 6 channels; the plug-in takes mono or stereo"},
+          {unreadable,
+           "cannot read " + unreadable.getFullPathName().toStdString() + " (permission denied)"}}},
+        // The LV2 bundle's ports are a stereo pair.
+        {"LV2",
+         {"--format", "lv2"},
+         {good, mono, alsoGood},
+         {{mono, mono.getFullPathName().toStdString() + " is mono, which the LV2 plug-in does not take"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto outDir = scratch.getChildFile("out");
+        outDir.deleteRecursively();
+        const auto rendered = batch(outDir, c.inputs, c.options);
+        EXPECT_EQ(rendered.killedBy, 0);
+        EXPECT_EQ(rendered.exitCode, 1) << rendered.err;
+        std::size_t failing = 0;
+        for (const auto& [file, says] : c.failing)
+        {
+            if (file == unreadable && canStillRead)
+                continue;
+            ++failing;
+            EXPECT_NE(rendered.err.find("amberslope-host: not rendered: " + says + "\n"), std::string::npos)
+                << rendered.err;
+        }
+        EXPECT_NE(rendered.err.find(std::to_string(failing) + " of "), std::string::npos) << rendered.err;
+        for (const auto& in : {good, alsoGood})
+            EXPECT_TRUE(bytesOf(outDir.getChildFile(in.getFileName())) == singleRender(in, c.options))
+                << in.getFileName();
+        std::vector<std::string> expectedNames{"also good.wav", "good.wav"};
+        if (canStillRead && c.name == std::string("VST3"))
+            expectedNames.push_back("locked.wav");
+        std::sort(expectedNames.begin(), expectedNames.end());
+        EXPECT_EQ(namesIn(outDir), expectedNames) << "nothing for a failed input, no temporary file";
+    }
+}
+
+// What cannot be carried out is refused before anything is rendered: one line and a hint, nothing
+// written, no folder made, and an earlier output left as it was.
+TEST_F(HostBatch, RefusesWhatItCannotCarryOutBeforeRenderingAnything)
+{
+    const auto in = input("take.wav", 2, 48000.0, 0.05);
+    const auto other = input("elsewhere/other.wav", 2, 48000.0, 0.05);
+    const auto sameName = input("elsewhere/take.wav", 2, 48000.0, 0.05, 1);
+    const auto outDir = scratch.getChildFile("out");
+    ASSERT_TRUE(outDir.createDirectory().wasOk());
+    const auto earlier = outDir.getChildFile("take.wav");
+    ASSERT_TRUE(earlier.replaceWithText("an earlier mix"));
+    const auto inOutDir = outDir.getChildFile("inside.wav");
+    ASSERT_TRUE(writeWav(inOutDir, juce::AudioBuffer<float>(2, 100), 48000.0));
+    const auto newDir = scratch.getChildFile("new");
+    const auto dir = outDir.getFullPathName().toStdString();
+    const auto take = in.getFullPathName().toStdString();
+    const std::string help = "see amberslope-host --help";
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string says;
+        std::string hint;
+    } cases[] = {
+        {{"batch", take}, "batch needs --out-dir DIR", help},
+        {{"batch", "--out-dir", dir}, "batch needs the WAV files to render", help},
+        {{"batch", "--out-dir", dir, "--jobs", "0", take},
+         "--jobs takes a whole number from 1 to 32, not \"0\"",
+         help},
+        {{"batch", "--out-dir", dir, "--jobs", "2.5", take}, "--jobs takes a whole number", help},
+        {{"batch", "--out-dir", dir, "--jobs", "33", take}, "--jobs takes a whole number", help},
+        {{"batch", "--out-dir", dir, "--jobs", "many", take}, "--jobs takes a whole number", help},
+        {{"batch", "--out-dir", dir, "--jobs", take}, "--jobs takes a whole number", help},
+        {{"batch", "--out-dir", dir, "--set", "lowBoost", take},
+         "--set takes ID=VALUE, not \"lowBoost\"",
+         ""},
+        {{"batch", "--out-dir", dir, "--overwrite", "--set", "lowBoost=11", take},
+         "lowBoost takes a number from 0 to 10, not \"11\"",
+         "see amberslope-host info for the parameters"},
+        {{"batch", "--out-dir", dir, "--overwrite", "--set", "nosuch=1", take},
+         "unknown parameter nosuch",
+         ""},
+        {{"batch", "--out-dir", dir, "--overwrite", "--program", "No such program", take},
+         "no program \"No such program\"",
+         "see amberslope-host info for the programs' names"},
+        {{"batch", "--out-dir", dir, "--rate", "44100", take}, "--rate is not an option of batch", help},
+        {{"batch", "--out-dir", dir, "--out", path("x.wav"), take}, "--out is not an option of batch", help},
+        {{"batch", "--out-dir", dir, "--overwrite", take, other.getFullPathName().toStdString(),
+          sameName.getFullPathName().toStdString()},
+         take + " and " + sameName.getFullPathName().toStdString() + " would both be written to " +
+             earlier.getFullPathName().toStdString(),
+         help},
+        {{"batch", "--out-dir", dir, "--overwrite", take, inOutDir.getFullPathName().toStdString()},
+         inOutDir.getFullPathName().toStdString() + " would be written over by its own render",
+         help},
+        {{"batch", "--out-dir", take, other.getFullPathName().toStdString()},
+         "is a file, not a folder",
+         help},
+        {{"batch", "--out-dir", newDir.getChildFile("deeper").getFullPathName().toStdString(), take},
+         "--out-dir: no folder " + newDir.getFullPathName().toStdString() + " to make deeper in",
+         help},
+        {{"batch", "--out-dir", newDir.getFullPathName().toStdString(), "--overwrite", "--set", "lowBoost=11",
+          take},
+         "lowBoost takes",
+         ""},
+        {{"batch", "--out-dir", dir, "--plugin", path("nowhere.vst3"), take},
+         "--plugin: no plug-in at ",
+         help},
+    };
+    const auto before = namesIn(outDir);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(joined(c.arguments));
+        const auto refused = run(c.arguments);
+        EXPECT_EQ(refused.killedBy, 0) << "crashed";
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(namesIn(outDir), before) << "nothing written";
+        EXPECT_EQ(earlier.loadFileAsString(), "an earlier mix");
+        EXPECT_FALSE(newDir.exists()) << "no folder made for a refused run";
+        newDir.deleteRecursively();
+        const auto said = lines(refused.err);
+        ASSERT_EQ(said.size(), 2u) << refused.err;
+        EXPECT_EQ(said[0].rfind("amberslope-host: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+        if (!c.hint.empty())
+        {
+            EXPECT_EQ(said[1], c.hint);
+        }
+    }
+}
+
+// A missing --out-dir is made (its parent must exist), and a file whose name starts with "-" is
+// taken after "--".
+TEST_F(HostBatch, MakesTheOutputFolderAndTakesAnyFileNameAfterDoubleDash)
+{
+    const auto dashed = input("-dashed.wav", 2, 48000.0, 0.05);
+    const auto outDir = scratch.getChildFile("made");
+    const auto rendered = run({"batch", "--out-dir", outDir.getFullPathName().toStdString(), "--",
+                               dashed.getFullPathName().toStdString()});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    EXPECT_EQ(namesIn(outDir), std::vector<std::string>{"-dashed.wav"});
+    EXPECT_TRUE(bytesOf(outDir.getChildFile("-dashed.wav")) == singleRender(dashed, {}));
+}
+
+// A run killed while it writes leaves nothing but whole renders under the outputs' names: each is
+// written under a name of its own and renamed when complete. The run is killed the moment the first
+// output's name appears.
+TEST_F(HostBatch, AKilledRunLeavesNoHalfFileUnderAnOutputsName)
+{
+    std::vector<juce::File> inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back(input(("long " + std::to_string(i) + ".wav").c_str(), 2, 96000.0, 12.0, i));
+    const auto outDir = scratch.getChildFile("out");
+    ASSERT_TRUE(outDir.createDirectory().wasOk());
+    std::vector<std::string> arguments{AMBERSLOPE_HOST_TOOL,
+                                       "batch",
+                                       "--jobs",
+                                       "2",
+                                       "--float",
+                                       "--out-dir",
+                                       outDir.getFullPathName().toStdString()};
+    for (const auto& in : inputs)
+        arguments.push_back(in.getFullPathName().toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const auto homeVariable = "HOME=" + home.getFullPathName().toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        putenv(const_cast<char*>(homeVariable.c_str()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto isOutput = [&](const std::string& name)
+    {
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&](const juce::File& in) { return in.getFileName().toStdString() == name; });
+    };
+    bool appeared = false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!appeared && std::chrono::steady_clock::now() < deadline && waitpid(child, &status, WNOHANG) == 0)
+        for (const auto& name : namesIn(outDir))
+            appeared = appeared || isOutput(name);
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(appeared) << "an output appeared before the run ended";
+    for (const auto& name : namesIn(outDir))
+    {
+        if (!isOutput(name))
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(bytesOf(outDir.getChildFile(name)) ==
+                    singleRender(scratch.getChildFile(name), {"--float"}))
+            << "whole, as a render of it alone";
+    }
+    // Whatever is left beside them is no output's name, and nothing that reads as one.
+    for (const auto& name : namesIn(outDir))
+    {
+        if (!isOutput(name))
+        {
+            EXPECT_TRUE(juce::String(name).endsWith(".partial")) << name;
+        }
+    }
+}
+
+// On a terminal, standard error carries one progress line, redrawn in place (files done of the total,
+// the file begun last, the real-time factor) and cleared at the end; standard output is as without it.
+TEST_F(HostBatch, DrawsAProgressLineOnlyOnATerminal)
+{
+    std::vector<juce::File> inputs;
+    for (int i = 0; i < 3; ++i)
+        inputs.push_back(input(("take " + std::to_string(i) + ".wav").c_str(), 2, 48000.0, 1.0, i));
+    const auto outDir = scratch.getChildFile("out");
+    std::vector<std::string> arguments{
+        AMBERSLOPE_HOST_TOOL, "batch", "--jobs", "1", "--out-dir", outDir.getFullPathName().toStdString()};
+    for (const auto& in : inputs)
+        arguments.push_back(in.getFullPathName().toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const auto homeVariable = "HOME=" + home.getFullPathName().toStdString();
+
+    int terminal = -1, terminalEnd = -1;
+    ASSERT_EQ(openpty(&terminal, &terminalEnd, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(terminalEnd, STDERR_FILENO);
+        close(terminal);
+        putenv(const_cast<char*>(homeVariable.c_str()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(terminalEnd);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    for (const auto& in : inputs)
+        EXPECT_TRUE(outDir.getChildFile(in.getFileName()).existsAsFile());
+    // Each drawing starts at the line's beginning and clears what was there.
+    EXPECT_NE(shown.find("\r\033[K[0/3] take 0.wav"), std::string::npos) << shown;
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("\r\033\\[K\\[1/3\\] take [0-2]\\.wav  [0-9.]+x real time")))
+        << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "drawn in place, never a new line: " << shown;
+    EXPECT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
 }
 } // namespace

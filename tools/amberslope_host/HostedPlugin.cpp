@@ -172,6 +172,15 @@ juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer
     return text;
 }
 
+bool takesChannels(juce::AudioPluginInstance& plugin, int channels)
+{
+    const auto set = juce::AudioChannelSet::canonicalChannelSet(channels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    return !set.isDisabled() && plugin.checkBusesLayoutSupported(layout);
+}
+
 int reportedLatency(juce::AudioPluginInstance& plugin)
 {
     // A VST3 announces a new latency through the host's component handler, on the message thread.
@@ -239,8 +248,15 @@ juce::StringArray programNames(juce::AudioProcessor& plugin)
 RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                            double sampleRate, int blockSize)
 {
-    RenderResult result;
-    const int channels = input.getNumChannels();
+    const int latency = prepareForRender(plugin, input.getNumChannels(), sampleRate, blockSize);
+    auto result = renderPrepared(plugin, input, sampleRate, blockSize, latency);
+    plugin.releaseResources();
+    return result;
+}
+
+int prepareForRender(juce::AudioPluginInstance& plugin, int channels, double sampleRate, int blockSize,
+                     std::optional<int> knownLatency)
+{
     plugin.setNonRealtime(true);
     plugin.setPlayConfigDetails(channels, channels, sampleRate, blockSize);
     // Some formats announce their latency only from a running plug-in (LV2's latency port): one
@@ -252,9 +268,18 @@ RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioB
         juce::MidiBuffer none;
         plugin.processBlock(silence, none);
     }
-    result.latencySamples = reportedLatency(plugin);
+    const int latency = knownLatency ? *knownLatency : reportedLatency(plugin);
     plugin.releaseResources();
     plugin.prepareToPlay(sampleRate, blockSize);
+    return latency;
+}
+
+RenderResult renderPrepared(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                            double sampleRate, int blockSize, int latencySamples)
+{
+    RenderResult result;
+    const int channels = input.getNumChannels();
+    result.latencySamples = latencySamples;
 
     // The input, then silence until the delayed end and the tail are out; the first `latency`
     // samples of the stream are the plug-in's delay, not audio.
@@ -284,7 +309,6 @@ RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioB
                                    lastKept - firstKept);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    plugin.releaseResources();
 
     double sumOfSquares = 0.0;
     for (int ch = 0; ch < channels; ++ch)

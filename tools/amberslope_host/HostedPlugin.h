@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace hesko::hosting
 {
@@ -42,6 +43,9 @@ std::vector<LayoutAnswer> probeLayouts(juce::AudioPluginInstance& plugin);
 // before it was prepared), latency, the parameters with their IDs, and the programs.
 juce::String describe(const HostedPlugin& plugin, const std::vector<LayoutAnswer>& layouts);
 
+// Message thread, while the plug-in is not running: whether it takes `channels` in and as many out.
+bool takesChannels(juce::AudioPluginInstance& plugin, int channels);
+
 // Message thread: the latency the plug-in reports once the host has heard its latest announcement.
 int reportedLatency(juce::AudioPluginInstance& plugin);
 
@@ -74,8 +78,21 @@ struct RenderResult
 // Renders `input` offline (non-realtime, as a DAW bounces) through the plug-in's real block loop at
 // `sampleRate` in blocks of `blockSize`, aligned as a DAW's bounce is: the reported latency removed
 // (silence fed after the input, so that no sample is lost) and the plug-in's tail added. Call after
-// setting the parameters; prepares the plug-in.
+// setting the parameters; prepares the plug-in. Message thread: prepareForRender, then renderPrepared,
+// then the plug-in's releaseResources.
 RenderResult renderOffline(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                            double sampleRate, int blockSize);
+
+// The two halves of renderOffline, for a host that renders on threads of its own. Message thread, as a
+// VST3 must be set up: prepares the plug-in for `channels` at the rate and block size, hears the
+// latency it reports (or takes `knownLatency`, as it reported it before for the same settings, channels
+// and rate) and prepares it afresh; returns that latency.
+int prepareForRender(juce::AudioPluginInstance& plugin, int channels, double sampleRate, int blockSize,
+                     std::optional<int> knownLatency = std::nullopt);
+
+// Any one thread at a time, once prepareForRender has returned `latency`: the render's block loop and
+// its measurements. The plug-in is left prepared: release it on the message thread.
+RenderResult renderPrepared(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                            double sampleRate, int blockSize, int latency);
 
 } // namespace hesko::hosting

@@ -3,10 +3,13 @@
 
 #include "WavInput.h"
 
+#include "PlainNumber.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -188,6 +191,62 @@ bool readWavFrames(juce::InputStream& in, const WavLayout& layout, juce::AudioBu
         }
     }
     return true;
+}
+
+std::optional<juce::String> readWavFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate,
+                                        juce::String& shortfall)
+{
+    const auto path = file.getFullPathName();
+    if (!file.exists())
+        return "no file " + path;
+    if (file.isDirectory())
+        return path + " is a folder";
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
+    if (stream == nullptr)
+        return "cannot read " + path + " (permission denied)";
+    const auto wav = examineWav(*stream);
+    if (!wav.isWav)
+        return path + " is not a WAV file";
+    if (!wav.hasFormat)
+        return path + " is not a WAV file: it has no fmt chunk to say how its audio is stored";
+    if (wav.encoding == WavLayout::Encoding::unreadable)
+        return path + " is stored as format 0x" +
+               juce::String::toHexString(static_cast<int>(wav.formatTag)).toUpperCase().paddedLeft('0', 4) +
+               " at " + juce::String(wav.bitsPerSample) +
+               " bits; render reads 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float";
+    if (wav.channels < 1 || wav.channels > 2)
+        return path + " has " + juce::String(wav.channels) + " channels; the plug-in takes mono or stereo";
+    if (!wav.blockAgrees())
+        return path + " is not a WAV file: its fmt chunk gives " + juce::String(wav.blockAlign) +
+               " bytes a frame, where " + juce::String(wav.channels) + " channel(s) of " +
+               juce::String(wav.bitsPerSample) + " bits take " + juce::String(wav.frameBytes());
+    if (wav.rate < 8000 || wav.rate > 768000)
+        return path + " is at " + juce::String(wav.rate) + " Hz; render takes 8000 to 768000 Hz";
+    if (!wav.hasData)
+        return path + " holds no audio (it has no data chunk)";
+    const auto held = wav.framesHeld();
+    const auto promised = wav.framesPromised();
+    if (held == 0)
+        return path + " holds no audio" +
+               (promised > 0 ? " (its header promises " + juce::String(promised) +
+                                   " frames, but the file ends before the first)"
+                             : juce::String());
+    if (held > 3600ull * wav.rate)
+        return path + " is longer than an hour";
+    // An hour at the highest rates outgrows what one buffer indexes.
+    if (held > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return path + " is too long to render in one piece (" + juce::String(held) + " frames; up to " +
+               juce::String(std::numeric_limits<int>::max()) + ")";
+    audio.setSize(static_cast<int>(wav.channels), static_cast<int>(held));
+    if (!readWavFrames(*stream, wav, audio))
+        return "cannot read " + path + " to the end of its audio";
+    rate = wav.rate;
+    if (held < promised)
+        shortfall = path + " holds " + juce::String(held) + " of the " + juce::String(promised) +
+                    " frames its header promises; rendering the " + juce::String(held) + " (" +
+                    plainSeconds(static_cast<double>(held) / rate) + " s of " +
+                    plainSeconds(static_cast<double>(promised) / rate) + " s)";
+    return std::nullopt;
 }
 
 } // namespace hesko::hosting

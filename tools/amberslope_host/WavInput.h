@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace hesko::hosting
 {
@@ -49,5 +50,11 @@ WavLayout examineWav(juce::InputStream& in);
 // The first audio.getNumSamples() frames of the data into `audio` (sized to the file's channels),
 // false when the file yields fewer bytes than that.
 bool readWavFrames(juce::InputStream& in, const WavLayout& layout, juce::AudioBuffer<float>& audio);
+
+// A WAV file to render, whole, into `audio` at `rate`; or why it cannot be rendered, naming the file. The
+// length is what the file really holds: a file cut short renders what is there, and `shortfall` then
+// says how much its header promised.
+std::optional<juce::String> readWavFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate,
+                                        juce::String& shortfall);
 
 } // namespace hesko::hosting

@@ -4,9 +4,11 @@
 // amberslope-host: a headless host for the plug-in, loaded as a DAW loads it.
 //   info     what a host sees: identity, layouts, latency, parameters with their IDs, programs
 //   render   an offline render of a WAV file or a generated signal, written to a WAV file
+//   batch    many WAV files rendered into one folder, by a few plug-in instances at once
 //   picture  the editor drawn headlessly into a PNG (the plug-in's own editor code, in process)
 //   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
+#include "BatchRender.h"
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
 #include "PlainNumber.h"
@@ -49,6 +51,9 @@ void printHelp()
            "  amberslope-host render (--in FILE.wav | --signal sweep|pink|drums [--seconds S] [--rate HZ])\n"
            "                  --out FILE.wav [--float] [--program NAME] [--set ID=VALUE ...] [--block N]\n"
            "                  [--format vst3|lv2] [--plugin PATH]\n"
+           "  amberslope-host batch --out-dir DIR [--jobs N] [--overwrite] [--float] [--program NAME]\n"
+           "                  [--set ID=VALUE ...] [--block N] [--format vst3|lv2] [--plugin PATH]\n"
+           "                  FILE.wav ...\n"
            "  amberslope-host picture --out FILE.png [--program NAME] [--zoom PERCENT] [--set ID=VALUE ...]\n"
            "                          [--signal NAME [--seconds S]]\n"
            "  amberslope-host response --out PATH --curve 'LABEL|ID=VALUE,ID=VALUE' [--curve ...] [--title "
@@ -65,6 +70,12 @@ void printHelp()
            "  --program NAME starts from a factory program (both settings and its Level Match); --set then\n"
            "    adjusts it (the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix,\n"
            "    which a program leaves alone, are set before it).\n"
+           "  batch renders each FILE as render --in FILE would, to a file of the same name in DIR (made if\n"
+           "    its parent exists), N at once (default: the cores, at most 8; 1 to 32). Each output is\n"
+           "    written under a temporary name in DIR and renamed when whole. An existing output is kept\n"
+           "    unless --overwrite; two FILEs of one name are refused. A file that cannot be rendered is\n"
+           "    named with the reason and the rest still rendered; the exit status is then 1. A progress\n"
+           "    line is drawn on standard error when that is a terminal.\n"
            "  picture with --signal plays it through first, so that the meters show it.\n"
            "  render writes what a DAW's bounce holds (the latency removed, nothing cut off) as 24-bit PCM,\n"
            "    or with --float as 32-bit float, which keeps a peak above full scale whole; a 24-bit render\n"
@@ -110,10 +121,11 @@ enum Command : unsigned
     render = 2,
     picture = 4,
     response = 8,
+    batch = 16,
 };
 
 constexpr std::pair<const char*, Command> commands[] = {
-    {"info", info}, {"render", render}, {"picture", picture}, {"response", response}};
+    {"info", info}, {"render", render}, {"picture", picture}, {"response", response}, {"batch", batch}};
 
 // Each option, whether it takes a value, whether it may be given more than once, and the commands
 // it means something to.
@@ -126,17 +138,20 @@ struct KnownOption
 };
 
 constexpr KnownOption knownOptions[] = {
-    {"--plugin", true, false, info | render | response},
-    {"--format", true, false, info | render | response},
+    {"--plugin", true, false, info | render | response | batch},
+    {"--format", true, false, info | render | response | batch},
     {"--rate", true, false, info | render | response},
-    {"--block", true, false, info | render},
+    {"--block", true, false, info | render | batch},
     {"--in", true, false, render},
     {"--signal", true, false, render | picture},
     {"--seconds", true, false, render | picture},
     {"--out", true, false, render | picture | response},
-    {"--float", false, false, render},
-    {"--set", true, true, render | picture},
-    {"--program", true, false, render | picture},
+    {"--float", false, false, render | batch},
+    {"--set", true, true, render | picture | batch},
+    {"--program", true, false, render | picture | batch},
+    {"--out-dir", true, false, batch},
+    {"--jobs", true, false, batch},
+    {"--overwrite", false, false, batch},
     {"--zoom", true, false, picture},
     {"--curve", true, true, response},
     {"--family", true, false, response},
@@ -172,6 +187,10 @@ struct Options
     juce::String title;
     juce::String program;
     int zoom = 100;
+    juce::File outDir;
+    int jobs = 0;
+    bool overwrite = false;
+    juce::Array<juce::File> inputs;
 
     bool has(const char* option) const { return given.count(option) != 0; }
 };
@@ -304,6 +323,18 @@ std::optional<int> takeValue(const juce::String& option, const juce::String& val
     }
     else if (option == "--title")
         o.title = value;
+    else if (option == "--out-dir")
+        o.outDir = cwd.getChildFile(value);
+    else if (option == "--jobs")
+    {
+        const auto jobs =
+            numericOption(option, value, 1.0, hesko::hosting::BatchRender::mostJobs, true, error);
+        if (!jobs)
+            return refuse(error);
+        o.jobs = static_cast<int>(*jobs);
+    }
+    else if (option == "--overwrite")
+        o.overwrite = true;
     return std::nullopt;
 }
 
@@ -338,6 +369,10 @@ std::optional<int> checkCombination(const Options& o)
             return refuse("--title is for --curve: a family has its own title");
         return needs("--out", o.has("--family") ? "--out DIR" : "--out PATH");
     }
+    if (o.command == batch && o.inputs.isEmpty())
+        return refuse("batch needs the WAV files to render");
+    if (o.command == batch)
+        return needs("--out-dir", "--out-dir DIR");
     return std::nullopt;
 }
 
@@ -345,7 +380,7 @@ std::optional<int> checkCombination(const Options& o)
 std::optional<int> parse(const juce::StringArray& args, Options& o)
 {
     if (args.isEmpty())
-        return refuse("no command given (info, render, picture or response)");
+        return refuse("no command given (info, render, picture, response or batch)");
     const auto help = []
     {
         printHelp();
@@ -365,12 +400,25 @@ std::optional<int> parse(const juce::StringArray& args, Options& o)
                                       [&](const auto& entry) { return o.commandName == entry.first; });
     if (command == std::end(commands))
         return refuse((o.commandName.startsWith("-") ? "a command comes first, not " : "unknown command ") +
-                      o.commandName + " (info, render, picture or response)");
+                      o.commandName + " (info, render, picture, response or batch)");
     o.command = command->second;
 
+    bool filesOnly = false;
     for (int i = 1; i < args.size(); ++i)
     {
         const auto& name = args[i];
+        // batch's files are the arguments that are neither an option nor its value; after "--", every
+        // argument is one, even a name that starts with "-".
+        if (o.command == batch && (filesOnly || !name.startsWith("-")))
+        {
+            o.inputs.add(juce::File::getCurrentWorkingDirectory().getChildFile(name));
+            continue;
+        }
+        if (o.command == batch && name == "--")
+        {
+            filesOnly = true;
+            continue;
+        }
         if (name == "--help" || name == "-h")
             return help();
         if (name == "--version")
@@ -573,69 +621,6 @@ bool writePng(const juce::File& file, const juce::Image& image)
                        { return juce::PNGImageFormat().writeImageToStream(image, *stream); });
 }
 
-// The input file, or the refusal saying why it cannot be rendered. The length is what the file really
-// holds: a file cut short renders what is there, and `shortfall` then says how much its header promised.
-std::optional<int> readInputFile(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate,
-                                 juce::String& shortfall)
-{
-    const auto path = file.getFullPathName();
-    if (!file.exists())
-        return refuse("--in: no file " + path);
-    if (file.isDirectory())
-        return refuse("--in: " + path + " is a folder");
-    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
-    if (stream == nullptr)
-        return refuse("--in: cannot read " + path + " (permission denied)");
-    const auto wav = hesko::hosting::examineWav(*stream);
-    if (!wav.isWav)
-        return refuse("--in: " + path + " is not a WAV file");
-    if (!wav.hasFormat)
-        return refuse("--in: " + path +
-                      " is not a WAV file: it has no fmt chunk to say how its audio is stored");
-    if (wav.encoding == hesko::hosting::WavLayout::Encoding::unreadable)
-        return refuse(
-            "--in: " + path + " is stored as format 0x" +
-            juce::String::toHexString(static_cast<int>(wav.formatTag)).toUpperCase().paddedLeft('0', 4) +
-            " at " + juce::String(wav.bitsPerSample) +
-            " bits; render reads 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float");
-    if (wav.channels < 1 || wav.channels > 2)
-        return refuse("--in: " + path + " has " + juce::String(wav.channels) +
-                      " channels; the plug-in takes mono or stereo");
-    if (!wav.blockAgrees())
-        return refuse("--in: " + path + " is not a WAV file: its fmt chunk gives " +
-                      juce::String(wav.blockAlign) + " bytes a frame, where " + juce::String(wav.channels) +
-                      " channel(s) of " + juce::String(wav.bitsPerSample) + " bits take " +
-                      juce::String(wav.frameBytes()));
-    if (wav.rate < 8000 || wav.rate > 768000)
-        return refuse("--in: " + path + " is at " + juce::String(wav.rate) +
-                      " Hz; render takes 8000 to 768000 Hz");
-    if (!wav.hasData)
-        return refuse("--in: " + path + " holds no audio (it has no data chunk)");
-    const auto held = wav.framesHeld();
-    const auto promised = wav.framesPromised();
-    if (held == 0)
-        return refuse("--in: " + path + " holds no audio" +
-                      (promised > 0 ? " (its header promises " + juce::String(promised) +
-                                          " frames, but the file ends before the first)"
-                                    : juce::String()));
-    if (held > 3600ull * wav.rate)
-        return refuse("--in: " + path + " is longer than an hour");
-    // An hour at the highest rates outgrows what one buffer indexes.
-    if (held > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-        return refuse("--in: " + path + " is too long to render in one piece (" + juce::String(held) +
-                      " frames; up to " + juce::String(std::numeric_limits<int>::max()) + ")");
-    audio.setSize(static_cast<int>(wav.channels), static_cast<int>(held));
-    if (!hesko::hosting::readWavFrames(*stream, wav, audio))
-        return refuse("--in: cannot read " + path + " to the end of its audio");
-    rate = wav.rate;
-    if (held < promised)
-        shortfall = "--in: " + path + " holds " + juce::String(held) + " of the " + juce::String(promised) +
-                    " frames its header promises; rendering the " + juce::String(held) + " (" +
-                    hesko::hosting::plainSeconds(static_cast<double>(held) / rate) + " s of " +
-                    hesko::hosting::plainSeconds(static_cast<double>(promised) / rate) + " s)";
-    return std::nullopt;
-}
-
 int runInfo(const Options& o)
 {
     HostedPlugin plugin;
@@ -710,8 +695,8 @@ int runRender(Options o)
     juce::String shortfall;
     if (o.signal.isNotEmpty())
         hesko::hosting::TestSignals::byName(o.signal, o.rate, o.seconds, input);
-    else if (const auto refused = readInputFile(o.input, input, o.rate, shortfall))
-        return *refused;
+    else if (const auto why = hesko::hosting::readWavFile(o.input, input, o.rate, shortfall))
+        return refuse("--in: " + *why);
     if (const auto why = unwritable(o.output))
         return refuse(*why);
 
@@ -719,12 +704,16 @@ int runRender(Options o)
     juce::File bundle;
     if (const auto failed = loadPlugin(o, plugin, bundle))
         return *failed;
+    if (!hesko::hosting::takesChannels(*plugin.instance, input.getNumChannels()))
+        return refuse((o.signal.isNotEmpty() ? "--signal: " : "--in: " + o.input.getFullPathName() + " is ") +
+                      juce::String(input.getNumChannels() == 1 ? "mono" : "stereo") + ", which the " +
+                      plugin.description.pluginFormatName + " plug-in does not take");
     if (const auto refused = applyWhileRunning(*plugin.instance, input.getNumChannels(), o.rate, o.block,
                                                [&](const auto& carryIn)
                                                { return applySettings(*plugin.instance, o, carryIn); }))
         return *refused;
     if (shortfall.isNotEmpty())
-        std::cerr << "amberslope-host: warning: " << shortfall << "\n";
+        std::cerr << "amberslope-host: warning: --in: " << shortfall << "\n";
 
     const auto result = hesko::hosting::renderOffline(*plugin.instance, input, o.rate, o.block);
     const int bits = o.floatOutput ? 32 : 24;
@@ -747,6 +736,24 @@ int runRender(Options o)
                        static_cast<juce::int64>(result.output.getNumChannels()) *
                            result.output.getNumSamples());
     return 0;
+}
+
+// The files rendered as render renders each, by the same loading and the same settings.
+int runBatch(const Options& o)
+{
+    hesko::hosting::BatchRender batch(
+        {o.inputs, o.outDir, o.jobs, o.block, o.floatOutput, o.overwrite},
+        [&o](HostedPlugin& plugin)
+        {
+            juce::File bundle;
+            return loadPlugin(o, plugin, bundle);
+        },
+        [&o](juce::AudioPluginInstance& plugin, int channels, double rate)
+        {
+            return applyWhileRunning(plugin, channels, rate, o.block,
+                                     [&](const auto& carryIn) { return applySettings(plugin, o, carryIn); });
+        });
+    return batch.run();
 }
 
 int runPicture(const Options& o)
@@ -888,6 +895,8 @@ int main(int argc, char* argv[])
         return runPicture(options);
     case response:
         return runResponse(options);
+    case batch:
+        return runBatch(options);
     }
     return 2;
 }
