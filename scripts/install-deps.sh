@@ -22,6 +22,8 @@ packages=(
     # a JACK recorder, Ardour (for its headless Lua session tool), and a virtual X display, its
     # window lister, a screenshot tool and a pointer and keyboard of its own for the standalone window.
     lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick xdotool
+    # Qtractor, whose plug-in scanner loads the CLAP plug-in as Qtractor lists it.
+    qtractor
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.
