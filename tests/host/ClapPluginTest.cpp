@@ -5,6 +5,7 @@
 // calls alone: what a host lists, the audio against the built VST3's, states moving between the two
 // formats, parameter events at their sample, and the latency a change of Quality brings.
 #include "../AudioTestSupport.h"
+#include "../realtime/AudioThreadCounters.h"
 #include "ClapHost.h"
 #include "HostedPlugin.h"
 #include "Vst3StateBlock.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -428,5 +430,59 @@ TEST(ClapPlugin, AChangeOfQualityAsksForARestartAndTheNewLatencyFollows)
     ASSERT_TRUE(clap.host.activate(rate, blockSize));
     EXPECT_EQ(clap.host.latency(), standard);
     EXPECT_EQ(clap.host.requests.restarts, 1);
+}
+// In real time, the plug-in's part of a block (everything with a frame of Amberslope.clap on the
+// stack) allocates nothing, and without the host's value events takes no lock. (A value event goes to
+// the processor's parameter as JUCE's own wrappers hand it over, through JUCE's parameter listener
+// lock, which nothing else holds while the host plays.)
+TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
+{
+    namespace counters = hesko::test::audio_thread;
+    Clap clap({{"lowBoost", 3.0f}}, false);
+    ASSERT_TRUE(clap.ready());
+    const auto base = counters::moduleLoadAddress("Amberslope.clap");
+    ASSERT_NE(base, 0u);
+    const counters::CodeRange module{
+        base, base + static_cast<std::uintptr_t>(juce::File(AMBERSLOPE_CLAP_FILE).getSize())};
+    counters::countOnlyCallsWithin(&module, 1);
+    const auto input = programme(blockSize);
+    std::mt19937 random(11);
+    const auto play = [&](int blocks, bool withEvents)
+    {
+        counters::resetCounts();
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<ClapHost::Event> events;
+            if (withEvents)
+                for (const char* id : {"lowBoost", "highBoost", "highBoostFrequency", "outputGain", "mix"})
+                {
+                    const auto& row = *parameters::find(id);
+                    events.push_back({CLAP_EVENT_PARAM_VALUE,
+                                      static_cast<std::uint32_t>(random() % blockSize), idOf(id),
+                                      row.minimum + (row.maximum - row.minimum) * (random() % 1000) / 999.0});
+                }
+            std::sort(events.begin(), events.end(),
+                      [](const auto& a, const auto& b) { return a.time < b.time; });
+            auto audio = input;
+            const counters::Watch watch;
+            clap.host.process(audio, events, b % 2 == 0);
+        }
+        return counters::counts();
+    };
+    const auto quiet = play(300, false);
+    const auto moving = play(300, true);
+    const auto quietAgain = play(100, false);
+    counters::resetCounts();
+    {
+        const counters::Watch watch;
+        clap.host.save();
+    }
+    const auto saving = counters::counts();
+    counters::countCallsFromEverywhere();
+    EXPECT_GT(saving.allocations, 0) << "the check sees inside the plug-in";
+    EXPECT_EQ(quiet.allocations + quiet.deallocations + quiet.locks, 0);
+    EXPECT_EQ(moving.allocations, 0);
+    EXPECT_EQ(moving.deallocations, 0);
+    EXPECT_EQ(quietAgain.allocations + quietAgain.deallocations + quietAgain.locks, 0);
 }
 } // namespace
