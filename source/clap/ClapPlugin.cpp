@@ -374,7 +374,7 @@ void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetail
 
 bool ClapPlugin::save(const clap_ostream_t* stream)
 {
-    if (stream == nullptr || stream->write == nullptr)
+    if (!isMainThread() || stream == nullptr || stream->write == nullptr)
         return false;
     juce::MemoryBlock block;
     processor->getStateInformation(block);
@@ -392,7 +392,7 @@ bool ClapPlugin::save(const clap_ostream_t* stream)
 
 bool ClapPlugin::load(const clap_istream_t* stream)
 {
-    if (stream == nullptr || stream->read == nullptr)
+    if (!isMainThread() || stream == nullptr || stream->read == nullptr)
         return false;
     juce::MemoryBlock block;
     char chunk[4096];
@@ -424,7 +424,8 @@ bool ClapPlugin::load(const clap_istream_t* stream)
 
 bool ClapPlugin::createEditor(const char* api, bool floating)
 {
-    if (editor != nullptr || api == nullptr || std::strcmp(api, CLAP_WINDOW_API_X11) != 0 || floating)
+    if (!isMainThread() || editor != nullptr || api == nullptr ||
+        std::strcmp(api, CLAP_WINDOW_API_X11) != 0 || floating)
         return false;
     editor.reset(processor->createEditorIfNeeded());
     if (editor == nullptr)

@@ -94,6 +94,8 @@ private:
     bool showEditor(bool visible);
     void runJuceMessages();
 
+    // The host's answer where it gives one (thread-check), else the thread that initialised the plug-in.
+    // Calls CLAP keeps to the main thread (activation, state, the editor) are refused on any other.
     bool isMainThread() const noexcept;
 
     // juce::AudioProcessorListener: the processor's own moves and its latency.

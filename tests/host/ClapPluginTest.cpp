@@ -18,6 +18,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -343,6 +344,35 @@ TEST(ClapPlugin, AJunkStateIsRefusedAndChangesNothing)
         EXPECT_EQ(clap.host.value(idOf("lowBoost")), std::optional<double>(3.0));
     }
     EXPECT_EQ(clap.host.requests.valueRescans, 0);
+}
+
+// What CLAP keeps to the main thread is refused on another (the host's thread check says which is
+// which), and works again on the main thread.
+TEST(ClapPlugin, MainThreadCallsAreRefusedOnAnotherThread)
+{
+    ClapHost host(AMBERSLOPE_CLAP_FILE);
+    ASSERT_EQ(host.error(), "");
+    const auto state = host.save();
+    ASSERT_TRUE(state.has_value());
+    const auto* gui = host.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    bool activated = true, loaded = true, created = true;
+    std::optional<std::vector<char>> saved;
+    std::thread other(
+        [&]
+        {
+            activated = host.activate(rate, blockSize);
+            saved = host.save();
+            loaded = host.load(*state);
+            created = gui->create(host.plugin(), CLAP_WINDOW_API_X11, false);
+        });
+    other.join();
+    EXPECT_FALSE(activated);
+    EXPECT_FALSE(saved.has_value());
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(host.load(*state));
+    EXPECT_TRUE(host.activate(rate, blockSize));
 }
 
 // A value event at sample k of a block plays from k on: the same as the block cut at k by the host with
