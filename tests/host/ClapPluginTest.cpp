@@ -286,6 +286,55 @@ TEST(ClapPlugin, RendersTheSameSamplesAsTheVst3)
     }
 }
 
+// Offline (the render extension), a switch moved while playing is heard as in the VST3's bounce, the
+// circuit compiled before the block whatever the worker's pace: the same samples, exactly, with the
+// moves at the same blocks' starts.
+TEST(ClapPlugin, AnOfflineRenderWithMovesMatchesTheVst3Bounce)
+{
+    const auto input = programme(blockSize * 120);
+    const char* switches[] = {"lowFrequency", "highBoostFrequency", "highAttenFrequency"};
+    const auto moveAt = [&](std::size_t block, std::vector<std::pair<const char*, float>>& moves)
+    {
+        moves.clear();
+        if (block % 7 == 3)
+        {
+            const auto* id = switches[(block / 7) % 3];
+            moves.emplace_back(id, static_cast<float>(block % 3));
+            moves.emplace_back("lowBoost", static_cast<float>(block % 10));
+        }
+    };
+    const Settings start{{"lowBoost", 5.0f}, {"highBoost", 6.0f}, {"highAtten", 4.0f}};
+    Clap clap(start);
+    ASSERT_TRUE(clap.ready());
+    auto vst3 = loadVst3(start);
+    ASSERT_NE(vst3.instance, nullptr);
+    vst3.instance->prepareToPlay(rate, static_cast<int>(blockSize));
+    juce::AudioBuffer<float> buffer(2, static_cast<int>(blockSize));
+    juce::MidiBuffer midi;
+    std::vector<std::pair<const char*, float>> moves;
+    for (std::size_t b = 0; b * blockSize < input[0].size(); ++b)
+    {
+        moveAt(b, moves);
+        std::vector<std::vector<float>> audio(2);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& in = input[static_cast<std::size_t>(ch)];
+            audio[static_cast<std::size_t>(ch)].assign(
+                in.begin() + static_cast<std::ptrdiff_t>(b * blockSize),
+                in.begin() + static_cast<std::ptrdiff_t>((b + 1) * blockSize));
+            buffer.copyFrom(ch, 0, audio[static_cast<std::size_t>(ch)].data(), static_cast<int>(blockSize));
+        }
+        clap.host.process(audio, valueEvents(moves));
+        hesko::test::applySettings(*vst3.instance, moves);
+        vst3.instance->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (std::uint32_t i = 0; i < blockSize; ++i)
+                ASSERT_EQ(audio[static_cast<std::size_t>(ch)][i], buffer.getSample(ch, static_cast<int>(i)))
+                    << "block " << b << ", channel " << ch << ", sample " << i;
+    }
+    vst3.instance->releaseResources();
+}
+
 // A state is the processor's own bytes, as the VST3 keeps them inside its host's block: one saved by
 // either format loads in the other, saves back the same bytes and sounds the same (its noise seeds
 // included, with Analog Noise on).
