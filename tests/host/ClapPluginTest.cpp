@@ -510,7 +510,7 @@ TEST(ClapPlugin, AChangeOfQualityAsksForARestartAndTheNewLatencyFollows)
     EXPECT_EQ(clap.host.latency(), standard);
     EXPECT_EQ(clap.host.requests.restarts, 1);
 }
-// In real time, the plug-in's part of a block (everything with a frame of Amberslope.clap on the
+// In real time, the plug-in's share of a block (everything with a frame of Amberslope.clap on the
 // stack) allocates nothing, and without the host's value events takes no lock. (A value event goes to
 // the processor's parameter as JUCE's own wrappers hand it over, through JUCE's parameter listener
 // lock, which nothing else holds while the host plays.)
