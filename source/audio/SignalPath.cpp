@@ -46,8 +46,9 @@ template <typename Smoother> void glideTo(Smoother& smoother, double gain) noexc
 
 // `length` samples of `channels` channels of `block` from `start` on, through `pointers`.
 template <typename Sample>
-dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size_t channels, std::size_t start,
-                                  std::size_t length, std::array<Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
+dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size_t channels,
+                                    std::size_t start, std::size_t length,
+                                    std::array<Sample*, 2>& pointers) noexcept HESKO_NONBLOCKING
 {
     for (std::size_t ch = 0; ch < channels; ++ch)
         pointers[ch] = block.channel(ch) + start;
@@ -63,37 +64,40 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     maximumPiece = std::max(maximumBlockSize, 1);
     channelCount = channels;
     for (std::size_t n = 0; n < paths.size(); ++n)
-        paths[n].prepare(control_profile::qualities[n].value, hostRate, channels, maximumPiece,
+        paths[n].prepare(control_profile::oversamplings[n], hostRate, channels, maximumPiece,
                          setting.equalizer, setting.secondEqualizer, seeds.left, seeds.right);
     for (std::size_t n = 0; n < paths.size(); ++n)
         processingRates[n].store(hostRate * static_cast<double>(paths[n].getOversamplingFactor()),
                                  std::memory_order_relaxed);
-    playingPath = setting.quality == control_profile::Quality::high ? 1 : 0;
+    playingPath = pathFor(setting.quality);
+    atRest = true;
     const auto mode = wantedMode();
     playingMode.store(mode, std::memory_order_relaxed);
     for (auto& path : paths)
         path.setTwoSettings(mode != control_profile::StereoMode::stereo);
     playingQuality.store(paths[playingPath].getQuality(), std::memory_order_relaxed);
     const int latency = paths[playingPath].getLatency();
-    playingLatency.store(latency, std::memory_order_release);
+    const int reported = reportedLatencyFor(setting.quality);
+    playingLatency.store(reported, std::memory_order_release);
 
-    std::size_t longest = 0;
+    std::size_t longest = 0, shortest = static_cast<std::size_t>(paths[0].getLatency());
     for (const auto& path : paths)
+    {
         longest = std::max(longest, static_cast<std::size_t>(path.getLatency()));
-    for (auto& line : dryDelay)
-        line.assign(longest + 1, 0.0);
-    dryDelayPosition = 0;
-    dryLatency = dryPreviousLatency = static_cast<std::size_t>(latency);
-    dryGlide = 1.0;
+        shortest = std::min(shortest, static_cast<std::size_t>(path.getLatency()));
+    }
+    const double fiveMilliseconds = std::max(1.0, std::round(0.005 * hostRate));
+    dryDelay.prepare(longest, fiveMilliseconds);
+    dryDelay.jumpTo(static_cast<std::size_t>(latency));
+    outputDelay.prepare(longest - shortest, fiveMilliseconds);
+    outputDelay.jumpTo(static_cast<std::size_t>(reported - latency));
     for (auto* pieces : {&dryPiece, &matchedPiece})
         for (auto& channel : *pieces)
             channel.assign(static_cast<std::size_t>(maximumPiece), 0.0);
     matchedRunning = false;
     matchedShare = 0.0;
     matchedStep = 1.0 / std::max(1.0, std::floor(0.02 * hostRate));
-    const double fiveMilliseconds = std::max(1.0, std::round(0.005 * hostRate));
     bypassMixStep = 1.0 / fiveMilliseconds;
-    dryGlideStep = 1.0 / fiveMilliseconds;
     bypassMix = lastHostBypass ? 1.0 : 0.0;
 
     outputGain.reset(trimRampLength(hostRate), setting.outputGain);
@@ -107,6 +111,7 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
     mix.reset(trimRampLength(hostRate), setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
     qualityFadePosition = qualityFadeLength;
+    quietAfterSwitch = 0;
     prepared = true;
 }
 
@@ -121,8 +126,9 @@ void SignalPath::release() noexcept
 
 void SignalPath::reset(const DspSettings& newSetting) noexcept
 {
-    for (auto& line : dryDelay)
-        std::fill(line.begin(), line.end(), 0.0);
+    dryDelay.clear();
+    outputDelay.clear();
+    atRest = true;
     for (auto& path : paths)
         path.reset();
     matchedRunning = false;
@@ -146,6 +152,19 @@ void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
     glideTo(inputGain, setting.inputGain);
     if (mix.targetValue() != setting.mix)
         mix.glideTo(setting.mix);
+}
+
+std::size_t SignalPath::pathFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING
+{
+    using control_profile::Quality;
+    return quality == Quality::high || (quality == Quality::automatic && offline) ? 1 : 0;
+}
+
+int SignalPath::reportedLatencyFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING
+{
+    if (quality == control_profile::Quality::automatic)
+        return std::max(paths[0].getLatency(), paths[1].getLatency());
+    return paths[pathFor(quality)].getLatency();
 }
 
 control_profile::StereoMode SignalPath::wantedMode() const noexcept HESKO_NONBLOCKING
@@ -204,6 +223,7 @@ void SignalPath::processAll(dsp::AudioBlockView<Sample> buffer, std::size_t chan
                             bool nonRealtime) noexcept
 {
     lastHostBypass = hostBypassed;
+    offline = nonRealtime;
     if (!prepared)
         return;
     // Offline every EQ compiles its newest request before the block (the one that plays and the ones
@@ -219,13 +239,19 @@ template <typename Sample>
 void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels,
                              bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
+    const auto total = buffer.numSamples;
+    if (atRest && total > 0)
+    {
+        if (setting.quality == control_profile::Quality::automatic)
+            startOnWantedPath();
+        atRest = false;
+    }
     paths[playingPath].beginBlock();
     if (paths[1 - playingPath].isPrepared())
         paths[1 - playingPath].keepNewestWhileSilent();
 
     const auto processed = std::min({channels, buffer.numChannels, std::size_t{2}});
     replaceNonAudioInput(buffer, processed);
-    const auto total = buffer.numSamples;
     const auto longest = static_cast<std::size_t>(maximumPiece);
     // A change of Quality switches paths at the very sample its fade-out ends, wherever the block
     // boundaries fall: the same input and automation give the same output, in any block size.
@@ -241,10 +267,35 @@ void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t cha
     switchIfFadedOut();
 }
 
+void SignalPath::startOnWantedPath() noexcept HESKO_NONBLOCKING
+{
+    const auto wanted = pathFor(setting.quality);
+    if (wanted != playingPath && paths[wanted].isPrepared())
+    {
+        // Both paths are at rest on the current setting, as a path prepared now would be.
+        playingPath = wanted;
+        playingQuality.store(paths[wanted].getQuality(), std::memory_order_relaxed);
+        dryDelay.jumpTo(static_cast<std::size_t>(paths[wanted].getLatency()));
+        updateAutoGain(true);
+    }
+    const int reported = reportedLatencyFor(setting.quality);
+    outputDelay.jumpTo(static_cast<std::size_t>(reported - paths[playingPath].getLatency()));
+    playingLatency.store(reported, std::memory_order_release);
+}
+
 bool SignalPath::switchPending() const noexcept HESKO_NONBLOCKING
 {
-    return setting.quality != paths[playingPath].getQuality() ||
+    return pathFor(setting.quality) != playingPath ||
            wantedMode() != playingMode.load(std::memory_order_relaxed);
+}
+
+void SignalPath::followOutputDelay() noexcept HESKO_NONBLOCKING
+{
+    const int reported = reportedLatencyFor(setting.quality);
+    playingLatency.store(reported, std::memory_order_release);
+    const auto extra = static_cast<std::size_t>(reported - paths[playingPath].getLatency());
+    if (extra != outputDelay.delay())
+        outputDelay.glideTo(extra);
 }
 
 std::size_t SignalPath::samplesUntilSwitch() const noexcept HESKO_NONBLOCKING
@@ -257,20 +308,29 @@ std::size_t SignalPath::samplesUntilSwitch() const noexcept HESKO_NONBLOCKING
 
 void SignalPath::switchIfFadedOut() noexcept HESKO_NONBLOCKING
 {
-    if (qualityFadePosition > 0 || !switchPending())
+    if (!switchPending())
+    {
+        followOutputDelay();
+        return;
+    }
+    if (qualityFadePosition > 0)
         return;
     const auto mode = wantedMode();
     const bool twoSettings = mode != control_profile::StereoMode::stereo;
     matchedRunning = false; // the path starting now has cold filters
-    if (setting.quality == paths[playingPath].getQuality())
+    const auto next = pathFor(setting.quality);
+    // A path from rest gives only its filters' faint ringing until the input reaches its output: the
+    // fade-in starts then, so that the music comes in faded rather than at once.
+    quietAfterSwitch = static_cast<std::size_t>(paths[next].getLatency());
+    if (next == playingPath)
     {
         playingMode.store(mode, std::memory_order_relaxed);
         // The same path in another mode: from rest, its circuits' states no longer fit the channels.
         paths[playingPath].resumeFromRest(twoSettings);
         updateAutoGain(true);
+        followOutputDelay();
         return;
     }
-    const auto next = 1 - playingPath;
     if (!paths[next].isPrepared())
         return;
     // The new path starts from rest on the current setting: what a path prepared now would play.
@@ -279,11 +339,9 @@ void SignalPath::switchIfFadedOut() noexcept HESKO_NONBLOCKING
     playingPath = next;
     updateAutoGain(true);
     playingQuality.store(paths[next].getQuality(), std::memory_order_relaxed);
-    playingLatency.store(paths[next].getLatency(), std::memory_order_release);
     // The delayed input follows: from the old latency to the new one over the 5 ms of the fade-in.
-    dryPreviousLatency = dryLatency;
-    dryLatency = static_cast<std::size_t>(paths[next].getLatency());
-    dryGlide = dryPreviousLatency == dryLatency ? 1.0 : 0.0;
+    dryDelay.glideTo(static_cast<std::size_t>(paths[next].getLatency()));
+    followOutputDelay();
 }
 
 template <typename Sample>
@@ -335,6 +393,8 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
     }
     fadeForQualityChange(block);
     mixWithDelayedInput(block, hostBypassed);
+    // Always through the line, so that it holds the past when the delay starts to glide.
+    outputDelay.process(block.channels, block.channels, block.numChannels, block.numSamples);
     measure(outputMeter, block);
     tap.write(audio::SpectrumTap::Stream::post, {block.channels, block.numChannels, block.numSamples});
 }
@@ -342,12 +402,12 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
 template <typename Sample>
 void SignalPath::measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const Sample* channels[2] = {block.channel(0),
-                                 block.numChannels > 1 ? block.channel(1) : nullptr};
+    const Sample* channels[2] = {block.channel(0), block.numChannels > 1 ? block.channel(1) : nullptr};
     meter.measure(channels, std::min<std::size_t>(block.numChannels, 2), block.numSamples);
 }
 
-template <typename Sample> void SignalPath::applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     const auto channels = std::min<std::size_t>(block.numChannels, autoGain.size());
     for (std::size_t ch = 0; ch < channels; ++ch)
@@ -375,16 +435,18 @@ void SignalPath::fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcep
     {
         if (muting)
             qualityFadePosition -= qualityFadePosition > 0 ? 1 : 0;
+        else if (quietAfterSwitch > 0)
+            --quietAfterSwitch;
         else
             qualityFadePosition += qualityFadePosition < qualityFadeLength ? 1 : 0;
         const double gain = static_cast<double>(qualityFadePosition) / length;
         for (std::size_t ch = 0; ch < block.numChannels; ++ch)
-            block.channel(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
+            block.channel(ch)[j] = static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     // At 0 dB, still, the samples are left exactly as they are.
     if (!inputGain.isGliding() && inputGain.value() == 1.0)
@@ -394,48 +456,19 @@ template <typename Sample> void SignalPath::applyInputTrim(dsp::AudioBlockView<S
     {
         const double gain = inputGain.next();
         for (std::size_t ch = 0; ch < channels; ++ch)
-            block.channel(ch)[j] =
-                static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
+            block.channel(ch)[j] = static_cast<Sample>(static_cast<double>(block.channel(ch)[j]) * gain);
     }
 }
 
-template <typename Sample> void SignalPath::delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
-    const auto length = block.numSamples;
-    const auto channels = std::min<std::size_t>(block.numChannels, dryDelay.size());
-    const auto size = dryDelay[0].size();
-    std::size_t position = dryDelayPosition;
-    double glide = dryGlide;
-    for (std::size_t ch = 0; ch < channels; ++ch)
-    {
-        const Sample* in = block.channel(ch);
-        double* out = dryPiece[ch].data();
-        auto& line = dryDelay[ch];
-        position = dryDelayPosition;
-        glide = dryGlide;
-        for (std::size_t i = 0; i < length; ++i)
-        {
-            line[position] = static_cast<double>(in[i]);
-            const double now = line[(position + size - dryLatency) % size];
-            if (glide < 1.0)
-            {
-                glide = std::min(1.0, glide + dryGlideStep);
-                const double before = line[(position + size - dryPreviousLatency) % size];
-                out[i] = before + (now - before) * glide;
-            }
-            else
-            {
-                out[i] = now;
-            }
-            if (++position == size)
-                position = 0;
-        }
-    }
-    dryDelayPosition = position;
-    dryGlide = glide;
+    std::array<double*, 2> pieces{dryPiece[0].data(), dryPiece[1].data()};
+    dryDelay.process(block.channels, pieces.data(), block.numChannels, block.numSamples);
 }
 
-template <typename Sample> void SignalPath::matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
+template <typename Sample>
+void SignalPath::matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING
 {
     auto& path = paths[playingPath];
     const bool blending = mix.isGliding() || mix.targetValue() < 1.0;
@@ -465,12 +498,13 @@ template <typename Sample> void SignalPath::matchDryInput(dsp::AudioBlockView<Sa
 }
 
 template <typename Sample>
-void SignalPath::mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING
+void SignalPath::mixWithDelayedInput(dsp::AudioBlockView<Sample> block,
+                                     bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
     const double target = hostBypassed ? 1.0 : 0.0;
     if (bypassMix == 0.0 && target == 0.0 && !mix.isGliding() && mix.value() == 1.0)
         return; // processed, as always
-    const auto channels = std::min<std::size_t>(block.numChannels, dryDelay.size());
+    const auto channels = std::min<std::size_t>(block.numChannels, dryPiece.size());
     for (std::size_t i = 0; i < block.numSamples; ++i)
     {
         bypassMix = hostBypassed ? std::min(1.0, bypassMix + bypassMixStep)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/Glide.h"
+#include "audio/GlidingDelay.h"
 #include "audio/QualityPath.h"
 #include "audio/SpectrumTap.h"
 #include "dsp/LevelMeter.h"
@@ -20,8 +21,10 @@ namespace hesko
 // the input trim, mid/side encoding (in Mid/Side), the playing Quality's path (over-sampling, the
 // passive EQs, the valve stages), the auto gain per setting, decoding, the output trim, the fade around
 // a change of Quality or Stereo Mode, the Mix with the input delayed by the latency, and the host's
-// bypass (the delayed input, cross-faded). Both Qualities are prepared, so a change switches paths at a
-// sample. It knows nothing of the host: the plug-in hands it a whole setting and a buffer each block.
+// bypass (the delayed input, cross-faded). Both over-samplings are prepared, so a change switches paths
+// at a sample. Auto plays High offline and Standard live, the latter delayed to High's latency at the
+// very end, so that Auto's latency is the same either way. It knows nothing of the host: the plug-in
+// hands it a whole setting and a buffer each block, and says whether the block is rendered offline.
 class SignalPath
 {
 public:
@@ -54,7 +57,8 @@ public:
     void process(dsp::AudioBlockView<double> buffer, std::size_t channels, bool hostBypassed,
                  bool nonRealtime) noexcept;
 
-    // Any thread: the latency of the path that plays, in host samples, and its Quality.
+    // Any thread: the latency the host is told, in host samples (for Auto High's, whichever plays), and
+    // the over-sampling that plays (Standard or High).
     int getPlayingLatency() const noexcept { return playingLatency.load(std::memory_order_acquire); }
     control_profile::Quality getPlayingQuality() const noexcept
     {
@@ -62,10 +66,13 @@ public:
     }
     // Control thread: the over-sampling factor of the path that plays (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept;
-    // Any thread: the rate `quality`'s path runs its circuits at (0 when unprepared).
+    // Any thread: the rate `quality`'s path runs its circuits at (0 when unprepared); for Auto, the
+    // rate of the path that plays.
     double getProcessingRate(control_profile::Quality quality) const noexcept
     {
-        return processingRates[quality == control_profile::Quality::high ? 1 : 0].load(std::memory_order_relaxed);
+        using control_profile::Quality;
+        const auto plays = quality == Quality::automatic ? getPlayingQuality() : quality;
+        return processingRates[plays == Quality::high ? 1 : 0].load(std::memory_order_relaxed);
     }
     // Any thread (the editor's timer): the playing EQ's health, lock-free; `second`: the second
     // setting's EQ.
@@ -103,23 +110,37 @@ private:
     void processAll(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
                     bool nonRealtime) noexcept;
     template <typename Sample>
-    void processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed) noexcept
-        HESKO_NONBLOCKING;
+    void processLive(dsp::AudioBlockView<Sample> buffer, std::size_t channels,
+                     bool hostBypassed) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void processPiece(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void delayDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void applyInputTrim(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void fadeForQualityChange(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
-    template <typename Sample> void applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void applyAutoGain(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     template <typename Sample>
     void mixWithDelayedInput(dsp::AudioBlockView<Sample> block, bool hostBypassed) noexcept HESKO_NONBLOCKING;
     // The Mix's dry share through the playing path's filters, while a Mix below 100 % needs it.
-    template <typename Sample> void matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void matchDryInput(dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
     // The mode the setting asks for on this track: Stereo unless there are two channels.
     control_profile::StereoMode wantedMode() const noexcept HESKO_NONBLOCKING;
     // Whether the playing path must fade out for a change of Quality or Stereo Mode.
     bool switchPending() const noexcept HESKO_NONBLOCKING;
+    // The path `quality` plays now (0 Standard, 1 High): Auto's depends on whether the block is offline.
+    std::size_t pathFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING;
+    // The latency the host hears of for `quality`: Auto takes the longer of the two, High's.
+    int reportedLatencyFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING;
+    // Once no switch of path is pending: the output's extra delay (Auto played live) as the setting asks.
+    void followOutputDelay() noexcept HESKO_NONBLOCKING;
+    // Before the first sample after preparing or a reset, in Auto: straight to the path it plays, with
+    // no fade (nothing has played; the host may say only now that it renders offline, and an offline
+    // render in Auto equals one in High).
+    void startOnWantedPath() noexcept HESKO_NONBLOCKING;
     // How many samples of the next piece may play before such a change switches.
     std::size_t samplesUntilSwitch() const noexcept HESKO_NONBLOCKING;
     // Between pieces: to the other path or mode once the playing one has faded out.
@@ -136,6 +157,10 @@ private:
     std::atomic<control_profile::StereoMode> playingMode{control_profile::StereoMode::stereo};
     int channelCount = 0;
     bool prepared = false;
+    // Audio thread: whether the current block is rendered offline, and whether nothing has played since
+    // preparing or a reset.
+    bool offline = false;
+    bool atRest = true;
     int maximumPiece = 1;
 
     // Audio thread: the setting taken whole at the start of the block.
@@ -159,21 +184,20 @@ private:
     static void measure(dsp::LevelMeter& meter, dsp::AudioBlockView<Sample> block) noexcept HESKO_NONBLOCKING;
 
     // Audio thread: the processed signal's gain around a change of Quality or mode, position / length, faded
-    // out over 5 ms to the switch and back in over 5 ms after it.
+    // out over 5 ms to the switch and back in over 5 ms once the new path's output begins.
     std::size_t qualityFadeLength = 1;
     std::size_t qualityFadePosition = 1;
+    // Audio thread: after a switch, the samples the fade-in waits for the new path's latency.
+    std::size_t quietAfterSwitch = 0;
 
-    // Audio thread (sized when prepared): the input of the last moments per channel, long enough for
-    // either path's latency, read at the latency of the path that plays; at a change of Quality the
-    // reading glides from the old latency to the new one over 5 ms. One piece of it, and the bypass
-    // mix (0 processed, 1 the delayed input) with its 5 ms step.
-    std::array<std::vector<double>, 2> dryDelay;
-    std::size_t dryDelayPosition = 0;
-    std::size_t dryLatency = 0;
-    std::size_t dryPreviousLatency = 0;
-    double dryGlide = 1.0; // 1: read at dryLatency only
-    double dryGlideStep = 1.0;
+    // Audio thread (sized when prepared): the input delayed by the latency of the path that plays; at a
+    // change of Quality the reading glides from the old latency to the new one over 5 ms. One piece of
+    // it, and the bypass mix (0 processed, 1 the delayed input) with its 5 ms step.
+    audio::GlidingDelay dryDelay;
     std::array<std::vector<double>, 2> dryPiece;
+    // Audio thread: the whole output delayed by what the path lacks of the latency reported (Auto
+    // played live: High's latency less Standard's; otherwise none).
+    audio::GlidingDelay outputDelay;
     double bypassMix = 0.0;
     double bypassMixStep = 1.0;
     bool lastHostBypass = false;

@@ -42,16 +42,23 @@ inline constexpr std::array<Choice<dsp::HighAttenFrequency>, 3> highAttenFrequen
     {dsp::HighAttenFrequency::khz20, "20"},
 }};
 
-// How the signal is over-sampled: Standard as ever, High cleaner when driven hard (and dearer).
+// How the signal is over-sampled: Standard as ever, High cleaner when driven hard (and dearer), Auto
+// Standard while playing live and High when the host renders offline, always at High's latency so
+// that nothing moves when the host switches between the two.
 enum class Quality : int
 {
     standard = 0,
     high = 1,
+    automatic = 2,
 };
-inline constexpr std::array<Choice<Quality>, 2> qualities{{
+inline constexpr std::array<Choice<Quality>, 3> qualities{{
     {Quality::standard, "Standard"},
     {Quality::high, "High"},
+    {Quality::automatic, "Auto"},
 }};
+
+// The two over-samplings there are; Auto plays one or the other.
+inline constexpr std::array<Quality, 2> oversamplings{Quality::standard, Quality::high};
 
 // How the two channels meet the two settings: both through the first (Stereo), left through the first
 // and right through the second (Dual), or mid through the first and side through the second (Mid/Side).

@@ -31,8 +31,9 @@ struct ParameterRange
 // other setting, the preset's name and edited mark, the program and the editor's zoom. 4: Stereo Mode,
 // the second EQ setting, Auto Gain and Mix appended (in the compare's setting too). 5: Level Match
 // appended (a factory program's level match, apart from the output trim). 6: the editor's zoom any whole
-// percentage from 75 to 400 (the panel resizes freely; before, only the menu's levels).
-inline constexpr int currentStateVersion = 6;
+// percentage from 75 to 400 (the panel resizes freely; before, only the menu's levels). 7: Quality may
+// be Auto (its third position).
+inline constexpr int currentStateVersion = 7;
 inline const char* const rootType = "HeskoParameters";
 
 // Names of the version-3 additions: properties of the root (and of a compare setting) and the

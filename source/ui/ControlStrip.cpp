@@ -35,6 +35,9 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
     redoButton.onClick = [this] { history.redo(); };
     selector(*this, qualityBox, look, qualityCaption, "QUALITY", "Quality", true);
     qualityBox.addItemList(profile::labelsFor(profile::qualities), 1);
+    qualityBox.setTooltip("Standard: light on the processor. High: cleaner when driven hard, and dearer. "
+                          "Auto: Standard while you play, High when the host renders offline; always at "
+                          "High's latency, so a render lines up with what you heard.");
     knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", "Input", 0.0, true);
     DialScale::attach(inputGainKnob, ids::inputGain);
 

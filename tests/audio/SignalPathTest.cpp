@@ -257,3 +257,183 @@ TEST(SignalPathStereoModes, AChangeOfModeFadesOutSwitchesAndFadesIn)
         late = std::max(late, std::abs(rest[1][i]));
     EXPECT_LT(late, early * 0.5);
 }
+
+namespace
+{
+// `blocks` blocks of 256 of a tone pair and a little noise, through `path` with `setting`; each
+// block live or offline as `offlineAt` says. Double precision, both channels, left then right.
+std::vector<std::vector<double>> playAuto(SignalPath& path, const DspSettings& setting, int blocks,
+                                          const std::function<bool(int)>& offlineAt, bool bypassed = false)
+{
+    std::vector<std::vector<double>> out(2);
+    std::vector<std::vector<double>> buffer(2, std::vector<double>(256));
+    std::uint32_t noise = 12345;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (std::size_t i = 0; i < 256; ++i)
+        {
+            const auto n = static_cast<std::size_t>(b) * 256 + i;
+            noise = noise * 1664525u + 1013904223u;
+            const double hiss = 0.02 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+            buffer[0][i] = sine(0.4, 110.0, n) + sine(0.2, 7000.0, n) + hiss;
+            buffer[1][i] = sine(0.3, 440.0, n) - hiss;
+        }
+        path.setSetting(setting, {});
+        hesko::testing::processBlock(path, buffer, bypassed, offlineAt(b));
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            out[ch].insert(out[ch].end(), buffer[ch].begin(), buffer[ch].end());
+    }
+    return out;
+}
+
+struct AutoCase
+{
+    const char* name;
+    double rate;
+    std::function<void(DspSettings&)> adjust;
+};
+
+const std::vector<AutoCase>& autoCases()
+{
+    static const std::vector<AutoCase> cases{
+        {"plain", 48000.0, [](DspSettings&) {}},
+        {"mixed and levelled", 48000.0,
+         [](DspSettings& s)
+         {
+             s.mix = 0.6;
+             s.autoGain = true;
+         }},
+        {"mid/side, driven", 44100.0,
+         [](DspSettings& s)
+         {
+             s.stereoMode = StereoMode::midSide;
+             s.secondEqualizer.highAtten = 6.0f;
+             s.inputGain = 4.0;
+         }},
+        {"96 kHz", 96000.0, [](DspSettings&) {}},
+    };
+    return cases;
+}
+
+DspSettings autoCaseSetting(const AutoCase& c, Quality quality)
+{
+    auto setting = boosted(quality);
+    c.adjust(setting);
+    return setting;
+}
+} // namespace
+
+// Auto renders offline exactly as High does, at High's latency.
+TEST(SignalPathAutoQuality, OfflineItPlaysHighExactly)
+{
+    for (const auto& c : autoCases())
+    {
+        SCOPED_TRACE(c.name);
+        SignalPath high, automatic;
+        high.prepare(c.rate, 2, 256, autoCaseSetting(c, Quality::high), {});
+        automatic.prepare(c.rate, 2, 256, autoCaseSetting(c, Quality::automatic), {});
+        EXPECT_EQ(automatic.getPlayingLatency(), high.getPlayingLatency());
+        const auto offline = [](int) { return true; };
+        const auto expected = playAuto(high, autoCaseSetting(c, Quality::high), 40, offline);
+        const auto got = playAuto(automatic, autoCaseSetting(c, Quality::automatic), 40, offline);
+        EXPECT_EQ(automatic.getPlayingQuality(), Quality::high);
+        EXPECT_EQ(automatic.getPlayingLatency(), high.getPlayingLatency());
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t n = 0; n < expected[ch].size(); ++n)
+                ASSERT_EQ(got[ch][n], expected[ch][n]) << "channel " << ch << " sample " << n;
+    }
+}
+
+// Live, Auto plays Standard, delayed by what Standard's latency lacks of High's: the host is told
+// High's latency either way, and the bypass's delayed input lines up with it.
+TEST(SignalPathAutoQuality, LiveItPlaysStandardDelayedToHighsLatency)
+{
+    for (const bool bypassed : {false, true})
+        for (const auto& c : autoCases())
+        {
+            SCOPED_TRACE(c.name + std::string(bypassed ? ", bypassed" : ""));
+            SignalPath standard, high, automatic;
+            standard.prepare(c.rate, 2, 256, autoCaseSetting(c, Quality::standard), {});
+            high.prepare(c.rate, 2, 256, autoCaseSetting(c, Quality::high), {});
+            automatic.prepare(c.rate, 2, 256, autoCaseSetting(c, Quality::automatic), {});
+            const int difference = high.getPlayingLatency() - standard.getPlayingLatency();
+            ASSERT_GT(difference, 0);
+            const auto live = [](int) { return false; };
+            const auto expected =
+                playAuto(standard, autoCaseSetting(c, Quality::standard), 40, live, bypassed);
+            const auto got = playAuto(automatic, autoCaseSetting(c, Quality::automatic), 40, live, bypassed);
+            EXPECT_EQ(automatic.getPlayingQuality(), Quality::standard);
+            EXPECT_EQ(automatic.getPlayingLatency(), high.getPlayingLatency());
+            const auto d = static_cast<std::size_t>(difference);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+            {
+                for (std::size_t n = 0; n < d; ++n)
+                    ASSERT_EQ(got[ch][n], 0.0) << "channel " << ch << " sample " << n;
+                for (std::size_t n = d; n < expected[ch].size(); ++n)
+                    ASSERT_EQ(got[ch][n], expected[ch][n - d]) << "channel " << ch << " sample " << n;
+            }
+        }
+}
+
+// The host switching between playing and rendering, or the user between Standard, High and Auto while
+// it plays: Auto's latency never moves, and the output passes every switch without a click (a click
+// steps several times as far as the tones do; a glide of the delay adds a little to their own steps).
+TEST(SignalPathAutoQuality, SwitchesKeepItsLatencyAndPassWithoutAClick)
+{
+    struct Switch
+    {
+        const char* name;
+        Quality before, after;
+        bool offlineBefore, offlineAfter;
+        bool latencyStays;
+    };
+    const Switch switches[] = {
+        {"Auto, live to offline", Quality::automatic, Quality::automatic, false, true, true},
+        {"Auto, offline to live", Quality::automatic, Quality::automatic, true, false, true},
+        {"High to Auto, live", Quality::high, Quality::automatic, false, false, true},
+        {"Standard to Auto, live", Quality::standard, Quality::automatic, false, false, false},
+        {"Auto to Standard, live", Quality::automatic, Quality::standard, false, false, false},
+        {"Standard to High, live", Quality::standard, Quality::high, false, false, false},
+    };
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.name);
+        SignalPath path;
+        const auto before = boosted(s.before), after = boosted(s.after);
+        path.prepare(48000.0, 2, 256, before, {});
+        std::vector<std::vector<double>> whole(2), buffer(2, std::vector<double>(256));
+        std::vector<int> latencies;
+        int latencyBefore = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            for (std::size_t i = 0; i < 256; ++i)
+            {
+                const auto n = static_cast<std::size_t>(b) * 256 + i;
+                buffer[0][i] = sine(0.4, 110.0, n);
+                buffer[1][i] = sine(0.3, 440.0, n);
+            }
+            path.setSetting(b < 20 ? before : after, {});
+            hesko::testing::processBlock(path, buffer, false, b < 20 ? s.offlineBefore : s.offlineAfter);
+            if (b == 19)
+                latencyBefore = path.getPlayingLatency();
+            if (b >= 20)
+                latencies.push_back(path.getPlayingLatency());
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                whole[ch].insert(whole[ch].end(), buffer[ch].begin(), buffer[ch].end());
+        }
+        if (s.latencyStays)
+            for (const int latency : latencies)
+                EXPECT_EQ(latency, latencyBefore);
+        else
+            EXPECT_NE(latencies.back(), latencyBefore);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            double calm = 0.0, across = 0.0;
+            for (std::size_t i = 2000; i < 20 * 256; ++i)
+                calm = std::max(calm, std::abs(whole[ch][i] - whole[ch][i - 1]));
+            for (std::size_t i = 20 * 256; i < 30 * 256; ++i)
+                across = std::max(across, std::abs(whole[ch][i] - whole[ch][i - 1]));
+            EXPECT_LE(across, calm * 1.5) << "channel " << ch;
+        }
+    }
+}

@@ -212,6 +212,52 @@ TEST(Vst3Quality, StandardSoundsAsTheFirstRelease)
     std::cout << "Standard against the first release: largest difference " << worst << "\n";
 }
 
+// Auto through the VST3: rendered offline (the host's offline process mode) it is High to the bit;
+// played live it is Standard delayed to High's latency, which the host is told either way.
+TEST(Vst3Quality, AutoRendersAsHighOfflineAndPlaysStandardDelayedLive)
+{
+    const double rate = 48000.0;
+    const int block = 480;
+    const auto input = hesko::test::tone(rate, {60.0, 3000.0, 14000.0}, 0.4, 24000);
+    const Settings shaped{{"lowBoost", 6.0f}, {"highBoost", 5.0f}, {"mix", 70.0f}};
+    struct Played
+    {
+        std::vector<std::vector<double>> out;
+        int latency = 0;
+    };
+    const auto play = [&](float quality, bool offline)
+    {
+        juce::String error;
+        auto plugin = HostedPlugin::load(juce::File(AMBERSLOPE_VST3_BUNDLE), rate, block, error);
+        EXPECT_NE(plugin.instance, nullptr) << error;
+        Played played;
+        if (plugin.instance == nullptr)
+            return played;
+        plugin.instance->setNonRealtime(offline);
+        auto setting = shaped;
+        setting.push_back({"quality", quality});
+        hesko::test::applySettings(*plugin.instance, setting);
+        plugin.instance->prepareToPlay(rate, block);
+        played.out = hesko::test::render<float>(*plugin.instance, input, 2, block);
+        played.latency = hesko::hosting::reportedLatency(*plugin.instance);
+        return played;
+    };
+    const auto high = play(1.0f, true);
+    const auto autoOffline = play(2.0f, true);
+    EXPECT_EQ(autoOffline.latency, high.latency);
+    EXPECT_EQ(autoOffline.out, high.out) << "offline, Auto is High";
+
+    const auto standard = play(0.0f, false);
+    const auto autoLive = play(2.0f, false);
+    EXPECT_EQ(autoLive.latency, high.latency);
+    const auto d = static_cast<std::size_t>(high.latency - standard.latency);
+    ASSERT_GT(d, 0u);
+    ASSERT_EQ(autoLive.out.size(), standard.out.size());
+    for (std::size_t ch = 0; ch < autoLive.out.size(); ++ch)
+        for (std::size_t n = d; n < autoLive.out[ch].size(); ++n)
+            ASSERT_EQ(autoLive.out[ch][n], standard.out[ch][n - d]) << "channel " << ch << ", sample " << n;
+}
+
 // While playing, a change of Quality reaches the host as a new latency, the processed signal fades out
 // and back in, and nothing but finite samples comes out.
 TEST(Vst3Quality, AChangeWhilePlayingReachesTheHostAsANewLatency)

@@ -228,8 +228,9 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     EXPECT_NEAR(plainOf(instance, "mix"), 60.0f, 1e-3);
     EXPECT_NEAR(plainOf(instance, "levelMatch"), 0.0f, 1e-3);
 
-    // A version-5 state, with a program's level match apart from the trim, comes back byte for byte
-    // under this version's number; one of this version (any zoom) comes back as it was.
+    // A version-5 state, with a program's level match apart from the trim, and a version-6 one (any
+    // zoom) come back byte for byte under this version's number; one of this version (Quality Auto)
+    // comes back as it was.
     const auto levelMatch = fixture("v5-level-match.state");
     restoreThroughTheHost(instance, levelMatch);
     letTheHostDeliver(instance);
@@ -237,10 +238,16 @@ TEST(Vst3State, TheCompareAndAnEditedPresetSurviveARoundTrip)
     EXPECT_NEAR(plainOf(instance, "outputGain"), -1.5f, 1e-3);
     EXPECT_EQ(ourStateOf(instance), hesko::test::asCurrentVersion(levelMatch, 5))
         << "both settings, the modes, A/B, the link, byte for byte";
-    const auto current = fixture("v6-any-size.state");
+    const auto anySize = fixture("v6-any-size.state");
+    restoreThroughTheHost(instance, anySize);
+    letTheHostDeliver(instance);
+    EXPECT_EQ(ourStateOf(instance), hesko::test::asCurrentVersion(anySize, 6))
+        << "the zoom between the menu's levels too";
+    const auto current = fixture("v7-auto-quality.state");
     restoreThroughTheHost(instance, current);
     letTheHostDeliver(instance);
-    EXPECT_EQ(ourStateOf(instance), current) << "the zoom between the menu's levels too";
+    EXPECT_NEAR(plainOf(instance, "quality"), 2.0f, 1e-3);
+    EXPECT_EQ(ourStateOf(instance), current) << "Quality Auto";
 
     // Today's states from before the compare load too, with their values.
     const auto older = fixture("v2-thirteen-parameters.state");
@@ -372,7 +379,7 @@ TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
     ASSERT_NE(plugin.instance, nullptr);
     auto& instance = *plugin.instance;
     instance.prepareToPlay(48000.0, 256);
-    const auto saved = fixture("v6-any-size.state");
+    const auto saved = fixture("v7-auto-quality.state");
     restoreThroughTheHost(instance, saved);
     letTheHostDeliver(instance);
     const auto& parameters = instance.getParameters();

@@ -263,7 +263,7 @@ TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
         {"lowFrequencyBox", "Low Frequency", {"20", "30", "60", "100"}, "60 Hz"},
         {"highBoostFrequencyBox", "High Boost Frequency", {"3", "4", "5", "8", "10", "12", "16"}, "8 kHz"},
         {"highAttenFrequencyBox", "High Attenuation Frequency", {"5", "10", "20"}, "10 kHz"},
-        {"qualityBox", "Quality", {"Standard", "High"}, "Quality Standard"}};
+        {"qualityBox", "Quality", {"Standard", "High", "Auto"}, "Quality Standard"}};
     for (const auto& b : boxes)
     {
         SCOPED_TRACE(b.id);
@@ -279,6 +279,8 @@ TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
     }
     EXPECT_EQ(child<juce::ComboBox>(*editor, "lowFrequencyBox").getText(), "60");
     EXPECT_EQ(child<juce::ComboBox>(*editor, "highAttenFrequencyBox").getText(), "10");
+    // Auto is not self-explaining: the box says what it does.
+    EXPECT_TRUE(child<juce::ComboBox>(*editor, "qualityBox").getTooltip().contains("renders offline"));
 
     for (const char* caption : {"lowFrequencyCaption", "lowBoostCaption", "outputGainCaption"})
         EXPECT_FALSE(child(*editor, caption).isAccessible()) << caption;
@@ -744,7 +746,7 @@ TEST(EditorStatus, AStateFromANewerVersionIsShownAndLoggedOnce)
     EXPECT_EQ(status.getText(), "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(capture.text(),
               "Amberslope state: Saved by a newer version of Amberslope (state version 8; this "
-              "version reads up to 6); nothing was changed\n");
+              "version reads up to 7); nothing was changed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -404,8 +404,9 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
     EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
 }
 // A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
-// other one (prepared beside it) starts from rest at that very sample and fades in. The host hears of
-// the new latency only from the message thread, once the new path plays.
+// other one (prepared beside it) starts from rest at that very sample and fades in once its output
+// begins, after its latency. The host hears of the new latency only from the message thread, once the
+// new path plays.
 TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
 {
     const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 4096);
@@ -444,9 +445,13 @@ TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
             const double gain = 1.0 - static_cast<double>(n + 1) / static_cast<double>(fade);
             ASSERT_NEAR(out[n], standard[n] * gain, 1e-6) << "sample " << n;
         }
+        constexpr std::size_t quiet = 104; // High's latency
         for (std::size_t n = fade; n < out.size(); ++n)
         {
-            const double gain = std::min(1.0, static_cast<double>(n - fade + 1) / static_cast<double>(fade));
+            const double gain =
+                n < fade + quiet
+                    ? 0.0
+                    : std::min(1.0, static_cast<double>(n - fade - quiet + 1) / static_cast<double>(fade));
             ASSERT_NEAR(out[n], high[n - fade] * gain, 1e-6) << "sample " << n;
         }
     }

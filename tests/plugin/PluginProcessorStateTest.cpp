@@ -135,7 +135,7 @@ TEST(PluginState, SavedBlockLayoutOfAFreshInstance)
     const std::string text(reinterpret_cast<const char*>(bytes + 8), length);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     const std::string head =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="6" leftNoiseSeed=")" +
+        R"(<?xml version="1.0" encoding="UTF-8"?> <HeskoParameters stateVersion="7" leftNoiseSeed=")" +
         std::to_string(processor.getLeftNoiseSeed()) + R"(" rightNoiseSeed=")" +
         std::to_string(processor.getRightNoiseSeed()) +
         R"(" program="0" presetName="Default" presetEdited="0" settingsLinked="1">)";
@@ -421,13 +421,13 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
 TEST_F(PluginStateRestore, ANewerStateIsRefusedAndRecorded)
 {
     StateText s;
-    s.version = "7";
+    s.version = "8";
     s.values["quality"] = "1";
     s.values["inputGain"] = "2";
     const auto block = wrap(s.xml());
     EXPECT_FALSE(restoreChanges(block));
     EXPECT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::newerVersion);
-    EXPECT_EQ(processor.getLastRefusedStateVersion(), 7);
+    EXPECT_EQ(processor.getLastRefusedStateVersion(), 8);
     EXPECT_EQ(processor.getStateRefusalCount(), 1u);
 
     const auto garbage = wrap("not a state");
@@ -789,8 +789,8 @@ TEST(PluginState, AStateWithALevelMatchLoadsBackByteForByte)
 
 namespace
 {
-// A state of this version: the panel at a size between the menu's levels (137 %), which older versions
-// could not hold, loads back exactly and saves the same bytes; the states before it load as they did.
+// A version-6 state: the panel at a size between the menu's levels (137 %), which older versions could
+// not hold, loads back exactly and saves the same bytes under this version's number.
 TEST(PluginState, AStateWithAnyZoomLoadsBackByteForByte)
 {
     const auto saved = fixture("v6-any-size.state");
@@ -804,6 +804,20 @@ TEST(PluginState, AStateWithAnyZoomLoadsBackByteForByte)
     EXPECT_EQ(plain(processor, "lowBoost2"), 3.0f);
     EXPECT_EQ(plain(processor, "mix"), 80.0f);
     EXPECT_TRUE(processor.getPresetMark().edited);
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    EXPECT_EQ(resaved, hesko::test::asCurrentVersion(saved, 6)) << "saved back byte for byte";
+}
+
+// A state of this version with Quality at Auto loads back as it was and saves the same bytes.
+TEST(PluginState, AStateWithAutoQualityLoadsBackByteForByte)
+{
+    const auto saved = fixture("v7-auto-quality.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_EQ(plain(processor, "quality"), 2.0f);
+    EXPECT_EQ(plain(processor, "lowBoost"), 5.0f);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";

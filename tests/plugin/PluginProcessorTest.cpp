@@ -48,7 +48,7 @@ const std::vector<ParameterRow>& parameterTable()
         {"analogNoise", "Analog Noise", Kind::toggle, 0, 1, 0, {}},
         {"outputGain", "Output Trim", Kind::floating, -12, 12, 0, {}},
         // Appended in state version 2.
-        {"quality", "Quality", Kind::choice, 0, 1, 0, {"Standard", "High"}},
+        {"quality", "Quality", Kind::choice, 0, 2, 0, {"Standard", "High", "Auto"}},
         {"inputGain", "Input", Kind::floating, -24, 12, 0, {}},
         // Appended in state version 4.
         {"stereoMode", "Stereo Mode", Kind::choice, 0, 2, 0, {"Stereo", "Dual", "Mid/Side"}},

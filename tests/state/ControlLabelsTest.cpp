@@ -92,7 +92,7 @@ TEST(HostTexts, NonsenseIsNotAValue)
         {"eqIn", "maybe"},
         {"analogNoise", "2"},
         {"quality", "ultra"},
-        {"quality", "2"},
+        {"quality", "3"},
         {"notOurs", "1"},
     };
     for (const auto& [id, text] : cases)

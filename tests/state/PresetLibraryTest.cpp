@@ -72,7 +72,7 @@ TEST_F(PresetFolder, SaveListRecallRenameAndDelete)
 
     // The file is the state's own document, without the instance's noise seeds.
     const auto text = entries[1].file.loadFileAsString();
-    EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"6\">"));
+    EXPECT_TRUE(text.contains("<HeskoParameters stateVersion=\"7\">"));
     EXPECT_FALSE(text.containsIgnoreCase("seed"));
 
     EXPECT_TRUE(library.save("Snare: my crack", hesko::presets::defaultValues()).failed()) << "not unasked";
@@ -147,7 +147,7 @@ TEST_F(PresetFolder, BadFilesAreListedAsUnreadableAndLoadNothing)
         {"not XML", "just some words", "not an Amberslope preset, or damaged"},
         {"foreign", "<?xml version=\"1.0\"?><OtherPlugin><PARAM id=\"lowBoost\" value=\"1\"/></OtherPlugin>",
          "not an Amberslope preset, or damaged"},
-        {"newer", good.replace("stateVersion=\"6\"", "stateVersion=\"7\""), "saved by a newer version"},
+        {"newer", good.replace("stateVersion=\"7\"", "stateVersion=\"8\""), "saved by a newer version"},
         {"out of range", withValue("lowBoost", "11"), "not an Amberslope preset, or damaged"},
         {"not a number", withValue("outputGain", "loud"), "not an Amberslope preset, or damaged"},
         {"cut short", good.substring(0, good.length() / 2), "not an Amberslope preset, or damaged"},

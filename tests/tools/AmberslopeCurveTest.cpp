@@ -35,7 +35,7 @@ TEST(CurveTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {{"--set", "highBoostFrequency=0x10"}, "highBoostFrequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)"},
         {{"--set", "outputGain=13"}, "outputGain takes a number from -12 to 12 (dB)"},
         {{"--set", "lowFrequency=45"}, "lowFrequency takes 20, 30, 60 or 100 (Hz)"},
-        {{"--set", "quality=Ultra"}, "quality takes Standard or High"},
+        {{"--set", "quality=Ultra"}, "quality takes Standard, High or Auto"},
         {{"--set", "lowBoost"}, "--set takes ID=VALUE"},
         {{"--set", "lowBoost=5,"}, "--set takes ID=VALUE"},
         {{"--set", "lowBoost=5,lowAtten=x"}, "lowAtten takes"},

@@ -282,7 +282,7 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
          "highBoostFrequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)", ""},
         {withSweep({"--set", "highAttenFrequency=7k"}), "highAttenFrequency takes 5, 10 or 20 (kHz)", ""},
         {withSweep({"--set", "eqIn=maybe"}), "eqIn takes on or off", ""},
-        {withSweep({"--set", "quality=Ultra"}), "quality takes Standard or High", ""},
+        {withSweep({"--set", "quality=Ultra"}), "quality takes Standard, High or Auto", ""},
         {withSweep({"--set", "nosuch=1"}), "unknown parameter nosuch (IDs: lowFrequency, ", ""},
         {withSweep({"--set", "lowBoost"}), "--set takes ID=VALUE, not \"lowBoost\"", ""},
         {withSweep({"--set", "lowBoost=5,lowAtten=3"}), "lowBoost takes", "give each setting its own --set"},

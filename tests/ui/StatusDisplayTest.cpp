@@ -147,17 +147,17 @@ TEST(StatusDisplay, ARefusedStateIsShownAndLoggedOnce)
     const CircuitHealth healthy{2, 2, 0, CircuitCompileError::none};
     LogMemory memory;
 
-    const StateRefusalReading newer{Refusal::newerVersion, 7, 1};
+    const StateRefusalReading newer{Refusal::newerVersion, 8, 1};
     const auto first = decideStatus(false, healthy, memory, newer);
     EXPECT_TRUE(first.shown);
     EXPECT_EQ(first.headline, "STATE NOT LOADED - SAVED BY A NEWER VERSION");
     EXPECT_EQ(first.errorText,
-              "Saved by a newer version of Amberslope (state version 7; this version reads up to 6); "
+              "Saved by a newer version of Amberslope (state version 8; this version reads up to 7); "
               "nothing was changed");
     EXPECT_EQ(
         first.stateLogLine.value_or(""),
-        "Amberslope state: Saved by a newer version of Amberslope (state version 7; this version reads up "
-        "to 6); nothing was changed");
+        "Amberslope state: Saved by a newer version of Amberslope (state version 8; this version reads up "
+        "to 7); nothing was changed");
     EXPECT_FALSE(first.logLine) << "no circuit line";
     EXPECT_FALSE(decideStatus(false, healthy, memory, newer).stateLogLine) << "once";
 
