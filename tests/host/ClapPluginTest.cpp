@@ -18,6 +18,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -333,6 +334,41 @@ TEST(ClapPlugin, AnOfflineRenderWithMovesMatchesTheVst3Bounce)
                     << "block " << b << ", channel " << ch << ", sample " << i;
     }
     vst3.instance->releaseResources();
+}
+
+// Quality's position labelled `label`.
+float qualityPosition(std::string_view label)
+{
+    const auto& labels = parameters::row("quality").labels;
+    const auto found = std::find(labels.begin(), labels.end(), label);
+    EXPECT_NE(found, labels.end()) << label;
+    return static_cast<float>(found - labels.begin());
+}
+
+// Quality Auto plays High when the host renders offline and Standard live, at High's latency either
+// way: the host's render mode reaches the processor.
+TEST(ClapPlugin, AutoQualityPlaysHighWhenTheHostRendersOffline)
+{
+    const auto input = programme(static_cast<std::size_t>(rate / 4));
+    const Settings boost{{"highBoost", 9.0f}, {"inputGain", 10.0f}, {"lowBoost", 8.0f}};
+    const auto with = [&](float quality)
+    {
+        auto settings = boost;
+        settings.emplace_back("quality", quality);
+        return settings;
+    };
+    Clap high(with(qualityPosition("High")));
+    Clap autoOffline(with(qualityPosition("Auto")));
+    Clap autoLive(with(qualityPosition("Auto")), false);
+    ASSERT_TRUE(high.ready() && autoOffline.ready() && autoLive.ready());
+    EXPECT_EQ(autoOffline.host.latency(), high.host.latency());
+    EXPECT_EQ(autoLive.host.latency(), high.host.latency());
+    const auto highOut = high.host.render(input, blockSize);
+    EXPECT_EQ(autoOffline.host.render(input, blockSize), highOut);
+    EXPECT_NE(autoLive.host.render(input, blockSize), highOut);
+    EXPECT_EQ(high.host.requests.restarts + autoOffline.host.requests.restarts +
+                  autoLive.host.requests.restarts,
+              0);
 }
 
 // A state is the processor's own bytes, as the VST3 keeps them inside its host's block: one saved by
