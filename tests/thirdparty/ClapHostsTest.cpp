@@ -35,7 +35,7 @@ TEST(ClapEditor, EmbedsInTheHostsX11WindowShowsHidesResizesAndGoesAway)
 {
     const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("clap-ui");
     out.createDirectory();
-    const int number = 50 + static_cast<int>(getpid() % 400);
+    const int number = 850 + static_cast<int>(getpid() % 400);
     const auto display = (":" + juce::String(number)).toStdString();
     hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"},
                                    out.getChildFile("xvfb.log").getFullPathName().toStdString());
