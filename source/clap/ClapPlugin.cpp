@@ -190,6 +190,8 @@ clap_process_status ClapPlugin::process(const clap_process_t& block) noexcept
             std::memmove(outputs[ch], source, block.frames_count * sizeof(float));
     }
 
+    // Whatever the host put there: the output is not a constant.
+    block.audio_outputs[0].constant_mask = 0;
     splitBlock(block.frames_count, eventCount, timeOf, apply,
                [&](std::uint32_t start, std::uint32_t end)
                {

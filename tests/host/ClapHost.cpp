@@ -258,7 +258,7 @@ clap_process_status ClapHost::process(std::vector<std::vector<float>>& audio,
         std::fill(audio[1].begin(), audio[1].end(), 0.0f);
     }
     clap_audio_buffer_t in{inputs, nullptr, 2, 0, 0};
-    clap_audio_buffer_t out{outputs, nullptr, 2, 0, 0};
+    clap_audio_buffer_t out{outputs, nullptr, 2, 0, ~std::uint64_t{0}};
     const InputList list(events);
     const auto inEvents = list.list();
     const auto outEvents = outputList(outputEvents);
@@ -274,6 +274,7 @@ clap_process_status ClapHost::process(std::vector<std::vector<float>>& audio,
     insideProcess = true;
     const auto status = instance->process(instance, &block);
     insideProcess = false;
+    outputConstantMask = out.constant_mask;
     return status;
 }
 

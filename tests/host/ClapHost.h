@@ -103,6 +103,8 @@ public:
     };
     Requests requests;
     std::vector<Event> outputEvents;
+    // The output buffer's constant mask after the last block (the host hands it over with every bit set).
+    std::uint64_t outputConstantMask = 0;
     std::vector<std::pair<clap_id, std::uint32_t>> timers; // id, period
 
 private:

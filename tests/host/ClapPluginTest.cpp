@@ -284,6 +284,7 @@ TEST(ClapPlugin, RendersTheSameSamplesAsTheVst3)
         ASSERT_EQ(got[0].size(), expected[0].size());
         EXPECT_EQ(got, expected) << settings.size() << " settings";
         EXPECT_NE(got[0], widened(input)[0]) << "the plug-in did something";
+        EXPECT_EQ(clap.host.outputConstantMask, 0u) << "no output channel is marked constant";
     }
 }
 
