@@ -67,9 +67,9 @@ test: build sanitizers fuzz
 DEMO_DIR := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Amberslope_artefacts/$(BUILD_TYPE)
 
-# Everything built, then: what a host sees (of the VST3, and of the CLAP), a drum loop through a 60 Hz boost-and-cut setting with a
-# little air on top (through the VST3), the reference curve families measured through the VST3, and the
-# editor's picture. Headless: needs no display and no sound card. The plug-in just built is named with
+# Everything built, then: what a host sees (of the VST3, and of the CLAP), a drum loop through a 60 Hz
+# boost-and-cut setting with a little air on top (through the VST3), the reference curve families
+# measured through the VST3, and the editor's picture. Headless: needs no display and no sound card. The plug-in just built is named with
 # --plugin: by itself the host tool would take one installed for the user first.
 demo: build
 	mkdir -p $(DEMO_DIR)
@@ -101,7 +101,8 @@ demo: build
 
 # The plug-ins, the standalone application and the tools: for this user by default (~/.vst3, ~/.lv2,
 # ~/.clap, ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/clap,
-# /usr/bin; DESTDIR stages such an install). Uninstall removes what the install recorded, only below those places.
+# /usr/bin; DESTDIR stages such an install). Uninstall removes what the install recorded, only below
+# those places.
 PREFIX ?=
 install: build
 	bash scripts/install.sh install $(BUILD_DIR) $(PREFIX)

@@ -2,8 +2,8 @@
 # Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #
 # What `cmake --install` puts where, relative to the prefix (/usr for the Debian package): the
-# plug-ins in lib/vst3, lib/lv2 and lib/clap, the standalone application and the tools in bin, the tools'
-# hosting library privately in lib/amberslope, the documents in share/doc/amberslope.
+# plug-ins in lib/vst3, lib/lv2 and lib/clap, the standalone application and the tools in bin, the
+# tools' hosting library privately in lib/amberslope, the documents in share/doc/amberslope.
 get_target_property(amberslope_lv2_dir Amberslope_LV2 LIBRARY_OUTPUT_DIRECTORY)
 install(DIRECTORY "${AMBERSLOPE_VST3_BUNDLE}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
 install(DIRECTORY "${amberslope_lv2_dir}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
