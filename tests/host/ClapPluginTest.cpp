@@ -407,6 +407,34 @@ TEST(ClapPlugin, StatesMoveBetweenTheVst3AndTheClapAndSoundTheSame)
     EXPECT_EQ(throughVst3(*restored.instance, input), widened(clap.host.render(input, blockSize)));
 }
 
+// Every state a released build saved loads in the CLAP plug-in as in the VST3: the same bytes saved
+// back, the same samples.
+TEST(ClapPlugin, EveryReleasedStateLoadsAndSoundsAsThroughTheVst3)
+{
+    const auto input = programme(static_cast<std::size_t>(rate / 8));
+    const auto fixtures = juce::File(AMBERSLOPE_TEST_FIXTURE_DIR)
+                              .getChildFile("states")
+                              .findChildFiles(juce::File::findFiles, false, "*.state");
+    ASSERT_GE(fixtures.size(), 7);
+    for (const auto& file : fixtures)
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        juce::MemoryBlock saved;
+        ASSERT_TRUE(file.loadFileAsData(saved));
+        ClapHost clap(AMBERSLOPE_CLAP_FILE);
+        ASSERT_EQ(clap.error(), "");
+        ASSERT_TRUE(clap.load(bytesOf(saved)));
+        auto vst3 = loadVst3({});
+        ASSERT_NE(vst3.instance, nullptr);
+        hesko::test::restoreThroughTheHost(*vst3.instance, saved);
+        EXPECT_EQ(clap.save(),
+                  std::optional<std::vector<char>>(bytesOf(hesko::test::ourStateOf(*vst3.instance))));
+        ASSERT_TRUE(clap.setRenderMode(hesko::clap::renderOffline));
+        ASSERT_TRUE(clap.activate(rate, blockSize));
+        EXPECT_EQ(widened(clap.render(input, blockSize)), throughVst3(*vst3.instance, input));
+    }
+}
+
 // A state that is none of ours is refused whole: load says so and the plug-in keeps every value and
 // saves what it saved before.
 TEST(ClapPlugin, AJunkStateIsRefusedAndChangesNothing)
