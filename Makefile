@@ -67,13 +67,14 @@ test: build sanitizers fuzz
 DEMO_DIR := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Amberslope_artefacts/$(BUILD_TYPE)
 
-# Everything built, then: what a host sees, a drum loop through a 60 Hz boost-and-cut setting with a
-# little air on top (through the VST3), the reference curve families measured through the VST3, and the
-# editor's picture. Headless: needs no display and no sound card. The plug-in just built is named with
+# Everything built, then: what a host sees (of the VST3, and of the CLAP), a drum loop through a 60 Hz
+# boost-and-cut setting with a little air on top (through the VST3), the reference curve families
+# measured through the VST3, and the editor's picture. Headless: needs no display and no sound card. The plug-in just built is named with
 # --plugin: by itself the host tool would take one installed for the user first.
 demo: build
 	mkdir -p $(DEMO_DIR)
 	$(HOST) info --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
+	$(BUILD_DIR)/tools/amberslope-clap-info $(ARTEFACTS)/CLAP/Amberslope.clap
 	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-dry.wav --set eqIn=off \
 	    --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
 	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-amberslope.wav \
@@ -91,6 +92,7 @@ demo: build
 	@echo "Amberslope demo"
 	@echo "  Plug-ins:       $(ARTEFACTS)/VST3/Amberslope.vst3"
 	@echo "                  $(ARTEFACTS)/LV2/Amberslope.lv2"
+	@echo "                  $(ARTEFACTS)/CLAP/Amberslope.clap"
 	@echo "  Application:    $(ARTEFACTS)/Standalone/Amberslope"
 	@echo "  Demo audio:     $(DEMO_DIR)/drums-dry.wav (EQ out), $(DEMO_DIR)/drums-amberslope.wav"
 	@echo "  Curve families: $(DEMO_DIR)/curves/*.png (the numbers in the .csv beside each)"
@@ -98,8 +100,9 @@ demo: build
 	@echo "                  $(DEMO_DIR)/editor-mid-side.png (Mid/Side, Auto Gain, Mix, drums on the meters)"
 
 # The plug-ins, the standalone application and the tools: for this user by default (~/.vst3, ~/.lv2,
-# ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/bin; DESTDIR stages
-# such an install). Uninstall removes what the install recorded, only below those places.
+# ~/.clap, ~/.local/bin), or under PREFIX (PREFIX=/usr: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/clap,
+# /usr/bin; DESTDIR stages such an install). Uninstall removes what the install recorded, only below
+# those places.
 PREFIX ?=
 install: build
 	bash scripts/install.sh install $(BUILD_DIR) $(PREFIX)

@@ -2,11 +2,12 @@
 # Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #
 # What `cmake --install` puts where, relative to the prefix (/usr for the Debian package): the
-# plug-ins in lib/vst3 and lib/lv2, the standalone application and the tools in bin, the tools'
-# hosting library privately in lib/amberslope, the documents in share/doc/amberslope.
+# plug-ins in lib/vst3, lib/lv2 and lib/clap, the standalone application and the tools in bin, the
+# tools' hosting library privately in lib/amberslope, the documents in share/doc/amberslope.
 get_target_property(amberslope_lv2_dir Amberslope_LV2 LIBRARY_OUTPUT_DIRECTORY)
 install(DIRECTORY "${AMBERSLOPE_VST3_BUNDLE}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
 install(DIRECTORY "${amberslope_lv2_dir}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
+install(TARGETS Amberslope_CLAP LIBRARY DESTINATION lib/clap COMPONENT plugins)
 install(PROGRAMS "$<TARGET_FILE:Amberslope_Standalone>" DESTINATION bin RENAME amberslope COMPONENT plugins)
 # Copied as files, so stripped here when an install strips (the package does).
 install(CODE "
@@ -60,8 +61,8 @@ set(CPACK_PACKAGE_CONTACT "Hesko <plugins@hesko.audio>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "passive program equalizer simulated at circuit level")
 set(CPACK_PACKAGE_DESCRIPTION
     "Amberslope simulates a passive resistor/inductor/capacitor program\n"
-    "equalizer at circuit level, with a valve make-up amplifier, as a VST3\n"
-    "and an LV2 plug-in and a standalone application. The package also\n"
+    "equalizer at circuit level, with a valve make-up amplifier, as a VST3,\n"
+    "an LV2 and a CLAP plug-in and a standalone application. The package also\n"
     "holds amberslope-host, a headless host that renders audio through the\n"
     "plug-in, and amberslope-curve, which prints the network's exact\n"
     "frequency response.")

@@ -206,3 +206,5 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")
 get_target_property(AMBERSLOPE_STANDALONE_APP Amberslope_Standalone JUCE_PLUGIN_ARTEFACT_FILE)
+
+include(${PROJECT_SOURCE_DIR}/cmake/Clap.cmake)

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
+    # The CLAP headers (DPF's copy of CLAP 1.1.1, used in place; nothing of DPF itself is built).
+    dpf-source
     zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libasound2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     fonts-dejavu-core
@@ -22,6 +24,8 @@ packages=(
     lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick xdotool
     # The LV2 in plain file hosts besides lilv's lv2apply: lv2file and ffmpeg's lv2 filter.
     lv2file ffmpeg
+    # Qtractor, whose plug-in scanner loads the CLAP plug-in as Qtractor lists it.
+    qtractor
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs or uninstalls the built plug-ins, the standalone application and the tools.
 #
-#   install.sh install BUILD_DIR [PREFIX]     without PREFIX: ~/.vst3, ~/.lv2 and ~/.local
+#   install.sh install BUILD_DIR [PREFIX]     without PREFIX: ~/.vst3, ~/.lv2, ~/.clap and ~/.local
 #   install.sh uninstall [PREFIX]             removes what the install put there, and nothing else
 #
-# With PREFIX (an absolute path, e.g. /usr): PREFIX/lib/vst3, PREFIX/lib/lv2, PREFIX/bin,
-# PREFIX/lib/amberslope (the tools' library), PREFIX/share/doc/amberslope and PREFIX/share/man/man1.
-# DESTDIR (with PREFIX only) stages all of it under DESTDIR, to be moved into place later: the record
-# names each file where it will be then (under PREFIX), and uninstall with the same DESTDIR removes
-# the staged files.
+# With PREFIX (an absolute path, e.g. /usr): PREFIX/lib/vst3, PREFIX/lib/lv2, PREFIX/lib/clap,
+# PREFIX/bin, PREFIX/lib/amberslope (the tools' library), PREFIX/share/doc/amberslope and
+# PREFIX/share/man/man1. DESTDIR (with PREFIX only) stages all of it under DESTDIR, to be moved into
+# place later: the record names each file where it will be then (under PREFIX), and uninstall with the
+# same DESTDIR removes the staged files.
 #
 # Each install records its files, one path a line. Uninstall removes a recorded file only if it lies
 # below one of the places above (worked out from PREFIX or HOME, never read from the record), also
@@ -39,7 +39,7 @@ choose_places() {
     if [ -n "$1" ]; then
         local prefix
         prefix=$(plain_folder PREFIX "$1")
-        places=("lib/vst3:$prefix/lib/vst3" "lib/lv2:$prefix/lib/lv2" "bin:$prefix/bin"
+        places=("lib/vst3:$prefix/lib/vst3" "lib/lv2:$prefix/lib/lv2" "lib/clap:$prefix/lib/clap" "bin:$prefix/bin"
                 "lib/amberslope:$prefix/lib/amberslope" "share/doc/amberslope:$prefix/share/doc/amberslope"
                 "share/man/man1:$prefix/share/man/man1")
         record="$prefix/lib/amberslope/installed-files"
@@ -47,7 +47,7 @@ choose_places() {
         [ -z "${DESTDIR:-}" ] || die "DESTDIR stages an install under a PREFIX: give PREFIX too (e.g. PREFIX=/usr)"
         local home
         home=$(plain_folder HOME "${HOME:-}")
-        places=("lib/vst3:$home/.vst3" "lib/lv2:$home/.lv2" "bin:$home/.local/bin"
+        places=("lib/vst3:$home/.vst3" "lib/lv2:$home/.lv2" "lib/clap:$home/.clap" "bin:$home/.local/bin"
                 "lib/amberslope:$home/.local/lib/amberslope"
                 "share/doc/amberslope:$home/.local/share/doc/amberslope"
                 "share/man/man1:$home/.local/share/man/man1")

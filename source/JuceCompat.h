@@ -10,7 +10,7 @@
 // A processor that inherits juce::VST3ClientExtensions says so with this in its class: JUCE 8 asks
 // through a virtual accessor, JUCE 7 finds the extensions by a cast.
 #if JUCE_MAJOR_VERSION >= 8
-#define HESKO_VST3_EXTENSIONS_ARE_THIS                                                                      \
+#define HESKO_VST3_EXTENSIONS_ARE_THIS                                                                       \
     juce::VST3ClientExtensions* getVST3ClientExtensions() override                                           \
     {                                                                                                        \
         return this;                                                                                         \
@@ -19,9 +19,38 @@
 #define HESKO_VST3_EXTENSIONS_ARE_THIS
 #endif
 
+#if JUCE_LINUX || JUCE_BSD
+// JUCE's own step of its message loop (its Linux messaging code; no public header declares it):
+// JUCE 8 keeps it in its detail namespace.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+#else
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+#endif
+#endif
+
 // The one place that knows where JUCE 7 and JUCE 8 differ in what this project uses.
 namespace hesko::juce_compat
 {
+
+#if JUCE_LINUX || JUCE_BSD
+// Message thread: runs one message or window event JUCE has waiting, without waiting for one; false
+// when there was none. A host that owns the loop calls this to drive JUCE's.
+inline bool dispatchWaitingMessage()
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::detail::dispatchNextMessageOnSystemQueue(true);
+#else
+    return juce::dispatchNextMessageOnSystemQueue(true);
+#endif
+}
+#endif
 
 // A font: JUCE 8 builds fonts from FontOptions and deprecates the plain constructors.
 inline juce::Font makeFont(float height, int styleFlags = juce::Font::plain,

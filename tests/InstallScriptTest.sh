@@ -22,13 +22,14 @@ fail() {
 # The stand-in build: what `cmake --install` puts in each place the script knows.
 build="$scratch/build"
 mkdir -p "$build/files"
-for name in Amberslope.so manifest.ttl amberslope-host libamberslope-hosting.so README.md amberslope.1.gz; do
+for name in Amberslope.so manifest.ttl Amberslope.clap amberslope-host libamberslope-hosting.so README.md amberslope.1.gz; do
     echo "$name" > "$build/files/$name"
 done
 cat > "$build/cmake_install.cmake" <<EOF
 set(files "$build/files")
 file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/lib/vst3/Amberslope.vst3/Contents/x86_64-linux" TYPE FILE FILES "\${files}/Amberslope.so")
 file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/lib/lv2/Amberslope.lv2" TYPE FILE FILES "\${files}/manifest.ttl")
+file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/lib/clap" TYPE FILE FILES "\${files}/Amberslope.clap")
 file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/bin" TYPE PROGRAM FILES "\${files}/amberslope-host")
 file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/lib/amberslope" TYPE FILE FILES "\${files}/libamberslope-hosting.so")
 file(CREATE_LINK libamberslope-hosting.so "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/amberslope/libamberslope-hosting.so.0" SYMBOLIC)
@@ -36,6 +37,7 @@ file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/share/doc/amberslope" TYPE FI
 file(INSTALL DESTINATION "\${CMAKE_INSTALL_PREFIX}/share/man/man1" TYPE FILE FILES "\${files}/amberslope.1.gz")
 EOF
 installed=(lib/vst3/Amberslope.vst3/Contents/x86_64-linux/Amberslope.so lib/lv2/Amberslope.lv2/manifest.ttl
+           lib/clap/Amberslope.clap
            bin/amberslope-host lib/amberslope/libamberslope-hosting.so lib/amberslope/libamberslope-hosting.so.0
            share/doc/amberslope/README.md share/man/man1/amberslope.1.gz)
 
@@ -97,6 +99,7 @@ if ! out=$(HOME="$home" bash "$script" install "$build" 2>&1); then
     fail "install for the user: $out"
 else
     for path in .vst3/Amberslope.vst3/Contents/x86_64-linux/Amberslope.so .lv2/Amberslope.lv2/manifest.ttl \
+                .clap/Amberslope.clap \
                 .local/bin/amberslope-host .local/lib/amberslope/libamberslope-hosting.so.0 \
                 .local/share/doc/amberslope/README.md .local/share/man/man1/amberslope.1.gz; do
         [ -e "$home/$path" ] || [ -L "$home/$path" ] || fail "the user's install left out ~/$path"

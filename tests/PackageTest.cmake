@@ -67,6 +67,7 @@ foreach(path
         ./usr/lib/vst3/Amberslope.vst3/Contents/x86_64-linux/Amberslope.so
         ./usr/lib/lv2/Amberslope.lv2/manifest.ttl ./usr/lib/lv2/Amberslope.lv2/dsp.ttl
         ./usr/lib/lv2/Amberslope.lv2/ui.ttl ./usr/lib/lv2/Amberslope.lv2/libAmberslope.so
+        ./usr/lib/clap/Amberslope.clap
         ./usr/bin/amberslope ./usr/bin/amberslope-host ./usr/bin/amberslope-curve
         ./usr/lib/amberslope/libamberslope-hosting.so
         ./usr/share/doc/amberslope/copyright ./usr/share/doc/amberslope/README.md
@@ -109,7 +110,7 @@ expect("${hostedLv2}" "Format:    LV2 \\(${LV2_URI}\\)" "the packaged LV2 throug
 set(home "${SCRATCH}/home")
 file(MAKE_DIRECTORY "${home}")
 run(COMMAND bash "${SOURCE_DIR}/scripts/install.sh" install "${BUILD_DIR}" ENVIRONMENT "HOME=${home}")
-foreach(path .vst3/Amberslope.vst3 .lv2/Amberslope.lv2/manifest.ttl .local/bin/amberslope-host
+foreach(path .vst3/Amberslope.vst3 .lv2/Amberslope.lv2/manifest.ttl .clap/Amberslope.clap .local/bin/amberslope-host
         .local/bin/amberslope .local/lib/amberslope/libamberslope-hosting.so)
     if(NOT EXISTS "${home}/${path}")
         message(FATAL_ERROR "make install left out ~/${path}")

@@ -1,0 +1,96 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#include "clap/ClapParameters.h"
+
+#include "state/ParameterText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace hesko::clap
+{
+namespace
+{
+using parameters::Kind;
+
+bool isStepped(const parameters::Parameter& parameter) noexcept
+{
+    return parameter.kind == Kind::choice || parameter.kind == Kind::toggle;
+}
+
+void copyName(std::string_view text, char* out, std::size_t size) noexcept
+{
+    const auto length = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+} // namespace
+
+const parameters::Parameter* parameterOf(clap_id id) noexcept
+{
+    return id < parameterCount ? &parameters::table[id] : nullptr;
+}
+
+bool describeParameter(std::uint32_t index, clap_param_info_t& info) noexcept
+{
+    const auto* row = parameterOf(index);
+    if (row == nullptr)
+        return false;
+    info = {};
+    info.id = index;
+    info.flags = 0;
+    if (isStepped(*row))
+        info.flags |= CLAP_PARAM_IS_STEPPED;
+    if (row->automatable)
+        info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
+    info.cookie = nullptr;
+    copyName(row->name, info.name, sizeof info.name);
+    info.min_value = row->minimum;
+    info.max_value = row->maximum;
+    info.default_value = row->defaultValue;
+    return true;
+}
+
+double heldToRange(const parameters::Parameter& parameter, double value) noexcept
+{
+    if (!std::isfinite(value))
+        return parameter.defaultValue;
+    const double held =
+        std::clamp(value, static_cast<double>(parameter.minimum), static_cast<double>(parameter.maximum));
+    return isStepped(parameter) ? std::round(held) : held;
+}
+
+bool writeText(const parameters::Parameter& parameter, double value, char* display,
+               std::uint32_t size) noexcept
+{
+    if (display == nullptr || size == 0)
+        return false;
+    try
+    {
+        const auto text = parameters::hostText(parameter, static_cast<float>(heldToRange(parameter, value)));
+        auto length = std::min<std::size_t>(text.size(), size - 1);
+        // Never half a character: back up over UTF-8 continuation bytes.
+        while (length > 0 && length < text.size() &&
+               (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u)
+            --length;
+        std::memcpy(display, text.data(), length);
+        display[length] = '\0';
+        return length > 0 || text.empty();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+std::optional<double> readText(const parameters::Parameter& parameter, const char* display)
+{
+    if (display == nullptr)
+        return std::nullopt;
+    const auto parsed = parameters::parseHostText(parameter, display);
+    if (!parsed)
+        return std::nullopt;
+    return heldToRange(parameter, *parsed);
+}
+} // namespace hesko::clap

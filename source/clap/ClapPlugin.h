@@ -1,0 +1,155 @@
+// Amberslope — passive program equalizer simulated at circuit level.
+// Copyright (C) 2026 Hesko. GPL-3.0-or-later.
+#pragma once
+
+#include "JuceCompat.h"
+#include "clap/ClapRender.h"
+#include "clap/ParameterEventQueue.h"
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/thread-check.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AmberslopeAudioProcessor;
+
+namespace hesko::clap
+{
+// One instance of the plug-in as a CLAP host holds it: the processor behind CLAP's calls.
+//
+// Threads, as CLAP names them: the host's main thread creates, activates, saves and restores, lists
+// parameters and owns the editor; the audio thread processes, and flushes parameters while active. On
+// Linux the host's main thread is JUCE's message thread too: the instance makes it so when the host
+// initialises it, and asks the host's timer (timer-support) to run JUCE's waiting messages and window
+// events every few milliseconds. So the editor lives on the thread the host calls it on, as CLAP asks,
+// and nothing runs on a thread of JUCE's own that the host does not know of. (A host without
+// timer-support gets no editor: nothing would drive it.)
+//
+// Parameters: the host's value events apply at their sample in the block (the block is cut there); the
+// plug-in's own moves (the editor, a preset) go to the host as value events inside gestures, from a
+// queue the audio thread or a flush empties. Latency: a change of Quality changes it while playing; the
+// host is asked to restart the plug-in, and hears the new latency when it activates it again.
+class ClapPlugin final : private juce::AudioProcessorListener, private juce::ComponentListener
+{
+public:
+    // Makes the processor; called on the main thread in init().
+    using ProcessorFactory = AmberslopeAudioProcessor* (*)();
+
+    ClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor, ProcessorFactory factory);
+    ~ClapPlugin() override;
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+    // What the host holds; destroy() through it deletes this object.
+    const clap_plugin_t* plugin() const noexcept { return &clapPlugin; }
+
+private:
+    static ClapPlugin& of(const clap_plugin_t* plugin) noexcept
+    {
+        return *static_cast<ClapPlugin*>(plugin->plugin_data);
+    }
+
+    // --- the plug-in (main thread, but process and reset: audio thread) ---
+    bool init();
+    bool activate(double sampleRate, std::uint32_t maximumFrames);
+    void deactivate();
+    void reset() noexcept;
+    clap_process_status process(const clap_process_t& process) noexcept;
+    const void* extension(const char* id) const noexcept;
+    void onMainThread();
+
+    // --- parameters ---
+    bool parameterValue(clap_id id, double& value) const noexcept;
+    // Active: audio thread, between blocks; else main thread.
+    void flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
+    void applyEvent(const clap_event_header_t* header) noexcept;
+    void takeFromHost(clap_id id, double value) noexcept;
+    void deliverToHost(const clap_output_events_t* out) noexcept;
+    void tellHost(const ParameterEventQueue::Event& event);
+
+    // --- state (main thread) ---
+    bool save(const clap_ostream_t* stream);
+    bool load(const clap_istream_t* stream);
+
+    // --- the editor (main thread) ---
+    bool createEditor(const char* api, bool floating);
+    void destroyEditor();
+    bool editorSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool resizeHints(clap_gui_resize_hints_t& hints) const;
+    bool adjustSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool setSize(std::uint32_t width, std::uint32_t height);
+    bool setParent(const clap_window_t* window);
+    bool showEditor(bool visible);
+    void runJuceMessages();
+
+    // The host's answer where it gives one (thread-check), else the thread that initialised the plug-in.
+    // Calls CLAP keeps to the main thread (activation, state, the editor) are refused on any other.
+    bool isMainThread() const noexcept;
+
+    // juce::AudioProcessorListener: the processor's own moves and its latency.
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float newValue) override;
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override;
+    // juce::ComponentListener: the editor resized itself (its corner, its size menu).
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    static const clap_plugin_params_t paramsExtension;
+    static const clap_plugin_state_t stateExtension;
+    static const clap_plugin_latency_t latencyExtension;
+    static const clap_plugin_audio_ports_t audioPortsExtension;
+    static const clap_plugin_gui_t guiExtension;
+    static const clap_plugin_timer_support_t timerExtension;
+    static const PluginRender renderExtension;
+
+    clap_plugin_t clapPlugin{};
+    const clap_host_t* const host;
+    const ProcessorFactory makeProcessor;
+    const clap_host_params_t* hostParams = nullptr;
+    const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_thread_check_t* hostThreads = nullptr;
+
+    // JUCE stays initialised while any instance lives (declared before the processor and the editor, it
+    // outlives them).
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceLibrary;
+    std::unique_ptr<AmberslopeAudioProcessor> processor;
+    std::vector<juce::RangedAudioParameter*> parameters; // in CLAP id order
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::thread::id mainThread;
+    clap_id juceTimer = 0;
+    bool juceTimerRegistered = false;
+
+    // Main thread, in activate(): the latency the host last heard of.
+    int announcedLatency = 0;
+    bool activating = false;
+    bool active = false;
+    bool resizingForHost = false;
+
+    // Audio thread: the Quality that played at the last look; a change asks the main thread to report the
+    // new latency (and so the host to restart the plug-in).
+    int playingQuality = -1;
+    std::atomic<bool> latencyToReport{false};
+
+    // The plug-in's moves on their way to the host; the writers take turns.
+    ParameterEventQueue toHost;
+    std::mutex toHostWriters;
+    std::atomic<bool> flushToAsk{false};
+    std::atomic<bool> movesLost{false};
+
+    juce::MidiBuffer noMidi;
+};
+} // namespace hesko::clap
