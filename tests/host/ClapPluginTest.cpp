@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -577,35 +576,6 @@ TEST(ClapPlugin, AChangeOfQualityAsksForARestartAndTheNewLatencyFollows)
     EXPECT_EQ(clap.host.latency(), standard);
     EXPECT_EQ(clap.host.requests.restarts, 1);
 }
-// Where the loaded module `fileName` keeps its code: its executable segment, as mapped (the file holds
-// more than is mapped, so its size would reach into whatever lies beyond).
-hesko::test::audio_thread::CodeRange executableCodeOf(const char* fileName)
-{
-    struct Search
-    {
-        const char* name;
-        hesko::test::audio_thread::CodeRange found{};
-    } search{fileName};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data)
-        {
-            auto& s = *static_cast<Search*>(data);
-            const char* slash = std::strrchr(info->dlpi_name, '/');
-            if (std::strcmp(slash != nullptr ? slash + 1 : info->dlpi_name, s.name) != 0)
-                return 0;
-            for (int i = 0; i < info->dlpi_phnum; ++i)
-                if (const auto& segment = info->dlpi_phdr[i];
-                    segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
-                {
-                    s.found.begin = info->dlpi_addr + segment.p_vaddr;
-                    s.found.end = s.found.begin + segment.p_memsz;
-                }
-            return 1;
-        },
-        &search);
-    return search.found;
-}
-
 // In real time, the plug-in's share of a block (everything with a frame of Amberslope.clap on the
 // stack) allocates nothing, and without the host's value events takes no lock. (A value event goes to
 // the processor's parameter as JUCE's own wrappers hand it over, through JUCE's parameter listener
@@ -615,7 +585,7 @@ TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
     namespace counters = hesko::test::audio_thread;
     Clap clap({{"lowBoost", 3.0f}}, false);
     ASSERT_TRUE(clap.ready());
-    const auto module = executableCodeOf("Amberslope.clap");
+    const auto module = hesko::test::audio_thread::executableCodeOf("Amberslope.clap");
     ASSERT_NE(module.begin, 0u);
     counters::countOnlyCallsWithin(&module, 1);
     const auto input = programme(blockSize);

@@ -212,25 +212,50 @@ Counts counts() noexcept
     return {allocations.load(), deallocations.load(), locks.load()};
 }
 
-std::uintptr_t moduleLoadAddress(const char* fileName) noexcept
+namespace
 {
-    struct Search
-    {
-        const char* name;
-        std::uintptr_t address = 0;
-    } search{fileName};
+// The loaded module `fileName`: where it is mapped, and its executable segment as mapped (the file
+// holds more than is mapped, so its size would reach into whatever lies beyond). All 0 when not loaded.
+struct LoadedModule
+{
+    const char* name;
+    std::uintptr_t address = 0;
+    CodeRange code{};
+};
+
+LoadedModule findModule(const char* fileName) noexcept
+{
+    LoadedModule module{fileName};
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data)
         {
-            auto& s = *static_cast<Search*>(data);
+            auto& m = *static_cast<LoadedModule*>(data);
             const char* slash = std::strrchr(info->dlpi_name, '/');
-            if (std::strcmp(slash != nullptr ? slash + 1 : info->dlpi_name, s.name) != 0)
+            if (std::strcmp(slash != nullptr ? slash + 1 : info->dlpi_name, m.name) != 0)
                 return 0;
-            s.address = info->dlpi_addr;
+            m.address = info->dlpi_addr;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (const auto& segment = info->dlpi_phdr[i];
+                    segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
+                {
+                    m.code.begin = info->dlpi_addr + segment.p_vaddr;
+                    m.code.end = m.code.begin + segment.p_memsz;
+                }
             return 1;
         },
-        &search);
-    return search.address;
+        &module);
+    return module;
+}
+} // namespace
+
+std::uintptr_t moduleLoadAddress(const char* fileName) noexcept
+{
+    return findModule(fileName).address;
+}
+
+CodeRange executableCodeOf(const char* fileName) noexcept
+{
+    return findModule(fileName).code;
 }
 
 void countOnlyCallsWithin(const CodeRange* within, int count) noexcept

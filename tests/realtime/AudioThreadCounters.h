@@ -40,6 +40,8 @@ struct CodeRange
 void countOnlyCallsWithin(const CodeRange* ranges, int count) noexcept;
 // Where a loaded module (by file name, as "Amberslope.so") is mapped, 0 when it is not loaded.
 std::uintptr_t moduleLoadAddress(const char* fileName) noexcept;
+// Where a loaded module keeps its code: its executable segment, as mapped; empty when not loaded.
+CodeRange executableCodeOf(const char* fileName) noexcept;
 // Back to counting every watched call (the processor object linked into the test itself).
 void countCallsFromEverywhere() noexcept;
 } // namespace hesko::test::audio_thread
