@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "BatchRender.h"
+#include "CommandLineRefusal.h"
 
 #include "JuceCompat.h"
 #include "PlainNumber.h"
@@ -31,12 +32,6 @@ namespace hesko::hosting
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-int refuse(const juce::String& message)
-{
-    std::cerr << "amberslope-host: " << message << "\nsee amberslope-host --help\n";
-    return 2;
-}
 
 // Work the render threads hand to the message thread, done there in the order handed over.
 class MessageThreadCalls

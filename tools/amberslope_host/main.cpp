@@ -9,6 +9,7 @@
 //   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
 #include "BatchRender.h"
+#include "CommandLineRefusal.h"
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
 #include "PlainNumber.h"
@@ -40,8 +41,9 @@ namespace
 using hesko::hosting::HostedPlugin;
 using Format = HostedPlugin::Format;
 namespace ids = hesko::parameter_ids;
+using hesko::hosting::helpHint;
+using hesko::hosting::refuse;
 
-constexpr const char* helpHint = "see amberslope-host --help";
 
 void printHelp()
 {
@@ -101,12 +103,6 @@ void printHelp()
                   << hesko::parameters::whatItTakes(row) << "\n";
 }
 
-// A command line that cannot be carried out: one line saying why, one saying where to read on.
-int refuse(const juce::String& message, const juce::String& hint = helpHint)
-{
-    std::cerr << "amberslope-host: " << message << "\n" << hint << "\n";
-    return 2;
-}
 
 // A failure the command line did not cause.
 int fail(const juce::String& message)
