@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace hesko::clap
@@ -40,7 +41,6 @@ constexpr std::size_t largestState = 16u << 20;
 constexpr std::uint32_t juceTimerMilliseconds = 10;
 constexpr int messagesPerTick = 256;
 // The audio thread's buffer channels: the ports are stereo.
-constexpr std::uint32_t portChannels = 2;
 
 template <typename Extension> const Extension* hostExtension(const clap_host_t* host, const char* id)
 {
@@ -224,6 +224,8 @@ const void* ClapPlugin::extension(const char* id) const noexcept
         return &latencyExtension;
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &audioPortsExtension;
+    if (std::strcmp(id, portsConfigExtensionId) == 0)
+        return &portsConfigExtension;
     if (std::strcmp(id, renderExtensionId) == 0)
         return &renderExtension;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
@@ -579,21 +581,58 @@ const clap_plugin_latency_t ClapPlugin::latencyExtension{
     { return static_cast<std::uint32_t>(std::max(0, of(p).processor->getLatencySamples())); },
 };
 
-// One stereo port each way, an in-place pair. (CLAP 1.1.1 has no way for a host to ask for mono, which the
-// processor also plays: a host puts a mono track through both channels.)
+// One port each way, an in-place pair: stereo, or mono once the host selects the mono configuration.
 const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension{
     [](const clap_plugin_t*, bool) { return 1u; },
-    [](const clap_plugin_t*, std::uint32_t index, bool isInput, clap_audio_port_info_t* info)
+    [](const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info)
     {
         if (index != 0 || info == nullptr)
             return false;
+        const auto channels = of(p).portChannels;
         *info = {};
         info->id = 0;
         std::strcpy(info->name, isInput ? "Input" : "Output");
         info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-        info->channel_count = portChannels;
-        info->port_type = CLAP_PORT_STEREO;
+        info->channel_count = channels;
+        info->port_type = channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
         info->in_place_pair = 0;
+        return true;
+    },
+};
+
+namespace
+{
+// The configurations by id: stereo first (what a host gets without asking), then mono.
+constexpr std::uint32_t channelsOfConfig[] = {2, 1};
+} // namespace
+
+const PluginPortsConfig ClapPlugin::portsConfigExtension{
+    [](const clap_plugin_t*) { return static_cast<std::uint32_t>(std::size(channelsOfConfig)); },
+    [](const clap_plugin_t*, std::uint32_t index, PortsConfig* config)
+    {
+        if (index >= std::size(channelsOfConfig) || config == nullptr)
+            return false;
+        const auto channels = channelsOfConfig[index];
+        const char* type = channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+        *config = {};
+        config->id = index;
+        std::strcpy(config->name, channels == 1 ? "Mono" : "Stereo");
+        config->input_port_count = 1;
+        config->output_port_count = 1;
+        config->has_main_input = true;
+        config->main_input_channel_count = channels;
+        config->main_input_port_type = type;
+        config->has_main_output = true;
+        config->main_output_channel_count = channels;
+        config->main_output_port_type = type;
+        return true;
+    },
+    [](const clap_plugin_t* p, clap_id configId)
+    {
+        auto& plugin = of(p);
+        if (!plugin.isMainThread() || plugin.active || configId >= std::size(channelsOfConfig))
+            return false;
+        plugin.portChannels = channelsOfConfig[configId];
         return true;
     },
 };

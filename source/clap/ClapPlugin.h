@@ -3,6 +3,7 @@
 #pragma once
 
 #include "JuceCompat.h"
+#include "clap/ClapPortsConfig.h"
 #include "clap/ClapRender.h"
 #include "clap/ParameterEventQueue.h"
 
@@ -110,6 +111,7 @@ private:
     static const clap_plugin_state_t stateExtension;
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_audio_ports_t audioPortsExtension;
+    static const PluginPortsConfig portsConfigExtension;
     static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const PluginRender renderExtension;
@@ -137,6 +139,9 @@ private:
     int announcedLatency = 0;
     bool activating = false;
     bool active = false;
+    // Main thread, while not active: the channels of the one port each way (stereo, or mono where the
+    // host selected the mono configuration).
+    std::uint32_t portChannels = 2;
     bool resizingForHost = false;
 
     // Audio thread: the Quality that played at the last look; a change asks the main thread to report the

@@ -246,19 +246,22 @@ clap_process_status ClapHost::process(std::vector<std::vector<float>>& audio,
                                       const std::vector<Event>& events, bool inPlace)
 {
     const auto frames = static_cast<std::uint32_t>(audio[0].size());
+    const auto channels = std::min<std::size_t>(audio.size(), 2);
     std::vector<std::vector<float>> separateInput;
-    float* outputs[2] = {audio[0].data(), audio[1].data()};
-    float* inputs[2] = {outputs[0], outputs[1]};
+    float* outputs[2] = {};
+    float* inputs[2] = {};
     if (!inPlace)
-    {
         separateInput = audio;
-        inputs[0] = separateInput[0].data();
-        inputs[1] = separateInput[1].data();
-        std::fill(audio[0].begin(), audio[0].end(), 0.0f);
-        std::fill(audio[1].begin(), audio[1].end(), 0.0f);
+    for (std::size_t ch = 0; ch < channels; ++ch)
+    {
+        outputs[ch] = audio[ch].data();
+        inputs[ch] = inPlace ? outputs[ch] : separateInput[ch].data();
+        if (!inPlace)
+            std::fill(audio[ch].begin(), audio[ch].end(), 0.0f);
     }
-    clap_audio_buffer_t in{inputs, nullptr, 2, 0, 0};
-    clap_audio_buffer_t out{outputs, nullptr, 2, 0, ~std::uint64_t{0}};
+    const auto count = static_cast<std::uint32_t>(channels);
+    clap_audio_buffer_t in{inputs, nullptr, count, 0, 0};
+    clap_audio_buffer_t out{outputs, nullptr, count, 0, ~std::uint64_t{0}};
     const InputList list(events);
     const auto inEvents = list.list();
     const auto outEvents = outputList(outputEvents);
@@ -281,12 +284,13 @@ clap_process_status ClapHost::process(std::vector<std::vector<float>>& audio,
 std::vector<std::vector<float>> ClapHost::render(const std::vector<std::vector<float>>& input,
                                                  std::uint32_t blockSize, const std::vector<Event>& events)
 {
-    std::vector<std::vector<float>> output(2);
+    const auto channels = static_cast<int>(input.size());
+    std::vector<std::vector<float>> output(input.size());
     for (std::size_t start = 0; start < input[0].size(); start += blockSize)
     {
         const auto length = std::min<std::size_t>(blockSize, input[0].size() - start);
-        std::vector<std::vector<float>> block(2);
-        for (int ch = 0; ch < 2; ++ch)
+        std::vector<std::vector<float>> block(input.size());
+        for (int ch = 0; ch < channels; ++ch)
             block[static_cast<std::size_t>(ch)].assign(
                 input[static_cast<std::size_t>(ch)].begin() + static_cast<std::ptrdiff_t>(start),
                 input[static_cast<std::size_t>(ch)].begin() + static_cast<std::ptrdiff_t>(start + length));
@@ -295,7 +299,7 @@ std::vector<std::vector<float>> ClapHost::render(const std::vector<std::vector<f
             if (e.time >= start && e.time < start + length)
                 inBlock.push_back({e.type, static_cast<std::uint32_t>(e.time - start), e.id, e.value});
         process(block, inBlock);
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
             output[static_cast<std::size_t>(ch)].insert(output[static_cast<std::size_t>(ch)].end(),
                                                         block[static_cast<std::size_t>(ch)].begin(),
                                                         block[static_cast<std::size_t>(ch)].end());
@@ -397,6 +401,31 @@ bool ClapHost::setRenderMode(clap::RenderMode mode) const
 {
     const auto* render = extension<clap::PluginRender>(clap::renderExtensionId);
     return render != nullptr && render->set(instance, mode);
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ClapHost::portConfigurations() const
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    const auto* configs = extension<clap::PluginPortsConfig>(clap::portsConfigExtensionId);
+    for (std::uint32_t i = 0; configs != nullptr && i < configs->count(instance); ++i)
+        if (clap::PortsConfig config{}; configs->get(instance, i, &config))
+            found.emplace_back(config.main_input_channel_count, config.main_output_channel_count);
+    return found;
+}
+
+bool ClapHost::selectPortConfiguration(clap_id id) const
+{
+    const auto* configs = extension<clap::PluginPortsConfig>(clap::portsConfigExtensionId);
+    return configs != nullptr && configs->select(instance, id);
+}
+
+std::pair<std::uint32_t, std::uint32_t> ClapHost::portChannels() const
+{
+    const auto* ports = extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
+    clap_audio_port_info_t input{}, output{};
+    if (ports == nullptr || !ports->get(instance, 0, true, &input) || !ports->get(instance, 0, false, &output))
+        return {0, 0};
+    return {input.channel_count, output.channel_count};
 }
 
 void ClapHost::runMainThread()

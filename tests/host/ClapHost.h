@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "clap/ClapPortsConfig.h"
 #include "clap/ClapRender.h"
 
 #include <clap/entry.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hesko::test
@@ -62,7 +64,7 @@ public:
         bool operator==(const Event&) const = default;
     };
 
-    // One block through the plug-in: `audio` (stereo, in place when `inPlace`, else from separate input
+    // One block through the plug-in: `audio` (one channel a vector, stereo or mono; in place when `inPlace`, else from separate input
     // buffers) with `events` as the block's input; what the plug-in output is added to outputEvents.
     clap_process_status process(std::vector<std::vector<float>>& audio, const std::vector<Event>& events = {},
                                 bool inPlace = false);
@@ -86,6 +88,12 @@ public:
 
     std::uint32_t latency() const;
     bool setRenderMode(clap::RenderMode mode) const;
+    // The plug-in's port configurations (audio-ports-config): their channels each way, by index; and
+    // the host's choice of one by its id.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> portConfigurations() const;
+    bool selectPortConfiguration(clap_id id) const;
+    // The main input's and output's channels as the audio-ports extension reports them now.
+    std::pair<std::uint32_t, std::uint32_t> portChannels() const;
 
     // The main thread's turn: on_main_thread if the plug-in asked for it, and the timers it registered
     // (each once).

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -50,11 +51,17 @@ std::vector<ClapHost::Event> valueEvents(const Settings& settings, std::uint32_t
 // A clap plug-in, set up as a host sets one up before it plays: parameters flushed, offline, active.
 struct Clap
 {
-    explicit Clap(const Settings& settings = {}, bool offline = true) : host(AMBERSLOPE_CLAP_FILE)
+    // `portConfiguration`: the host's choice of ports before activation (0 stereo, 1 mono), if any.
+    explicit Clap(const Settings& settings = {}, bool offline = true, std::optional<clap_id> portConfiguration = {})
+        : host(AMBERSLOPE_CLAP_FILE)
     {
         EXPECT_EQ(host.error(), "");
         if (!host.error().empty())
             return;
+        if (portConfiguration.has_value())
+        {
+            EXPECT_TRUE(host.selectPortConfiguration(*portConfiguration));
+        }
         host.flush(valueEvents(settings));
         EXPECT_TRUE(host.setRenderMode(offline ? hesko::clap::renderOffline : hesko::clap::renderRealtime));
         EXPECT_TRUE(host.activate(rate, blockSize));
@@ -102,19 +109,20 @@ std::vector<std::vector<double>> throughVst3(juce::AudioPluginInstance& plugin,
     plugin.prepareToPlay(rate, static_cast<int>(blockSize));
     if (latency != nullptr)
         *latency = hesko::hosting::reportedLatency(plugin);
-    std::vector<std::vector<double>> out(2);
-    juce::AudioBuffer<float> buffer(2, static_cast<int>(blockSize));
+    const auto channels = static_cast<int>(input.size());
+    std::vector<std::vector<double>> out(input.size());
+    juce::AudioBuffer<float> buffer(channels, static_cast<int>(blockSize));
     juce::MidiBuffer midi;
     for (std::size_t start = 0; start < input[0].size(); start += blockSize)
     {
         const auto length = static_cast<int>(std::min<std::size_t>(blockSize, input[0].size() - start));
-        buffer.setSize(2, length, false, false, true);
-        for (int ch = 0; ch < 2; ++ch)
+        buffer.setSize(channels, length, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
                 buffer.setSample(ch, i,
                                  input[static_cast<std::size_t>(ch)][start + static_cast<std::size_t>(i)]);
         plugin.processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
                 out[static_cast<std::size_t>(ch)].push_back(buffer.getSample(ch, i));
     }
@@ -287,6 +295,41 @@ TEST(ClapPlugin, RendersTheSameSamplesAsTheVst3)
         EXPECT_NE(got[0], widened(input)[0]) << "the plug-in did something";
         EXPECT_EQ(clap.host.outputConstantMask, 0u) << "no output channel is marked constant";
     }
+}
+
+// A mono track: the host reads a stereo and a mono configuration, selects mono while the plug-in is
+// not active, and the one channel sounds exactly as the VST3 on a mono track. Active, or for a
+// configuration there is not, the choice is refused.
+TEST(ClapPlugin, AMonoTrackSelectsTheMonoPortsAndSoundsAsTheVst3OnAMonoTrack)
+{
+    const Settings settings{{"lowBoost", 6.0f}, {"highBoost", 5.0f}, {"stereoMode", 2.0f}};
+    {
+        Clap stereo(settings);
+        ASSERT_TRUE(stereo.ready());
+        EXPECT_EQ(stereo.host.portChannels(), std::make_pair(2u, 2u)) << "stereo unless the host asks";
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>> offered{{2, 2}, {1, 1}};
+        EXPECT_EQ(stereo.host.portConfigurations(), offered);
+        EXPECT_FALSE(stereo.host.selectPortConfiguration(1)) << "not while active";
+        stereo.host.deactivate();
+        EXPECT_FALSE(stereo.host.selectPortConfiguration(7));
+        EXPECT_EQ(stereo.host.portChannels(), std::make_pair(2u, 2u));
+    }
+    Clap mono(settings, true, 1);
+    ASSERT_TRUE(mono.ready());
+    EXPECT_EQ(mono.host.portChannels(), std::make_pair(1u, 1u));
+
+    auto vst3 = loadVst3(settings);
+    ASSERT_NE(vst3.instance, nullptr);
+    juce::AudioProcessor::BusesLayout monoTrack;
+    monoTrack.inputBuses.add(juce::AudioChannelSet::mono());
+    monoTrack.outputBuses.add(juce::AudioChannelSet::mono());
+    ASSERT_TRUE(vst3.instance->setBusesLayout(monoTrack));
+    const std::vector<std::vector<float>> input{programme(static_cast<std::size_t>(rate / 4))[0]};
+    const auto expected = throughVst3(*vst3.instance, input);
+    const auto got = widened(mono.host.render(input, blockSize));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(got[0], widened(input)[0]) << "the plug-in did something";
 }
 
 // Offline (the render extension), a switch moved while playing is heard as in the VST3's bounce, the
