@@ -74,6 +74,7 @@ ARTEFACTS := $(BUILD_DIR)/Amberslope_artefacts/$(BUILD_TYPE)
 demo: build
 	mkdir -p $(DEMO_DIR)
 	$(HOST) info --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
+	$(HOST) info --format lv2 --plugin $(ARTEFACTS)/LV2/Amberslope.lv2
 	$(BUILD_DIR)/tools/amberslope-clap-info $(ARTEFACTS)/CLAP/Amberslope.clap
 	$(HOST) render --signal drums --seconds 8 --out $(DEMO_DIR)/drums-dry.wav --set eqIn=off \
 	    --plugin $(ARTEFACTS)/VST3/Amberslope.vst3

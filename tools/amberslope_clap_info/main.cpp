@@ -2,9 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // amberslope-clap-info PLUGIN.clap [RATE]: what a CLAP host sees of the plug-in, as readable text: its
-// descriptor, audio ports, latency once activated at RATE (48000 by default) and every parameter with
+// descriptor, audio ports and the port configurations a host may select, latency once activated at RATE (48000 by default) and every parameter with
 // its id, range, default and flags. It loads the file as a host does (dlopen, clap_entry, the factory)
 // and asks through CLAP's calls only. Built for `make demo`; not installed.
+#include "clap/ClapPortsConfig.h"
+
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -98,6 +100,12 @@ int main(int argc, char** argv)
                     std::printf("%s  %s, %u channels (%s)\n", input ? "Input: " : "Output:", info.name,
                                 info.channel_count, info.port_type != nullptr ? info.port_type : "-");
             }
+    if (const auto* configs = static_cast<const hesko::clap::PluginPortsConfig*>(
+            plugin->get_extension(plugin, hesko::clap::portsConfigExtensionId)))
+        for (std::uint32_t i = 0; i < configs->count(plugin); ++i)
+            if (hesko::clap::PortsConfig config{}; configs->get(plugin, i, &config))
+                std::printf("Ports configuration %u: %s, %u in, %u out\n", config.id, config.name,
+                            config.main_input_channel_count, config.main_output_channel_count);
     if (plugin->activate(plugin, rate, 1, 512))
     {
         if (const auto* latency =
