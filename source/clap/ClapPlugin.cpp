@@ -576,9 +576,10 @@ const clap_plugin_state_t ClapPlugin::stateExtension{
     [](const clap_plugin_t* p, const clap_istream_t* stream) { return of(p).load(stream); },
 };
 
+// The latency of the last activation: CLAP's latency may change only while the plug-in activates, so a
+// new one waits for the restart the plug-in asks for.
 const clap_plugin_latency_t ClapPlugin::latencyExtension{
-    [](const clap_plugin_t* p)
-    { return static_cast<std::uint32_t>(std::max(0, of(p).processor->getLatencySamples())); },
+    [](const clap_plugin_t* p) { return static_cast<std::uint32_t>(std::max(0, of(p).announcedLatency)); },
 };
 
 // One port each way, an in-place pair: stereo, or mono once the host selects the mono configuration.

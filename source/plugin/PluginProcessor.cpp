@@ -126,6 +126,10 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
     signalPath.process(view, static_cast<std::size_t>(inputs), hostBypassed, isNonRealtime());
+    // Offline nothing may wait for the message thread: a latency that moved (a Quality the host set
+    // after preparing, as LV2 hosts do at their first run) is there to read as soon as the block is.
+    if (std::unique_lock lock(lifecycleLock, std::defer_lock); isNonRealtime() && lock.try_lock())
+        reportLatencyLocked();
 }
 template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
 template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;

@@ -606,6 +606,7 @@ TEST(ClapPlugin, AChangeOfQualityAsksForARestartAndTheNewLatencyFollows)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(clap.host.requests.restarts, 1);
+    EXPECT_EQ(clap.host.latency(), standard) << "a latency changes only as the plug-in activates";
     const int changesBefore = clap.host.requests.latencyChanges;
     clap.host.deactivate();
     ASSERT_TRUE(clap.host.activate(rate, blockSize));

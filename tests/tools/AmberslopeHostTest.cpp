@@ -655,6 +655,9 @@ TEST_F(HostTool, SettingsAndProgramsRenderAlikeInBothFormats)
         {"program", {"--program", programName.toStdString()}},
         {"program as settings", programAsSettings},
         {"program adjusted", {"--program", programName.toStdString(), "--set", "outputGain=-6"}},
+        // A longer latency, which the LV2 learns only at its first run: its render lines up all the same.
+        {"high", {"--set", "quality=high", "--set", "highBoost=6"}},
+        {"auto", {"--set", "quality=auto", "--set", "highBoost=6"}},
     };
     std::map<std::string, juce::AudioBuffer<float>> rendered;
     for (const char* format : {"vst3", "lv2"})
@@ -1170,6 +1173,7 @@ TEST_F(HostBatch, RefusesWhatItCannotCarryOutBeforeRenderingAnything)
          take + " and " + sameName.getFullPathName().toStdString() + " would both be written to " +
              earlier.getFullPathName().toStdString(),
          help},
+        {{"batch", "--out-dir", dir, "--overwrite", take, take}, take + " is given twice", help},
         {{"batch", "--out-dir", dir, "--overwrite", take, inOutDir.getFullPathName().toStdString()},
          inOutDir.getFullPathName().toStdString() + " would be written over by its own render",
          help},

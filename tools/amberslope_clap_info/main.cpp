@@ -2,9 +2,10 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // amberslope-clap-info PLUGIN.clap [RATE]: what a CLAP host sees of the plug-in, as readable text: its
-// descriptor, audio ports and the port configurations a host may select, latency once activated at RATE (48000 by default) and every parameter with
-// its id, range, default and flags. It loads the file as a host does (dlopen, clap_entry, the factory)
-// and asks through CLAP's calls only. Built for `make demo`; not installed.
+// descriptor, audio ports and the port configurations a host may select, latency once activated at RATE
+// (48000 by default) and every parameter with its id, range, default and flags. It loads the file as a host
+// does (dlopen, clap_entry, the factory) and asks through CLAP's calls only. Built for `make demo`; not
+// installed.
 #include "clap/ClapPortsConfig.h"
 
 #include <clap/entry.h>
@@ -40,12 +41,27 @@ std::string flagsOf(clap_param_info_flags flags)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* usage = "usage: amberslope-clap-info PLUGIN.clap [RATE]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::printf("%s", usage);
+        return 0;
+    }
     if (argc < 2 || argc > 3)
     {
-        std::fprintf(stderr, "usage: amberslope-clap-info PLUGIN.clap [RATE]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    const double rate = argc == 3 ? std::atof(argv[2]) : 48000.0;
+    char* end = nullptr;
+    const double rate = argc == 3 ? std::strtod(argv[2], &end) : 48000.0;
+    if (argc == 3 && (end == argv[2] || *end != '\0' || !(rate >= 8000.0 && rate <= 768000.0)))
+    {
+        std::fprintf(
+            stderr,
+            "amberslope-clap-info: RATE takes a sample rate in Hz from 8000 to 768000, not \"%s\"\n%s",
+            argv[2], usage);
+        return 2;
+    }
     void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
     {

@@ -319,9 +319,11 @@ int BatchRender::run()
     {
         const auto output = outDir.getChildFile(input.getFileName());
         if (const auto [earlier, isNew] = byName.emplace(input.getFileName(), input); !isNew)
-            return refuse(earlier->second.getFullPathName() + " and " + input.getFullPathName() +
-                          " would both be written to " + output.getFullPathName() +
-                          ": render them into different folders");
+            return refuse(earlier->second == input
+                              ? input.getFullPathName() + " is given twice"
+                              : earlier->second.getFullPathName() + " and " + input.getFullPathName() +
+                                    " would both be written to " + output.getFullPathName() +
+                                    ": render them into different folders");
         std::error_code unknown;
         if (input.getFullPathName() == output.getFullPathName() ||
             std::filesystem::equivalent(input.getFullPathName().toStdString(),
@@ -359,6 +361,10 @@ int BatchRender::run()
             work.push_back(item);
     if (!work.empty() && !outDir.isDirectory() && !outDir.createDirectory())
         return refuse("--out-dir: cannot make the folder " + outDir.getFullPathName());
+    // A folder that takes no files fails every render: said once, before any is rendered.
+    if (!work.empty() && access(outDir.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return refuse("--out-dir: cannot write into " + outDir.getFullPathName() + ": " +
+                      juce::String(std::strerror(errno)));
 
     const auto wanted = request.jobs > 0 ? request.jobs : defaultJobs();
     while (static_cast<int>(jobs.size()) < std::min(wanted, static_cast<int>(work.size())))
