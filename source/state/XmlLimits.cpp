@@ -13,11 +13,14 @@ bool isSpace(char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Whether `c` may be part of an element's or an attribute's name here: anything but markup, quotes,
-// '=' and spaces.
+// Whether `c` may be part of an element's or an attribute's name: the characters the reader takes in a
+// name, ASCII only (our documents' names are). The reader ends a tag at any other character and reads
+// on after it as the element's content, so a tag this allowed more of could hide the elements that
+// follow inside what looks like an attribute's value.
 bool isNameChar(char c) noexcept
 {
-    return !isSpace(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
 }
 
 // The position of the '>' that ends the opening tag whose name starts at `from`, or nothing when the

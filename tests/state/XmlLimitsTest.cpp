@@ -64,6 +64,10 @@ TEST(XmlLimits, CountsNestingAndElementsAsTheReaderWouldMeetThem)
         {"a value without quotes, then a quote", "<r><a b=x\"" + nested(5) + "\"></r>", false},
         {"a name without a value", "<r><a b></a></r>", false},
         {"a '<' inside a tag", "<r><a b=\"1\" <a></a></r>", false},
+        // The reader ends the tag at a character no name takes, and what looked like a value's text
+        // is read as elements.
+        {"a character no name takes, then a quote", "<r><a )b=\"" + nested(5) + "\"></r>", false},
+        {"a name beyond ASCII", "<r><a b\xc4\x9f=\"" + nested(5) + "\"></r>", false},
         {"spaces around '=' and a self-closing end", "<r><a b = '1' c=\"2\" /></r>", true},
         {"plain text", "just some words", true},
         {"nothing", "", true},
