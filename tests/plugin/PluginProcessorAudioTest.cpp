@@ -404,10 +404,10 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
     EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
 }
 // A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
-// other one (prepared beside it) starts from rest at that very sample and fades in. The host hears of
-// the new latency only from the message thread, once the new path plays; the fade-in waits for the new
-// path's output. (The change comes after a first block has played: one before it plays from the first
-// sample, with nothing to fade from.)
+// other one (prepared beside it) starts from rest at that very sample and fades in; the fade-in waits for
+// the new path's output. Rendering offline, the host hears of the new latency with the block. (The
+// change comes after a first block has played: one before it plays from the first sample, with nothing
+// to fade from.)
 TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
 {
     const auto input = hesko::test::tone(48000.0, {1009.0}, 0.5, 4096);
@@ -447,9 +447,8 @@ TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
         out.insert(out.end(), rest.begin(), rest.end());
         EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
         EXPECT_EQ(processor.getOversamplingFactor(), 16u);
-        EXPECT_EQ(processor.getLatencySamples(), 6) << "the audio thread does not tell the host";
-        EXPECT_TRUE(processor.reportPlayingLatency());
-        EXPECT_EQ(processor.getLatencySamples(), 104);
+        EXPECT_EQ(processor.getLatencySamples(), 104) << "offline, nothing waits for the message thread";
+        EXPECT_FALSE(processor.reportPlayingLatency()) << "nothing left to tell";
 
         for (std::size_t n = 0; n < first; ++n)
             ASSERT_NEAR(out[n], standard[n], 1e-6) << "sample " << n;
@@ -471,5 +470,24 @@ TEST(AudioPath, AQualityChangeSwitchesPathsWhereItsFadeOutEnds)
         }
     }
     EXPECT_GT(highest, 0.4);
+}
+
+// Playing live, the audio thread never tells the host of a new latency (hosts take that only from the
+// message thread): the new path plays at once, and the host hears of it when the message thread looks.
+TEST(AudioPath, LiveTheNewLatencyWaitsForTheMessageThread)
+{
+    AmberslopeAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock(buffer, midi);
+    setPlain(processor, "quality", 1.0f);
+    for (int block = 0; block < 8; ++block)
+        processor.processBlock(buffer, midi);
+    EXPECT_EQ(processor.getPreparedQuality(), hesko::control_profile::Quality::high);
+    EXPECT_EQ(processor.getLatencySamples(), 6);
+    EXPECT_TRUE(processor.reportPlayingLatency());
+    EXPECT_EQ(processor.getLatencySamples(), 104);
 }
 } // namespace
