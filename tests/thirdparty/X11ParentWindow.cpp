@@ -30,7 +30,9 @@ X11ParentWindow::X11ParentWindow(const std::string& display, int width, int heig
     window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0);
     XMapWindow(x, window);
-    XFlush(x);
+    // A round trip, not just a flush: the plug-in's own connection names this window next, and the
+    // server may take that up before requests still queued on this one.
+    XSync(x, False);
 }
 
 X11ParentWindow::~X11ParentWindow()
