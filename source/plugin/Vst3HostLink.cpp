@@ -11,10 +11,13 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <chrono>
 
 Vst3HostLink::~Vst3HostLink()
 {
     cancelPendingUpdate();
+    // A telling under way ends before the processor does.
+    const std::lock_guard told(telling);
     setIComponentHandler(nullptr);
 }
 
@@ -36,10 +39,9 @@ int32_t Vst3HostLink::queryIEditController(const Steinberg::TUID id, void** obj)
 
 void Vst3HostLink::tellHostEveryValueChanged()
 {
-    // JUCE hands the host each value that moved only when it counts this thread as its message thread;
-    // otherwise it keeps them for the host's next block, and the controller keeps the host's old ones.
-    if (refreshControllers())
-        return;
+    // JUCE hands the controller each value that moved only when it counts this thread as its message
+    // thread; otherwise it keeps them for the host's next block, and the controller keeps the old ones.
+    refreshControllers();
     valuesChanged = true;
     triggerAsyncUpdate();
 }
@@ -58,7 +60,7 @@ bool Vst3HostLink::refreshControllers()
     // controller goes away only on this same thread.
     const auto listeners = controllersOnHostThread();
     for (auto* controller : listeners)
-        hesko::vst3::refreshValues(*controller);
+        hesko::vst3::refreshValues(*controller, *this);
     return !listeners.empty();
 }
 
@@ -97,6 +99,8 @@ void Vst3HostLink::addListener(juce::AudioProcessorListener* listener)
 
 void Vst3HostLink::removeListener(juce::AudioProcessorListener* listener)
 {
+    std::unique_lock told(telling, std::defer_lock);
+    [[maybe_unused]] const bool waited = told.try_lock_for(std::chrono::seconds(2));
     {
         const std::lock_guard guard(lock);
         std::erase(undescribed, listener);
@@ -118,10 +122,30 @@ void Vst3HostLink::describeProgramList()
 
 void Vst3HostLink::handleAsyncUpdate()
 {
-    if (!valuesChanged.exchange(false) || refreshControllers())
+    if (!valuesChanged.exchange(false))
         return;
-    const std::lock_guard guard(lock);
+    refreshControllers();
+    // Each controller tells the host it answers to (a host may hand its handler over after connecting,
+    // which the wrapper passes on to the processor only at the connection). The calls are made outside
+    // the lock: the host may wait in them for its own thread, which may meanwhile call into the plug-in.
+    const std::lock_guard told(telling);
+    std::vector<juce::AudioProcessorListener*> toTell;
+    Steinberg::FUnknown* heldHandler = nullptr;
+    {
+        const std::lock_guard guard(lock);
+        if (hesko::vst3::tellValuesChanged != nullptr)
+            toTell = controllers;
+        if (toTell.empty() && handler != nullptr)
+        {
+            heldHandler = handler;
+            heldHandler->addRef();
+        }
+    }
+    for (auto* controller : toTell)
+        hesko::vst3::tellValuesChanged(*controller);
+    if (heldHandler == nullptr)
+        return;
     // The wrapper hands over the host's IComponentHandler itself, seen as its base.
-    if (auto* host = static_cast<Steinberg::Vst::IComponentHandler*>(handler))
-        host->restartComponent(Steinberg::Vst::kParamValuesChanged);
+    static_cast<Steinberg::Vst::IComponentHandler*>(heldHandler)->restartComponent(Steinberg::Vst::kParamValuesChanged);
+    heldHandler->release();
 }

@@ -22,15 +22,21 @@ using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
 using ControllerCheck = bool (*)(juce::AudioProcessorListener& listener);
 [[gnu::visibility("hidden")]] inline ControllerCheck isController = nullptr;
 // Set by the VST3 module alone: has the controller `listener` take every value from the processor
-// again and the host read them all from it, before returning. On the host's message thread only.
-using ValueRefresher = void (*)(juce::AudioProcessorListener& controller);
+// again, telling the host nothing (it may be inside a call of its own that holds its locks). On the
+// host's message thread only.
+using ValueRefresher = void (*)(juce::AudioProcessorListener& controller, juce::AudioProcessor& processor);
 [[gnu::visibility("hidden")]] inline ValueRefresher refreshValues = nullptr;
+// Set by the VST3 module alone: the host the controller `listener` answers to is told that every value
+// changed. Any thread; the controller must stay installed meanwhile.
+using ValuesTeller = void (*)(juce::AudioProcessorListener& controller);
+[[gnu::visibility("hidden")]] inline ValuesTeller tellValuesChanged = nullptr;
 } // namespace hesko::vst3
 
 // The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:
 // - after a program change, that every parameter's value changed (the host keeps its own copies of
-//   the values and reads them again only when told), on the host's message thread: at once when the
-//   change happens there, as the host's program parameter does, else soon after;
+//   the values and reads them again only when told). The controller holds the new values before the
+//   change returns; the host is told soon after, from the plug-in's message thread, never from inside
+//   the host's own call: a host may hold a lock there that its restartComponent takes again;
 // - that the program parameter is a list of programs, as VST3 asks of a program-change parameter.
 // The wrapper hands over the host's component handler and adds its controller as a listener; in other
 // formats neither happens, so nothing is said.
@@ -56,8 +62,8 @@ public:
     void removeListener(juce::AudioProcessorListener* listener) override;
 
 protected:
-    // Any thread: the host is told before this returns on its message thread, else from JUCE's soon
-    // after.
+    // Any thread: the controller takes the values before this returns on the host's message thread; the
+    // host is told from JUCE's message thread soon after, with no lock of ours held.
     void tellHostEveryValueChanged();
     // Around a whole setting moved on the host's message thread while JUCE counts another thread as
     // its message thread: JUCE would keep each value for the host's next block, to arrive after
@@ -81,13 +87,17 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
-    // On the host's message thread: the controllers take the processor's values and the host reads
-    // them. False when there is no controller to ask (another format, or not that thread).
+    // On the host's message thread: the controllers take the processor's values; the host is not
+    // called. False when there is no controller to ask (another format, or not that thread).
     bool refreshControllers();
     // The controllers, when this is the host's message thread; else none.
     std::vector<juce::AudioProcessorListener*> controllersOnHostThread();
 
     std::mutex lock;
+    // Held while the host is told from JUCE's message thread: a controller leaves (the host terminating
+    // it, before it lets go of its handler) only once that is done, or after a while at most (a host
+    // that held a lock of its own as it terminated would otherwise wait on itself).
+    std::timed_mutex telling;
     Steinberg::FUnknown* handler = nullptr;
     std::atomic<bool> valuesChanged{false};
     std::vector<juce::AudioProcessorListener*> undescribed;

@@ -35,16 +35,46 @@ bool isController(juce::AudioProcessorListener& listener)
     return dynamic_cast<Steinberg::Vst::EditController*>(&listener) != nullptr;
 }
 
-void refreshValues(juce::AudioProcessorListener& listener)
+void refreshValues(juce::AudioProcessorListener& listener, juce::AudioProcessor& processor)
 {
-    // What the wrapper's controller does when the host restores the component: every value, the
-    // program's too, taken from the processor (the stream itself unread), then the host told to read
-    // them all again, which it does before this returns on its message thread.
+    // What the wrapper's controller does when the host restores the component (every value, the
+    // program's too, taken from the processor), without what it does next: call the host back, which
+    // from inside the host's own call may wait on a lock the host holds. The controller lists the
+    // processor's parameters first, in their order; each is checked by its name all the same.
+    namespace Vst = Steinberg::Vst;
+    auto* controller = dynamic_cast<Vst::EditController*>(&listener);
+    if (controller == nullptr)
+        return;
+    const auto& own = processor.getParameters();
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != Steinberg::kResultOk)
+            continue;
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            controller->setParamNormalized(info.id,
+                                           controller->plainParamToNormalized(info.id, processor.getCurrentProgram()));
+            continue;
+        }
+        if (i >= own.size())
+            continue;
+        const auto title = juce::String(juce::CharPointer_UTF16(
+            reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
+        if (title == own[i]->getName(128))
+            controller->setParamNormalized(info.id, static_cast<double>(own[i]->getValue()));
+    }
+}
+
+void tellValuesChanged(juce::AudioProcessorListener& listener)
+{
     if (auto* controller = dynamic_cast<Steinberg::Vst::EditController*>(&listener))
-        controller->setComponentState(nullptr);
+        if (auto* host = controller->getComponentHandler())
+            host->restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
 [[maybe_unused]] const bool installed =
     (hesko::vst3::programListMarker = &describeProgramsAsList, hesko::vst3::isController = &isController,
-     hesko::vst3::refreshValues = &refreshValues, true);
+     hesko::vst3::refreshValues = &refreshValues, 
+     hesko::vst3::tellValuesChanged = &tellValuesChanged, true);
 } // namespace

@@ -23,9 +23,17 @@
 #include <public.sdk/source/common/memorystream.h>
 #pragma GCC diagnostic pop
 
+#include "plugin/PluginProcessor.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,6 +45,13 @@ template <typename Interface>
 struct Owned
 {
     Interface* object = nullptr;
+    Owned() = default;
+    Owned(Owned&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
+    Owned& operator=(Owned&& other) noexcept
+    {
+        std::swap(object, other.object);
+        return *this;
+    }
     ~Owned()
     {
         if (object != nullptr)
@@ -113,6 +128,57 @@ std::vector<Listed> programChangeParameters(Vst::IEditController& controller)
     return found;
 }
 
+// The effect's component and its controller, created, initialised and connected as a host does;
+// disconnected and terminated at the end.
+struct Instance
+{
+    explicit Instance(Module& module)
+    {
+        Steinberg::PClassInfo info{};
+        Steinberg::TUID componentClass{};
+        for (Steinberg::int32 i = 0; i < module.factory->countClasses(); ++i)
+            if (module.factory->getClassInfo(i, &info) == kResultOk &&
+                std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                std::memcpy(componentClass, info.cid, sizeof(componentClass));
+        if (module.factory->createInstance(componentClass, Vst::IComponent::iid,
+                                           reinterpret_cast<void**>(&component.object)) != kResultOk ||
+            component->initialize(nullptr) != kResultOk)
+            return;
+        Steinberg::TUID controllerClass{};
+        if (component->getControllerClassId(controllerClass) != kResultOk ||
+            module.factory->createInstance(controllerClass, Vst::IEditController::iid,
+                                           reinterpret_cast<void**>(&controller.object)) != kResultOk ||
+            controller->initialize(nullptr) != kResultOk)
+            return;
+        componentSide = ask<Vst::IConnectionPoint>(component.object);
+        controllerSide = ask<Vst::IConnectionPoint>(controller.object);
+        if (componentSide.object == nullptr || controllerSide.object == nullptr)
+            return;
+        componentSide->connect(controllerSide.object);
+        controllerSide->connect(componentSide.object);
+        ready = true;
+    }
+    ~Instance()
+    {
+        if (ready)
+        {
+            componentSide->disconnect(controllerSide.object);
+            controllerSide->disconnect(componentSide.object);
+        }
+        if (controller.object != nullptr)
+            controller->terminate();
+        if (component.object != nullptr)
+            component->terminate();
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    Owned<Vst::IComponent> component;
+    Owned<Vst::IEditController> controller;
+    Owned<Vst::IConnectionPoint> componentSide, controllerSide;
+    bool ready = false;
+};
+
 // What a host does between connecting the two halves and listing the parameters.
 struct HostOrder
 {
@@ -152,32 +218,10 @@ TEST(Vst3ProgramParameter, IsAListOfThePrograms)
         SCOPED_TRACE(order.name);
         Module module;
         ASSERT_NE(module.factory.object, nullptr) << dlerror();
-
-        Steinberg::PClassInfo info{};
-        Steinberg::TUID componentClass{};
-        for (Steinberg::int32 i = 0; i < module.factory->countClasses(); ++i)
-            if (module.factory->getClassInfo(i, &info) == kResultOk &&
-                std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                std::memcpy(componentClass, info.cid, sizeof(componentClass));
-
-        Owned<Vst::IComponent> component;
-        ASSERT_EQ(module.factory->createInstance(componentClass, Vst::IComponent::iid,
-                                                 reinterpret_cast<void**>(&component.object)),
-                  kResultOk);
-        ASSERT_EQ(component->initialize(nullptr), kResultOk);
-        Steinberg::TUID controllerClass{};
-        ASSERT_EQ(component->getControllerClassId(controllerClass), kResultOk);
-        Owned<Vst::IEditController> controller;
-        ASSERT_EQ(module.factory->createInstance(controllerClass, Vst::IEditController::iid,
-                                                 reinterpret_cast<void**>(&controller.object)),
-                  kResultOk);
-        ASSERT_EQ(controller->initialize(nullptr), kResultOk);
-        auto componentSide = ask<Vst::IConnectionPoint>(component.object);
-        auto controllerSide = ask<Vst::IConnectionPoint>(controller.object);
-        ASSERT_NE(componentSide.object, nullptr);
-        ASSERT_NE(controllerSide.object, nullptr);
-        componentSide->connect(controllerSide.object);
-        controllerSide->connect(componentSide.object);
+        Instance instance(module);
+        ASSERT_TRUE(instance.ready);
+        auto& component = instance.component;
+        auto& controller = instance.controller;
 
         order.before(*component.object, *controller.object);
 
@@ -186,11 +230,176 @@ TEST(Vst3ProgramParameter, IsAListOfThePrograms)
         EXPECT_TRUE(programs[0].flags & Vst::ParameterInfo::kIsList);
         EXPECT_TRUE(programs[0].flags & Vst::ParameterInfo::kCanAutomate);
         EXPECT_GT(programs[0].stepCount, 0);
-
-        componentSide->disconnect(controllerSide.object);
-        controllerSide->disconnect(componentSide.object);
-        controller->terminate();
-        component->terminate();
     }
+}
+
+// A host whose component handler takes, in restartComponent, the lock it holds while it sets a program
+// (as Ardour's does): a call back from inside its program change would wait on itself for ever. This
+// one notes such a call instead of hanging; a call from another thread waits for the lock, as there.
+// When told every value changed, it reads them all into its own copies, as such a host does.
+class LockingHost : public Vst::IComponentHandler
+{
+public:
+    explicit LockingHost(Vst::IEditController& controllerIn) : controller(controllerIn) {}
+
+    // The host's program change: the controller's program parameter set under the host's lock.
+    void setProgram(Vst::ParamID id, double normalised)
+    {
+        const std::lock_guard guard(hostLock);
+        holder = std::this_thread::get_id();
+        controller.setParamNormalized(id, normalised);
+        holder = std::thread::id{};
+    }
+
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        if (calledFromWithin())
+            return kResultOk;
+        const std::lock_guard guard(hostLock);
+        if ((flags & Vst::kParamValuesChanged) != 0)
+        {
+            const std::lock_guard copies(copiesLock);
+            for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info{};
+                if (controller.getParameterInfo(i, info) == kResultOk)
+                    hostCopies[info.id] = controller.getParamNormalized(info.id);
+            }
+            ++valueRestarts;
+        }
+        return kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API beginEdit(Vst::ParamID) override { return answer(); }
+    Steinberg::tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override
+    {
+        return answer();
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Vst::ParamID) override { return answer(); }
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    // Lives on the test's stack, longer than the plug-in holds it.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::map<Vst::ParamID, double> copies()
+    {
+        const std::lock_guard guard(copiesLock);
+        return hostCopies;
+    }
+
+    std::atomic<int> callsFromWithin{0};
+    std::atomic<int> valueRestarts{0};
+
+private:
+    Steinberg::tresult answer()
+    {
+        calledFromWithin();
+        return kResultOk;
+    }
+    bool calledFromWithin()
+    {
+        if (holder.load() != std::this_thread::get_id())
+            return false;
+        ++callsFromWithin;
+        return true;
+    }
+
+    Vst::IEditController& controller;
+    std::mutex hostLock;
+    std::atomic<std::thread::id> holder{};
+    std::mutex copiesLock;
+    std::map<Vst::ParamID, double> hostCopies;
+};
+
+// A program set by such a host: the plug-in calls nothing of the host's from inside the change, the
+// controller holds the program's values when the change returns, and the host is told soon after,
+// from the plug-in's own thread, so that its copies are the program's too.
+TEST(Vst3ProgramParameter, AProgramSetByAHostThatHoldsALockIsNeverAnsweredFromWithin)
+{
+    Module module;
+    ASSERT_NE(module.factory.object, nullptr) << dlerror();
+    Instance instance(module);
+    ASSERT_TRUE(instance.ready);
+    auto& controller = *instance.controller.object;
+    {
+        // As hosts do before listing the parameters.
+        Steinberg::MemoryStream stream;
+        ASSERT_EQ(instance.component->getState(&stream), kResultOk);
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        controller.setComponentState(&stream);
+    }
+    LockingHost host(controller);
+    ASSERT_EQ(controller.setComponentHandler(&host), kResultOk);
+    const auto programs = programChangeParameters(controller);
+    ASSERT_EQ(programs.size(), 1u);
+
+    // What each program holds, from the plug-in itself, by the parameters' names.
+    AmberslopeAudioProcessor reference;
+    const auto expectedValues = [&reference](int program)
+    {
+        reference.setCurrentProgram(program);
+        std::map<juce::String, double> byName;
+        for (auto* parameter : reference.getParameters())
+            byName[parameter->getName(128)] = parameter->getValue();
+        return byName;
+    };
+    const auto nameOf = [&controller](Vst::ParamID id)
+    {
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info{};
+            if (controller.getParameterInfo(i, info) == kResultOk && info.id == id)
+                return juce::String(juce::CharPointer_UTF16(
+                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
+        }
+        return juce::String();
+    };
+
+    for (const int program : {7, 2, 16})
+    {
+        SCOPED_TRACE(program);
+        const auto expected = expectedValues(program);
+        const int restartsBefore = host.valueRestarts.load();
+        host.setProgram(programs[0].id, static_cast<double>(program) / programs[0].stepCount);
+        EXPECT_EQ(host.callsFromWithin.load(), 0) << "the plug-in called the host back from inside its program change";
+
+        // What the host reads from the controller right after the change.
+        int compared = 0;
+        for (const auto& [name, value] : expected)
+            for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info{};
+                if (controller.getParameterInfo(i, info) == kResultOk && nameOf(info.id) == name)
+                {
+                    EXPECT_NEAR(controller.getParamNormalized(info.id), value, 1e-6) << name;
+                    ++compared;
+                }
+            }
+        EXPECT_GE(compared, 26);
+
+        // Told soon after: its copies follow.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (host.valueRestarts.load() == restartsBefore && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(host.valueRestarts.load(), restartsBefore) << "the host was never told the values changed";
+        for (const auto& [id, value] : host.copies())
+        {
+            if (const auto found = expected.find(nameOf(id)); found != expected.end())
+            {
+                EXPECT_NEAR(value, found->second, 1e-6) << found->first;
+            }
+        }
+    }
+    controller.setComponentHandler(nullptr);
 }
 } // namespace

@@ -19,12 +19,23 @@ using hesko::test::hostState;
 using hesko::test::ourStateOf;
 using hesko::test::restoreThroughTheHost;
 
-HostedPlugin load()
+// JUCE 7's VST3 host keeps a restart a plug-in asked for from its own thread in its message queue and
+// runs it even once the instance is gone: its message loop runs once more before the instance goes, as
+// a host's does between a user's last choice of program and closing the plug-in.
+struct Loaded : HostedPlugin
+{
+    explicit Loaded(HostedPlugin plugin) : HostedPlugin(std::move(plugin)) {}
+    ~Loaded() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+};
+
+Loaded load()
 {
     juce::String error;
     auto plugin = HostedPlugin::load(juce::File(AMBERSLOPE_VST3_BUNDLE), 192000.0, 256, error);
     EXPECT_NE(plugin.instance, nullptr) << error;
-    return plugin;
+    return Loaded(std::move(plugin));
 }
 
 std::vector<double> noise(juce::AudioPluginInstance& plugin)
@@ -309,8 +320,31 @@ void expectTheHostSeesThePluginsValues(juce::AudioPluginInstance& instance)
     }
 }
 
+// Whether the host's copy of every value is the plug-in's.
+bool theHostHasThePluginsValues(juce::AudioPluginInstance& instance)
+{
+    for (const auto& row : hesko::parameters::table)
+    {
+        auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
+        const float normalised =
+            (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
+        if (hosted == nullptr || std::abs(hosted->getValue() - normalised) > 1e-4f)
+            return false;
+    }
+    return true;
+}
+
+// The host's message loop runs until the plug-in has told it every value changed (from the plug-in's
+// own message thread, never from inside the host's call), for two seconds at most.
+void untilTheHostIsTold(juce::AudioPluginInstance& instance)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (!theHostHasThePluginsValues(instance) && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
 // A program chosen through the host's program parameter: the host's own copy of every value is the
-// plug-in's right after (the host is told every value changed), as a host reading them back, or a
+// plug-in's soon after (the host is told every value changed), as a host reading them back, or a
 // validator comparing them, sees it.
 TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
 {
@@ -326,7 +360,9 @@ TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
         SCOPED_TRACE(chosen);
         program->setValueNotifyingHost(static_cast<float>(chosen) /
                                        static_cast<float>(instance.getNumPrograms() - 1));
-        // Nothing pumped: the host hands a write made on its message thread to the controller at once.
+        // No block processed: the host hands a write made on its message thread to the controller at once,
+        // and hears from the plug-in's thread.
+        untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
         letTheHostDeliver(instance);
         expectTheHostSeesThePluginsValues(instance);
@@ -362,10 +398,11 @@ TEST(Vst3State, AProgramWrittenFromTheHostsOwnThreadLeavesItsValuesTrue)
                                                 : random.nextFloat());
             });
         host.join();
-        // The host's save delivers the writes on this, its message thread; nothing else is pumped.
+        // The host's save delivers the writes on this, its message thread; no block is processed.
         juce::MemoryBlock saved;
         instance.getStateInformation(saved);
         EXPECT_EQ(instance.getCurrentProgram(), next);
+        untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
     }
 }
@@ -396,6 +433,7 @@ TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
         instance.getStateInformation(delivered); // hands the controller what the block brought
         letTheHostDeliver(instance);
         EXPECT_EQ(ourStateOf(instance), saved);
+        untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
     }
 }

@@ -7,21 +7,24 @@
 // plug-in is inserted on a track, after a factory preset is loaded, and after the session is saved,
 // closed and opened again by a fresh Ardour process.
 #include "../AudioTestSupport.h"
-#include "ChildProgram.h"
+#include "ArdourLua.h"
 
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
 namespace ids = hesko::parameter_ids;
+using hesko::test::ardour::failures;
+using hesko::test::ardour::LuaRun;
+using hesko::test::ardour::luaString;
+using hesko::test::ardour::luaTool;
+using hesko::test::ardour::reached;
+using hesko::test::ardour::runLua;
 using Values = std::map<std::string, double>; // by parameter ID
 
 const juce::String uri = AMBERSLOPE_LV2_URI;
@@ -34,22 +37,6 @@ constexpr float editedValue = -3.5f;
 // controls to read what they should before it reports what they read.
 constexpr auto processLimit = std::chrono::seconds(120);
 constexpr double settleSeconds = 8.0;
-
-// Ardour's Lua session tool, found the way a shell finds it; empty when it is not installed.
-std::string ardourLuaTool()
-{
-    const char* path = std::getenv("PATH");
-    for (const char* name : {"ardour7-lua", "ardour8-lua", "ardour9-lua"})
-        for (const auto& directory : juce::StringArray::fromTokens(path != nullptr ? path : "", ":", ""))
-        {
-            if (!juce::File::isAbsolutePath(directory))
-                continue;
-            const auto candidate = juce::File(directory).getChildFile(name).getFullPathName().toStdString();
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-    return {};
-}
 
 // Every parameter as the LV2 wrapper reports it: in its own units, switches by position.
 Values lv2Values(AmberslopeAudioProcessor& processor)
@@ -80,18 +67,6 @@ int programNamed(AmberslopeAudioProcessor& processor, const juce::String& name)
     return -1;
 }
 
-std::string luaString(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text)
-    {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // A Lua table from control label to the value that control should read.
 std::string luaTable(const Values& values, const std::map<std::string, std::string>& labelOf)
 {
@@ -101,15 +76,8 @@ std::string luaTable(const Values& values, const std::map<std::string, std::stri
     return table + " }";
 }
 
-// What both scripts share: a results file written a line at a time (Ardour's own output is buffered
-// and lost if the process has to be killed), the plug-in's controls, and the reading of them.
+// What the scripts share: the plug-in's controls, and the reading of them.
 const char* luaCommon = R"lua(
-local results = assert(io.open(RESULTS, "w"))
-local function note(...)
-  results:write(table.concat({...}, "\t"), "\n")
-  results:flush()
-end
-
 local function controls(insert)
   local automatable = insert:to_automatable()
   local found = {}
@@ -264,70 +232,6 @@ note("STEP", "done")
 results:close()
 )lua";
 
-// One Ardour process running one script, bounded in time.
-struct LuaRun
-{
-    bool exited = false;
-    juce::StringArray lines; // the results file
-    std::string log;         // Ardour's own output, for failure messages
-};
-
-LuaRun runArdourLua(const std::string& tool, const juce::File& scratch, const std::string& name,
-                    const std::string& script)
-{
-    const auto scriptFile = scratch.getChildFile(name + ".lua");
-    const auto resultsFile = scratch.getChildFile(name + ".results");
-    const auto logFile = scratch.getChildFile(name + ".log");
-    resultsFile.deleteFile();
-    scriptFile.replaceWithText("local RESULTS = " + luaString(resultsFile.getFullPathName().toStdString()) +
-                               "\n" + script);
-    const auto home = scratch.getChildFile("home");
-    home.createDirectory();
-    const auto under = [&home](const char* sub)
-    { return home.getChildFile(sub).getFullPathName().toStdString(); };
-    const std::string lv2Path =
-        juce::File(AMBERSLOPE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString();
-
-    LuaRun run;
-    {
-        // Only our build's LV2 folder on the path, and Ardour's settings and caches in the scratch
-        // folder: nothing is installed and the user's Ardour setup is neither read nor written.
-        hesko::test::ChildProgram ardour(
-            {tool, scriptFile.getFullPathName().toStdString()}, logFile.getFullPathName().toStdString(),
-            {"LV2_PATH=" + lv2Path, "HOME=" + home.getFullPathName().toStdString(),
-             "XDG_CONFIG_HOME=" + under(".config"), "XDG_CACHE_HOME=" + under(".cache"),
-             "XDG_DATA_HOME=" + under(".local/share")});
-        if (ardour.started())
-        {
-            const auto deadline = std::chrono::steady_clock::now() + processLimit;
-            while (ardour.running() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            run.exited = !ardour.running();
-        }
-    }
-    run.lines = juce::StringArray::fromLines(resultsFile.loadFileAsString().trim());
-    const auto log = logFile.loadFileAsString();
-    run.log = log.substring(juce::jmax(0, log.length() - 4000)).toStdString();
-    return run;
-}
-
-bool reached(const LuaRun& run, const juce::String& step)
-{
-    for (const auto& line : run.lines)
-        if (line.startsWith("STEP\t" + step))
-            return true;
-    return false;
-}
-
-juce::String failures(const LuaRun& run)
-{
-    juce::StringArray found;
-    for (const auto& line : run.lines)
-        if (line.startsWith("FAIL\t"))
-            found.add(line.fromFirstOccurrenceOf("\t", false, false));
-    return found.joinIntoString("; ");
-}
-
 // Each control the script read in one phase, by label (a label can come up more than once).
 std::map<std::string, std::vector<double>> readings(const LuaRun& run, const std::string& phase)
 {
@@ -397,7 +301,7 @@ juce::MemoryBlock savedPluginState(const juce::File& sessionDirectory)
 
 TEST(ArdourLv2, EachControlReadsThePluginsValueAfterInsertAfterAPresetAndAfterReopening)
 {
-    const auto tool = ardourLuaTool();
+    const auto tool = luaTool();
     ASSERT_FALSE(tool.empty()) << "Ardour's Lua session tool (ardour7-lua, Debian package ardour) is not "
                                   "installed: scripts/install-deps.sh installs it";
     ASSERT_TRUE(juce::File(AMBERSLOPE_LV2_BUNDLE).getChildFile("manifest.ttl").existsAsFile());
@@ -436,13 +340,14 @@ TEST(ArdourLv2, EachControlReadsThePluginsValueAfterInsertAfterAPresetAndAfterRe
         "\nlocal SETTLE = " + juce::String(settleSeconds).toStdString() + "\n";
 
     // Insert, preset, an edit from Ardour's side, save; then the session opened by a second process.
-    const auto created =
-        runArdourLua(tool, scratch, "create",
-                     settings + "local DEFAULTS = " + luaTable(defaults, labelOf) + "\nlocal PRESET = " +
-                         luaString(presetName) + "\nlocal PRESET_VALUES = " + luaTable(preset, labelOf) +
-                         "\nlocal EDITED_LABEL = " + luaString(labelOf.at(editedId)) +
-                         "\nlocal EDITED_VALUE = " + juce::String(editedValue).toStdString() + "\n" +
-                         luaCommon + luaCreate);
+    const auto created = runLua(tool, scratch, "create",
+                                settings + "local DEFAULTS = " + luaTable(defaults, labelOf) +
+                                    "\nlocal PRESET = " + luaString(presetName) +
+                                    "\nlocal PRESET_VALUES = " + luaTable(preset, labelOf) +
+                                    "\nlocal EDITED_LABEL = " + luaString(labelOf.at(editedId)) +
+                                    "\nlocal EDITED_VALUE = " + juce::String(editedValue).toStdString() +
+                                    "\n" + luaCommon + luaCreate,
+                                processLimit);
     ASSERT_TRUE(created.exited) << "Ardour did not finish within " << processLimit.count() << " s\n"
                                 << created.log;
     ASSERT_TRUE(reached(created, "inserted")) << failures(created) << "\n" << created.log;
@@ -463,9 +368,10 @@ TEST(ArdourLv2, EachControlReadsThePluginsValueAfterInsertAfterAPresetAndAfterRe
             EXPECT_NEAR(held.at(id), saved.at(id), 1e-3) << "the saved plug-in state's " << id;
     }
 
-    const auto reopened = runArdourLua(tool, scratch, "reopen",
-                                       settings + "local SAVED_VALUES = " + luaTable(saved, labelOf) + "\n" +
-                                           luaCommon + luaReopen);
+    const auto reopened =
+        runLua(tool, scratch, "reopen",
+               settings + "local SAVED_VALUES = " + luaTable(saved, labelOf) + "\n" + luaCommon + luaReopen,
+               processLimit);
     ASSERT_TRUE(reopened.exited) << "Ardour did not finish within " << processLimit.count() << " s\n"
                                  << reopened.log;
     ASSERT_TRUE(reached(reopened, "session loaded")) << failures(reopened) << "\n" << reopened.log;
@@ -479,7 +385,7 @@ TEST(ArdourLv2, EachControlReadsThePluginsValueAfterInsertAfterAPresetAndAfterRe
 // a new one, its port values and port controls taken out.
 TEST(ArdourLv2, AnOlderSessionWithoutPortValuesKeepsThePluginsState)
 {
-    const auto tool = ardourLuaTool();
+    const auto tool = luaTool();
     ASSERT_FALSE(tool.empty()) << "Ardour's Lua session tool (ardour7-lua, Debian package ardour) is not "
                                   "installed: scripts/install-deps.sh installs it";
 
@@ -510,10 +416,11 @@ TEST(ArdourLv2, AnOlderSessionWithoutPortValuesKeepsThePluginsState)
         "\nlocal SESSION_NAME = \"amberslope\"\nlocal URI = " + luaString(uri.toStdString()) +
         "\nlocal SETTLE = " + juce::String(settleSeconds).toStdString() + "\n";
 
-    const auto created = runArdourLua(tool, scratch, "create",
-                                      settings + "local PRESET = " + luaString(presetName) +
-                                          "\nlocal PRESET_VALUES = " + luaTable(preset, labelOf) + "\n" +
-                                          luaCommon + luaCreateWithPreset);
+    const auto created = runLua(tool, scratch, "create",
+                                settings + "local PRESET = " + luaString(presetName) +
+                                    "\nlocal PRESET_VALUES = " + luaTable(preset, labelOf) + "\n" +
+                                    luaCommon + luaCreateWithPreset,
+                                processLimit);
     ASSERT_TRUE(created.exited) << created.log;
     ASSERT_TRUE(reached(created, "done")) << failures(created) << "\n" << created.log;
 
@@ -538,11 +445,11 @@ TEST(ArdourLv2, AnOlderSessionWithoutPortValuesKeepsThePluginsState)
         << "each parameter's port value and control, as Ardour saves them";
     ASSERT_TRUE(sessionFile.replaceWithText(session));
 
-    const auto reopened =
-        runArdourLua(tool, scratch, "reopen",
-                     settings + "local EDITED_LABEL = " + luaString(labelOf.at(turnedId)) +
-                         "\nlocal EDITED_VALUE = " + juce::String(turnedValue).toStdString() + "\n" +
-                         luaCommon + luaReopenAndEdit);
+    const auto reopened = runLua(tool, scratch, "reopen",
+                                 settings + "local EDITED_LABEL = " + luaString(labelOf.at(turnedId)) +
+                                     "\nlocal EDITED_VALUE = " + juce::String(turnedValue).toStdString() +
+                                     "\n" + luaCommon + luaReopenAndEdit,
+                                 processLimit);
     ASSERT_TRUE(reopened.exited) << reopened.log;
     ASSERT_TRUE(reached(reopened, "done")) << failures(reopened) << "\n" << reopened.log;
 
