@@ -8,7 +8,6 @@
 #include "dsp/RealtimeMakeupAmplifier.h"
 #include "dsp/circuit/AutomatedPassiveEq.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -59,6 +58,11 @@ public:
     void beginBlock() noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block in which the path plays nothing: its EQs keep the newest circuits.
     void keepNewestWhileSilent() noexcept HESKO_NONBLOCKING;
+    // Audio thread: whether both EQs hold the circuits of their newest requests (see keepNewestWhileSilent).
+    bool isOnNewestRequests() const noexcept HESKO_NONBLOCKING
+    {
+        return passiveEq.isOnNewestRequest() && secondEq.isOnNewestRequest();
+    }
 
     // Audio thread: a piece of at most the prepared block size, in place, at the host rate.
     void process(dsp::AudioBlockView<float> block) noexcept HESKO_NONBLOCKING;
@@ -93,9 +97,10 @@ public:
 
 private:
     template <typename Sample>
-    void processAt(dsp::AudioBlockView<Sample> block, dsp::Oversampler<Sample>& oversampler) noexcept
-        HESKO_NONBLOCKING;
-    template <typename Sample> void delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept HESKO_NONBLOCKING;
+    void processAt(dsp::AudioBlockView<Sample> block,
+                   dsp::Oversampler<Sample>& oversampler) noexcept HESKO_NONBLOCKING;
+    template <typename Sample>
+    void delayToWholeLatency(dsp::AudioBlockView<Sample> up) noexcept HESKO_NONBLOCKING;
     // The over-samplers, the valve stages and the alignment delay at rest.
     void clearAroundTheEqualizer() noexcept HESKO_NONBLOCKING;
 

@@ -60,6 +60,7 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
                          Seeds seeds)
 {
     prepared = false;
+    startingOver = false;
     setting = newSetting;
     maximumPiece = std::max(maximumBlockSize, 1);
     channelCount = channels;
@@ -126,6 +127,7 @@ void SignalPath::release() noexcept
 
 void SignalPath::reset(const DspSettings& newSetting) noexcept
 {
+    startingOver = false;
     dryDelay.clear();
     outputDelay.clear();
     atRest = true;
@@ -138,6 +140,14 @@ void SignalPath::reset(const DspSettings& newSetting) noexcept
     mix.jumpTo(newSetting.mix);
     setting.autoGain = newSetting.autoGain;
     updateAutoGain(true);
+}
+
+void SignalPath::startOver() noexcept
+{
+    if (!prepared)
+        return;
+    reset(setting);
+    startingOver = true;
 }
 
 void SignalPath::setSetting(const DspSettings& newSetting, Seeds seeds) noexcept
@@ -162,7 +172,7 @@ std::size_t SignalPath::pathFor(control_profile::Quality quality) const noexcept
 
 int SignalPath::reportedLatencyFor(control_profile::Quality quality) const noexcept HESKO_NONBLOCKING
 {
-    if (quality == control_profile::Quality::automatic)
+    if (quality == control_profile::Quality::automatic || latencyAlwaysLongest)
         return std::max(paths[0].getLatency(), paths[1].getLatency());
     return paths[pathFor(quality)].getLatency();
 }
@@ -240,6 +250,20 @@ void SignalPath::processLive(dsp::AudioBlockView<Sample> buffer, std::size_t cha
                              bool hostBypassed) noexcept HESKO_NONBLOCKING
 {
     const auto total = buffer.numSamples;
+    if (startingOver)
+    {
+        for (auto& path : paths)
+            if (path.isPrepared())
+                path.keepNewestWhileSilent();
+        const auto& wanted = paths[pathFor(setting.quality)];
+        if (wanted.isPrepared() && !wanted.isOnNewestRequests())
+        {
+            for (std::size_t ch = 0; ch < buffer.numChannels; ++ch)
+                std::fill_n(buffer.channel(ch), total, Sample{});
+            return;
+        }
+        startingOver = false;
+    }
     if (atRest && total > 0)
     {
         startOnWantedPath();
@@ -405,8 +429,8 @@ void SignalPath::processPiece(dsp::AudioBlockView<Sample> block, bool hostBypass
     fadeForQualityChange(block);
     mixWithDelayedInput(block, hostBypassed);
     // Through the line while Auto may want it, so that it holds the past when the delay starts to glide.
-    if (setting.quality == control_profile::Quality::automatic || outputDelay.delay() > 0 ||
-        outputDelay.isGliding())
+    if (setting.quality == control_profile::Quality::automatic || latencyAlwaysLongest ||
+        outputDelay.delay() > 0 || outputDelay.isGliding())
         outputDelay.process(block.channels, block.channels, block.numChannels, block.numSamples);
     else
         outputDelay.rest();

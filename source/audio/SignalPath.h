@@ -47,6 +47,14 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     // Preparing thread, audio stopped: every signal state cleared, the trims at `setting`'s.
     void reset(const DspSettings& setting) noexcept;
+    // Audio thread, after `setSetting`: nothing of what played so far is heard again. The path goes
+    // silent until its circuits for the setting are compiled (offline at once; live, as soon as the
+    // worker has them), then starts from rest on them, as a path prepared with the setting then would.
+    void startOver() noexcept;
+    // Preparing thread, before `prepare`: every Quality reports the longest latency, High's (a host that
+    // hears of a latency only as it activates the plug-in); Standard plays delayed by the difference,
+    // as Auto does live. Off by default.
+    void setLatencyAlwaysLongest(bool always) noexcept { latencyAlwaysLongest = always; }
 
     // Audio thread, once per block before `process`: the setting to play and the noise seeds.
     void setSetting(const DspSettings& setting, Seeds seeds) noexcept;
@@ -157,10 +165,12 @@ private:
     std::atomic<control_profile::StereoMode> playingMode{control_profile::StereoMode::stereo};
     int channelCount = 0;
     bool prepared = false;
+    bool latencyAlwaysLongest = false;
     // Audio thread: whether the current block is rendered offline, and whether nothing has played since
     // preparing or a reset.
     bool offline = false;
     bool atRest = true;
+    bool startingOver = false;
     int maximumPiece = 1;
 
     // Audio thread: the setting taken whole at the start of the block.

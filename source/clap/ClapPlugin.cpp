@@ -60,8 +60,8 @@ ClapPlugin::ClapPlugin(const clap_host_t* hostIn, const clap_plugin_descriptor_t
     clapPlugin.activate = [](const clap_plugin_t* p, double rate, std::uint32_t, std::uint32_t maximum)
     { return of(p).activate(rate, maximum); };
     clapPlugin.deactivate = [](const clap_plugin_t* p) { of(p).deactivate(); };
-    clapPlugin.start_processing = [](const clap_plugin_t*) { return true; };
-    clapPlugin.stop_processing = [](const clap_plugin_t*) {};
+    clapPlugin.start_processing = [](const clap_plugin_t* p) { return of(p).startProcessing(); };
+    clapPlugin.stop_processing = [](const clap_plugin_t* p) { of(p).stopProcessing(); };
     clapPlugin.reset = [](const clap_plugin_t* p) { of(p).reset(); };
     clapPlugin.process = [](const clap_plugin_t* p, const clap_process_t* process)
     { return process != nullptr ? of(p).process(*process) : CLAP_PROCESS_ERROR; };
@@ -85,7 +85,7 @@ ClapPlugin::~ClapPlugin()
 
 bool ClapPlugin::init()
 {
-    mainThread = std::this_thread::get_id();
+    mainThreadId = std::this_thread::get_id();
     hostParams = hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS);
     hostLatency = hostExtension<clap_host_latency_t>(host, CLAP_EXT_LATENCY);
     hostGui = hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI);
@@ -103,6 +103,7 @@ bool ClapPlugin::init()
     processor.reset(makeProcessor());
     if (processor == nullptr)
         return false;
+    processor->setLatencyAlwaysLongest(true);
     for (auto* parameter : processor->getParameters())
         parameters.push_back(dynamic_cast<juce::RangedAudioParameter*>(parameter));
     if (parameters.size() != parameterCount ||
@@ -119,15 +120,11 @@ bool ClapPlugin::activate(double sampleRate, std::uint32_t maximumFrames)
 {
     if (!isMainThread() || sampleRate <= 0.0 || maximumFrames == 0)
         return false;
-    const auto frames =
-        static_cast<int>(std::min<std::uint32_t>(maximumFrames, std::numeric_limits<int>::max()));
-    activating = true;
+    activeRate = sampleRate;
+    activeFrames = static_cast<int>(std::min<std::uint32_t>(maximumFrames, std::numeric_limits<int>::max()));
     processor->setPlayConfigDetails(static_cast<int>(portChannels), static_cast<int>(portChannels),
-                                    sampleRate, frames);
-    processor->prepareToPlay(sampleRate, frames);
-    activating = false;
-    playingQuality = static_cast<int>(processor->getPreparedQuality());
-    latencyToReport.store(false);
+                                    activeRate, activeFrames);
+    processor->prepareToPlay(activeRate, activeFrames);
     // CLAP lets the plug-in say so only while it activates; the host reads it when activate returns.
     if (const int latency = processor->getLatencySamples(); latency != announcedLatency)
     {
@@ -147,12 +144,42 @@ void ClapPlugin::deactivate()
     processor->releaseResources();
 }
 
+bool ClapPlugin::startProcessing() noexcept
+{
+    processing.store(true);
+    return true;
+}
+
+void ClapPlugin::stopProcessing() noexcept
+{
+    processing.store(false);
+}
+
 void ClapPlugin::reset() noexcept
 {
     processor->reset();
 }
 
 clap_process_status ClapPlugin::process(const clap_process_t& block) noexcept
+{
+    // Only while the main thread prepares the processor again outside start/stop_processing, which a
+    // host that keeps to CLAP's order never meets: this block is silent.
+    if (int expected = nobody; !holder.compare_exchange_strong(expected, audioThread))
+    {
+        for (std::uint32_t port = 0; block.audio_outputs != nullptr && port < block.audio_outputs_count;
+             ++port)
+            for (std::uint32_t ch = 0;
+                 block.audio_outputs[port].data32 != nullptr && ch < block.audio_outputs[port].channel_count;
+                 ++ch)
+                std::fill_n(block.audio_outputs[port].data32[ch], block.frames_count, 0.0f);
+        return CLAP_PROCESS_CONTINUE;
+    }
+    const auto status = processHeld(block);
+    holder.store(nobody);
+    return status;
+}
+
+clap_process_status ClapPlugin::processHeld(const clap_process_t& block) noexcept
 {
     const auto* in = block.in_events;
     const std::uint32_t eventCount = in != nullptr && in->size != nullptr ? in->size(in) : 0;
@@ -201,14 +228,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& block) noexcept
                    processor->processBlock(piece, noMidi);
                });
     deliverToHost(block.out_events);
-
-    // A new Quality plays with a new latency: the main thread reports it, which asks for a restart.
-    if (const int quality = static_cast<int>(processor->getPreparedQuality()); quality != playingQuality)
-    {
-        playingQuality = quality;
-        latencyToReport.store(true);
-        host->request_callback(host);
-    }
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -238,8 +257,6 @@ const void* ClapPlugin::extension(const char* id) const noexcept
 
 void ClapPlugin::onMainThread()
 {
-    if (latencyToReport.exchange(false))
-        processor->reportPlayingLatency();
     if (movesLost.exchange(false) && hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
     if (flushToAsk.exchange(false) && hostParams != nullptr)
@@ -365,14 +382,9 @@ void ClapPlugin::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, 
         tellHost({ParameterEventQueue::Kind::gestureEnd, static_cast<std::uint32_t>(index), 0.0});
 }
 
-// The processor's latency changes when it is prepared (the host hears of it as activate returns) and
-// when a new Quality plays: then the host must restart the plug-in to follow, as CLAP allows a latency
-// to change only while the plug-in is inactive.
-void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
-{
-    if (details.latencyChanged && !activating && active)
-        host->request_restart(host);
-}
+// The latency the host hears of is read as the plug-in activates; it is High's in every Quality, so
+// nothing while active calls for a restart.
+void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) {}
 
 // --- state ---
 
@@ -419,9 +431,23 @@ bool ClapPlugin::load(const clap_istream_t* stream)
     }
     if (processor->getStateRefusalCount() != refusedBefore)
         return false;
+    if (active)
+        startFromLoadedState();
     if (hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
     return true;
+}
+
+// Nothing of the setting before the load is heard after it. While the host does not process, the
+// processor is prepared again with it, and plays it from the first sample; else it starts afresh at the
+// next block (as the processor does after any restore), silent until its circuits are compiled.
+void ClapPlugin::startFromLoadedState()
+{
+    int expected = nobody;
+    if (processing.load() || !holder.compare_exchange_strong(expected, mainThread))
+        return;
+    processor->prepareToPlay(activeRate, activeFrames);
+    holder.store(nobody);
 }
 
 // --- the editor ---
@@ -534,7 +560,7 @@ bool ClapPlugin::isMainThread() const noexcept
 {
     if (hostThreads != nullptr && hostThreads->is_main_thread != nullptr)
         return hostThreads->is_main_thread(host);
-    return std::this_thread::get_id() == mainThread;
+    return std::this_thread::get_id() == mainThreadId;
 }
 
 // --- the extensions' tables ---

@@ -40,8 +40,16 @@ namespace hesko::clap
 //
 // Parameters: the host's value events apply at their sample in the block (the block is cut there); the
 // plug-in's own moves (the editor, a preset) go to the host as value events inside gestures, from a
-// queue the audio thread or a flush empties. Latency: a change of Quality changes it while playing; the
-// host is asked to restart the plug-in, and hears the new latency when it activates it again.
+// queue the audio thread or a flush empties.
+//
+// Latency: CLAP lets it change only as the plug-in activates, and a restart while the host plays is
+// more than some hosts survive. So every Quality reports High's latency, Standard delayed to it as
+// Auto plays live: a change of Quality, or a state loaded after activation, never moves it, and the
+// plug-in never asks for a restart.
+//
+// A state loaded while active plays from its first sample as if the plug-in had been activated with
+// it: prepared again at once while the host is not processing, else started from rest at the next
+// block.
 class ClapPlugin final : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
@@ -66,8 +74,12 @@ private:
     bool init();
     bool activate(double sampleRate, std::uint32_t maximumFrames);
     void deactivate();
+    // Audio thread: whether the host processes (between its start_processing and stop_processing).
+    bool startProcessing() noexcept;
+    void stopProcessing() noexcept;
     void reset() noexcept;
     clap_process_status process(const clap_process_t& process) noexcept;
+    clap_process_status processHeld(const clap_process_t& process) noexcept;
     const void* extension(const char* id) const noexcept;
     void onMainThread();
 
@@ -83,6 +95,7 @@ private:
     // --- state (main thread) ---
     bool save(const clap_ostream_t* stream);
     bool load(const clap_istream_t* stream);
+    void startFromLoadedState();
 
     // --- the editor (main thread) ---
     bool createEditor(const char* api, bool floating);
@@ -131,23 +144,31 @@ private:
     std::unique_ptr<AmberslopeAudioProcessor> processor;
     std::vector<juce::RangedAudioParameter*> parameters; // in CLAP id order
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::thread::id mainThread;
+    std::thread::id mainThreadId;
     clap_id juceTimer = 0;
     bool juceTimerRegistered = false;
 
-    // Main thread, in activate(): the latency the host last heard of.
+    // Main thread, in activate(): the latency the host last heard of, and what the plug-in was
+    // activated with.
     int announcedLatency = 0;
-    bool activating = false;
+    double activeRate = 0.0;
+    int activeFrames = 0;
     bool active = false;
     // Main thread, while not active: the channels of the one port each way (stereo, or mono where the
     // host selected the mono configuration).
     std::uint32_t portChannels = 2;
     bool resizingForHost = false;
 
-    // Audio thread: the Quality that played at the last look; a change asks the main thread to report the
-    // new latency (and so the host to restart the plug-in).
-    int playingQuality = -1;
-    std::atomic<bool> latencyToReport{false};
+    // Who has the processor while active: the audio thread in a block, or the main thread preparing it
+    // again for a loaded state while the host is not processing. Neither waits for the other.
+    enum Holder : int
+    {
+        nobody,
+        audioThread,
+        mainThread
+    };
+    std::atomic<int> holder{nobody};
+    std::atomic<bool> processing{false};
 
     // The plug-in's moves on their way to the host; the writers take turns.
     ParameterEventQueue toHost;

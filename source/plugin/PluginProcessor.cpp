@@ -4,8 +4,8 @@
 
 #include "plugin/PluginEditor.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterTable.h"
 #include "state/ParameterLayout.h"
+#include "state/ParameterTable.h"
 #include "state/StateValidation.h"
 
 namespace
@@ -63,6 +63,7 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
 {
     const std::lock_guard lock(lifecycleLock);
     prepared = false;
+    startOver.store(false, std::memory_order_relaxed);
     try
     {
         playingSetting = hesko::mapParameters(store.read());
@@ -122,6 +123,8 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
         signalPath.process(view, 0, hostBypassed, isNonRealtime());
         return;
     }
+    if (startOver.exchange(false, std::memory_order_acq_rel))
+        signalPath.startOver();
     const int inputs = getTotalNumInputChannels();
     for (int ch = inputs; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
@@ -131,8 +134,10 @@ void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<Sample>& buffer, j
     if (std::unique_lock lock(lifecycleLock, std::defer_lock); isNonRealtime() && lock.try_lock())
         reportLatencyLocked();
 }
-template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
-template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
+template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<float>&, juce::MidiBuffer&,
+                                                     bool) noexcept;
+template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<double>&, juce::MidiBuffer&,
+                                                     bool) noexcept;
 
 void AmberslopeAudioProcessor::reset()
 {
@@ -266,6 +271,9 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     parameters.replaceState(restored);
     store.announceEach();
     announceParametersToLv2Host();
+    // A restored project plays as if the plug-in had been prepared with it, even when the host restores
+    // it after preparing: nothing of the setting before is heard, nothing glides in from it.
+    startOver.store(true, std::memory_order_release);
 }
 
 void AmberslopeAudioProcessor::announceParametersToLv2Host()

@@ -147,6 +147,10 @@ public:
         return signalPath.getPlayingQuality();
     }
 
+    // Before preparing: every Quality reports High's latency, Standard delayed to it (for a host that
+    // hears of a latency only as it activates the plug-in: nothing then moves it while active).
+    void setLatencyAlwaysLongest(bool always) noexcept { signalPath.setLatencyAlwaysLongest(always); }
+
     // Control thread; the over-sampling factor of the path that plays (1 when unprepared).
     std::size_t getOversamplingFactor() const noexcept { return signalPath.getOversamplingFactor(); }
     // Any thread: the rate the circuits run at in `quality` (0 when not prepared).
@@ -192,6 +196,9 @@ private:
     std::mutex lifecycleLock;
     // Message thread: looks for a new latency to report; stopped for good before destruction.
     std::unique_ptr<hesko::OwnedTimer> latencyReporter;
+    // Set by a restore (any thread), taken by the next block (audio thread), which starts afresh on the
+    // restored setting; cleared by preparing, which starts on it anyway.
+    std::atomic<bool> startOver{false};
     // Set when no circuit could be prepared; read by the editor on the message thread.
     std::atomic<bool> dspBypassed{false};
 

@@ -113,9 +113,9 @@ DspSettings tenKilohertz(float highBoost, Quality quality = Quality::standard)
 struct LiveCase
 {
     std::string name;
-    std::vector<Step> steps;           // the last step is the change under test
-    double windowMs;                   // where the output is compared, after the last change
-    bool channelsEqualAfter = false;   // both settings equal in Dual: left and right alike
+    std::vector<Step> steps;         // the last step is the change under test
+    double windowMs;                 // where the output is compared, after the last change
+    bool channelsEqualAfter = false; // both settings equal in Dual: left and right alike
 };
 
 std::vector<LiveCase> liveCases()
@@ -235,4 +235,79 @@ TEST_P(SignalPathLive, PlaysWhatTheBouncePlaysOnceAChangeHasLanded)
 
 INSTANTIATE_TEST_SUITE_P(Changes, SignalPathLive, ::testing::ValuesIn(liveCases()),
                          [](const auto& info) { return info.param.name; });
+// A whole new setting that starts afresh (a project restored while playing): live, the path is silent
+// until the worker has compiled its circuits, then plays exactly what a path prepared with it plays
+// from that sample on; offline, from the very next sample. In each Quality and with two settings.
+TEST(SignalPathStartOver, PlaysAsIfPreparedWithTheSettingOnceItsCircuitsAreReady)
+{
+    auto before = tenKilohertz(2.0f);
+    before.equalizer.lowBoost = 3.0f;
+    for (const auto quality : {Quality::standard, Quality::high, Quality::automatic})
+        for (const bool live : {true, false})
+        {
+            SCOPED_TRACE(std::string(live ? "live, " : "offline, ") +
+                         std::to_string(static_cast<int>(quality)));
+            auto after = tenKilohertz(8.0f, quality);
+            after.equalizer.lowFrequency = LowFrequency::hz20;
+            after.equalizer.lowBoost = 9.0f;
+            after.stereoMode = StereoMode::dual;
+            after.secondEqualizer.highBoost = 1.0f;
+            after.outputGain = 0.5;
+
+            SignalPath path;
+            path.prepare(rate, 2, block, before, {});
+            std::vector<std::vector<float>> buffer(2, std::vector<float>(block));
+            std::size_t at = 0;
+            const auto fill = [&]
+            {
+                for (std::size_t ch = 0; ch < 2; ++ch)
+                    for (std::size_t i = 0; i < block; ++i)
+                        buffer[ch][i] = input(static_cast<int>(ch), at + i);
+                at += block;
+            };
+            for (int b = 0; b < 20; ++b)
+            {
+                fill();
+                path.setSetting(before, {});
+                hesko::testing::processBlock(path, buffer, false, !live);
+            }
+            std::vector<std::vector<float>> got(2);
+            const auto startedAt = at;
+            for (int b = 0; b < 40; ++b)
+            {
+                fill();
+                path.setSetting(after, {});
+                if (b == 0)
+                    path.startOver();
+                hesko::testing::processBlock(path, buffer, false, !live);
+                for (std::size_t ch = 0; ch < 2; ++ch)
+                    got[ch].insert(got[ch].end(), buffer[ch].begin(), buffer[ch].end());
+                if (live)
+                    std::this_thread::sleep_for(std::chrono::microseconds(5333));
+            }
+            std::size_t silent = 0;
+            while (silent < got[0].size() && got[0][silent] == 0.0f && got[1][silent] == 0.0f)
+                ++silent;
+            const auto gap = silent / block * block;
+            if (!live)
+            {
+                EXPECT_EQ(gap, 0u);
+            }
+            EXPECT_LE(gap, static_cast<std::size_t>(4 * block));
+
+            SignalPath fresh;
+            fresh.prepare(rate, 2, block, after, {});
+            at = startedAt + gap;
+            for (std::size_t from = gap; from < got[0].size(); from += block)
+            {
+                fill();
+                fresh.setSetting(after, {});
+                hesko::testing::processBlock(fresh, buffer, false, !live);
+                for (std::size_t ch = 0; ch < 2; ++ch)
+                    ASSERT_TRUE(std::equal(buffer[ch].begin(), buffer[ch].end(),
+                                           got[ch].begin() + static_cast<std::ptrdiff_t>(from)))
+                        << "channel " << ch << ", block from sample " << from;
+            }
+        }
+}
 } // namespace

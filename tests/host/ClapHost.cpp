@@ -224,20 +224,29 @@ const void* ClapHost::hostExtension(const clap_host_t*, const char* id)
     return nullptr;
 }
 
-bool ClapHost::activate(double sampleRate, std::uint32_t maximumFrames)
+bool ClapHost::activate(double sampleRate, std::uint32_t maximumFrames, bool thenProcess)
 {
     if (instance == nullptr || active)
         return false;
-    active =
-        instance->activate(instance, sampleRate, 1, maximumFrames) && instance->start_processing(instance);
-    return active;
+    active = instance->activate(instance, sampleRate, 1, maximumFrames);
+    return active && (!thenProcess || startProcessing());
+}
+
+bool ClapHost::startProcessing()
+{
+    if (!active || processing)
+        return false;
+    processing = instance->start_processing(instance);
+    return processing;
 }
 
 void ClapHost::deactivate()
 {
     if (!active)
         return;
-    instance->stop_processing(instance);
+    if (processing)
+        instance->stop_processing(instance);
+    processing = false;
     instance->deactivate(instance);
     active = false;
 }
@@ -423,7 +432,8 @@ std::pair<std::uint32_t, std::uint32_t> ClapHost::portChannels() const
 {
     const auto* ports = extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
     clap_audio_port_info_t input{}, output{};
-    if (ports == nullptr || !ports->get(instance, 0, true, &input) || !ports->get(instance, 0, false, &output))
+    if (ports == nullptr || !ports->get(instance, 0, true, &input) ||
+        !ports->get(instance, 0, false, &output))
         return {0, 0};
     return {input.channel_count, output.channel_count};
 }

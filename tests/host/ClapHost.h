@@ -51,7 +51,9 @@ public:
                                    : nullptr;
     }
 
-    bool activate(double sampleRate, std::uint32_t maximumFrames);
+    // Activates, and starts processing unless `thenProcess` is false (startProcessing() does it later).
+    bool activate(double sampleRate, std::uint32_t maximumFrames, bool thenProcess = true);
+    bool startProcessing();
     void deactivate();
 
     // A host's parameter event: a value, or a gesture's begin or end.
@@ -64,8 +66,9 @@ public:
         bool operator==(const Event&) const = default;
     };
 
-    // One block through the plug-in: `audio` (one channel a vector, stereo or mono; in place when `inPlace`, else from separate input
-    // buffers) with `events` as the block's input; what the plug-in output is added to outputEvents.
+    // One block through the plug-in: `audio` (one channel a vector, stereo or mono; in place when `inPlace`,
+    // else from separate input buffers) with `events` as the block's input; what the plug-in output is added
+    // to outputEvents.
     clap_process_status process(std::vector<std::vector<float>>& audio, const std::vector<Event>& events = {},
                                 bool inPlace = false);
     // A whole signal in blocks of `blockSize`, each event at its sample in the signal.
@@ -128,6 +131,7 @@ private:
     const clap_plugin_t* instance = nullptr;
     std::string failure;
     bool active = false;
+    bool processing = false;
     bool callbackWanted = false;
     std::thread::id mainThread;
     clap_id nextTimer = 1;

@@ -13,10 +13,11 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,7 +53,8 @@ std::vector<ClapHost::Event> valueEvents(const Settings& settings, std::uint32_t
 struct Clap
 {
     // `portConfiguration`: the host's choice of ports before activation (0 stereo, 1 mono), if any.
-    explicit Clap(const Settings& settings = {}, bool offline = true, std::optional<clap_id> portConfiguration = {})
+    explicit Clap(const Settings& settings = {}, bool offline = true,
+                  std::optional<clap_id> portConfiguration = {})
         : host(AMBERSLOPE_CLAP_FILE)
     {
         EXPECT_EQ(host.error(), "");
@@ -128,6 +130,21 @@ std::vector<std::vector<double>> throughVst3(juce::AudioPluginInstance& plugin,
     }
     plugin.releaseResources();
     return out;
+}
+
+// The CLAP reports High's latency in every Quality (a host hears of it only as it activates the plug-in),
+// the VST3 that of the Quality it plays: the VST3's output as the CLAP plays it is later by the difference.
+std::vector<std::vector<double>> asTheClapPlaysIt(std::vector<std::vector<double>> vst3Output,
+                                                  int vst3Latency, std::uint32_t clapLatency)
+{
+    EXPECT_GE(static_cast<int>(clapLatency), vst3Latency);
+    const auto later = static_cast<std::size_t>(std::max(0, static_cast<int>(clapLatency) - vst3Latency));
+    for (auto& channel : vst3Output)
+    {
+        channel.insert(channel.begin(), later, 0.0);
+        channel.resize(channel.size() - later);
+    }
+    return vst3Output;
 }
 
 std::vector<std::vector<double>> widened(const std::vector<std::vector<float>>& audio)
@@ -287,8 +304,8 @@ TEST(ClapPlugin, RendersTheSameSamplesAsTheVst3)
         auto vst3 = loadVst3(settings);
         ASSERT_NE(vst3.instance, nullptr);
         int latency = -1;
-        const auto expected = throughVst3(*vst3.instance, input, &latency);
-        EXPECT_EQ(static_cast<int>(clap.host.latency()), latency);
+        const auto vst3Out = throughVst3(*vst3.instance, input, &latency);
+        const auto expected = asTheClapPlaysIt(vst3Out, latency, clap.host.latency());
         const auto got = widened(clap.host.render(input, blockSize));
         ASSERT_EQ(got[0].size(), expected[0].size());
         EXPECT_EQ(got, expected) << settings.size() << " settings";
@@ -325,7 +342,9 @@ TEST(ClapPlugin, AMonoTrackSelectsTheMonoPortsAndSoundsAsTheVst3OnAMonoTrack)
     monoTrack.outputBuses.add(juce::AudioChannelSet::mono());
     ASSERT_TRUE(vst3.instance->setBusesLayout(monoTrack));
     const std::vector<std::vector<float>> input{programme(static_cast<std::size_t>(rate / 4))[0]};
-    const auto expected = throughVst3(*vst3.instance, input);
+    int latency = -1;
+    const auto vst3Out = throughVst3(*vst3.instance, input, &latency);
+    const auto expected = asTheClapPlaysIt(vst3Out, latency, mono.host.latency());
     const auto got = widened(mono.host.render(input, blockSize));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got, expected);
@@ -355,9 +374,11 @@ TEST(ClapPlugin, AnOfflineRenderWithMovesMatchesTheVst3Bounce)
     auto vst3 = loadVst3(start);
     ASSERT_NE(vst3.instance, nullptr);
     vst3.instance->prepareToPlay(rate, static_cast<int>(blockSize));
+    const int vst3Latency = hesko::hosting::reportedLatency(*vst3.instance);
     juce::AudioBuffer<float> buffer(2, static_cast<int>(blockSize));
     juce::MidiBuffer midi;
     std::vector<std::pair<const char*, float>> moves;
+    std::vector<std::vector<double>> clapOut(2), vst3Out(2);
     for (std::size_t b = 0; b * blockSize < input[0].size(); ++b)
     {
         moveAt(b, moves);
@@ -373,12 +394,18 @@ TEST(ClapPlugin, AnOfflineRenderWithMovesMatchesTheVst3Bounce)
         clap.host.process(audio, valueEvents(moves));
         hesko::test::applySettings(*vst3.instance, moves);
         vst3.instance->processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
+        for (std::size_t ch = 0; ch < 2; ++ch)
             for (std::uint32_t i = 0; i < blockSize; ++i)
-                ASSERT_EQ(audio[static_cast<std::size_t>(ch)][i], buffer.getSample(ch, static_cast<int>(i)))
-                    << "block " << b << ", channel " << ch << ", sample " << i;
+            {
+                clapOut[ch].push_back(audio[ch][i]);
+                vst3Out[ch].push_back(buffer.getSample(static_cast<int>(ch), static_cast<int>(i)));
+            }
     }
     vst3.instance->releaseResources();
+    const auto expected = asTheClapPlaysIt(vst3Out, vst3Latency, clap.host.latency());
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t n = 0; n < expected[ch].size(); ++n)
+            ASSERT_EQ(clapOut[ch][n], expected[ch][n]) << "channel " << ch << ", sample " << n;
 }
 
 // Quality's position labelled `label`.
@@ -437,7 +464,10 @@ TEST(ClapPlugin, StatesMoveBetweenTheVst3AndTheClapAndSoundTheSame)
     ASSERT_TRUE(fromVst3.setRenderMode(hesko::clap::renderOffline));
     ASSERT_TRUE(fromVst3.activate(rate, blockSize));
     const auto input = programme(static_cast<std::size_t>(rate / 4));
-    EXPECT_EQ(widened(fromVst3.render(input, blockSize)), throughVst3(*vst3.instance, input));
+    int latency = -1;
+    const auto vst3Out = throughVst3(*vst3.instance, input, &latency);
+    EXPECT_EQ(widened(fromVst3.render(input, blockSize)),
+              asTheClapPlaysIt(vst3Out, latency, fromVst3.latency()));
 
     // And back: a CLAP's state restored in a fresh VST3.
     Clap clap({{"highAtten", 5.0f}, {"analogNoise", 1.0f}, {"quality", 1.0f}});
@@ -448,7 +478,9 @@ TEST(ClapPlugin, StatesMoveBetweenTheVst3AndTheClapAndSoundTheSame)
     ASSERT_NE(restored.instance, nullptr);
     hesko::test::restoreThroughTheHost(*restored.instance, blockOf(*clapState));
     EXPECT_EQ(bytesOf(hesko::test::ourStateOf(*restored.instance)), *clapState);
-    EXPECT_EQ(throughVst3(*restored.instance, input), widened(clap.host.render(input, blockSize)));
+    const auto restoredOut = throughVst3(*restored.instance, input, &latency);
+    EXPECT_EQ(asTheClapPlaysIt(restoredOut, latency, clap.host.latency()),
+              widened(clap.host.render(input, blockSize)));
 }
 
 // Every state a released build saved loads in the CLAP plug-in as in the VST3: the same bytes saved
@@ -475,7 +507,9 @@ TEST(ClapPlugin, EveryReleasedStateLoadsAndSoundsAsThroughTheVst3)
                   std::optional<std::vector<char>>(bytesOf(hesko::test::ourStateOf(*vst3.instance))));
         ASSERT_TRUE(clap.setRenderMode(hesko::clap::renderOffline));
         ASSERT_TRUE(clap.activate(rate, blockSize));
-        EXPECT_EQ(widened(clap.render(input, blockSize)), throughVst3(*vst3.instance, input));
+        int latency = -1;
+        const auto vst3Out = throughVst3(*vst3.instance, input, &latency);
+        EXPECT_EQ(widened(clap.render(input, blockSize)), asTheClapPlaysIt(vst3Out, latency, clap.latency()));
     }
 }
 
@@ -577,7 +611,16 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
     const auto cut = run(true, true);
     const auto unchanged = run(false, false);
     EXPECT_EQ(inside, cut);
-    const auto k = static_cast<std::size_t>(block * blockSize + at);
+    // Standard plays delayed to the latency the CLAP reports (High's): by that much less its own (the
+    // VST3's at Standard), an event's effect comes out later.
+    auto vst3 = loadVst3({{"lowFrequency", 2.0f}});
+    ASSERT_NE(vst3.instance, nullptr);
+    vst3.instance->prepareToPlay(rate, static_cast<int>(blockSize));
+    const int standardLatency = hesko::hosting::reportedLatency(*vst3.instance);
+    vst3.instance->releaseResources();
+    const Clap reported({{"lowFrequency", 2.0f}});
+    const auto later = static_cast<std::size_t>(static_cast<int>(reported.host.latency()) - standardLatency);
+    const auto k = static_cast<std::size_t>(block * blockSize + at) + later;
     for (std::size_t ch = 0; ch < 2; ++ch)
     {
         EXPECT_TRUE(std::equal(inside[ch].begin(), inside[ch].begin() + static_cast<std::ptrdiff_t>(k),
@@ -587,39 +630,209 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
     }
 }
 
-// Quality changes the latency while the plug-in plays: the plug-in asks the host for a restart, and
-// reports the new latency once the host activates it again, saying so while it activates.
-TEST(ClapPlugin, AChangeOfQualityAsksForARestartAndTheNewLatencyFollows)
+// Where a click fed in at `at` comes out (the largest magnitude of the left channel).
+std::size_t whereTheClickComesOut(const std::vector<std::vector<float>>& output, std::size_t at)
 {
-    Clap clap({}, false);
-    ASSERT_TRUE(clap.ready());
-    const auto standard = clap.host.latency();
-    EXPECT_EQ(clap.host.requests.restarts, 0);
-    std::vector<std::vector<float>> audio(2, std::vector<float>(blockSize, 0.0f));
-    clap.host.process(audio, {{CLAP_EVENT_PARAM_VALUE, 10, idOf("quality"), 1.0}});
-    // High's path is built off the audio thread: the host keeps playing and serving the main thread.
-    for (int i = 0; i < 4000 && clap.host.requests.restarts == 0; ++i)
-    {
-        clap.host.process(audio);
-        clap.host.runMainThread();
-        if (clap.host.requests.restarts == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(clap.host.requests.restarts, 1);
-    EXPECT_EQ(clap.host.latency(), standard) << "a latency changes only as the plug-in activates";
-    const int changesBefore = clap.host.requests.latencyChanges;
-    clap.host.deactivate();
-    ASSERT_TRUE(clap.host.activate(rate, blockSize));
-    EXPECT_GT(clap.host.latency(), standard);
-    EXPECT_EQ(clap.host.requests.latencyChanges, changesBefore + 1);
-
-    // Back to Standard while inactive: the next activation reports Standard's latency, with no restart.
-    clap.host.deactivate();
-    clap.host.flush({{CLAP_EVENT_PARAM_VALUE, 0, idOf("quality"), 0.0}});
-    ASSERT_TRUE(clap.host.activate(rate, blockSize));
-    EXPECT_EQ(clap.host.latency(), standard);
-    EXPECT_EQ(clap.host.requests.restarts, 1);
+    std::size_t peak = at;
+    for (std::size_t n = at; n < output[0].size(); ++n)
+        if (std::abs(output[0][n]) > std::abs(output[0][peak]))
+            peak = n;
+    return peak - at;
 }
+
+// The latency a host hears of as it activates the plug-in is what plays in every Quality, before and
+// after a change of Quality while the host plays, and no restart is asked for (a restart while a host
+// plays is more than some hosts survive).
+TEST(ClapPlugin, EveryQualityPlaysAtTheLatencyReportedAndAChangeWhilePlayingAsksForNoRestart)
+{
+    const float qualities[] = {qualityPosition("Standard"), qualityPosition("High"), qualityPosition("Auto")};
+    std::optional<std::uint32_t> reported;
+    for (const float from : qualities)
+        for (const float to : qualities)
+        {
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            Clap clap({{"quality", from}}, false);
+            ASSERT_TRUE(clap.ready());
+            if (!reported)
+                reported = clap.host.latency();
+            EXPECT_EQ(clap.host.latency(), *reported) << "every Quality reports the same";
+            std::vector<std::vector<float>> silence(2, std::vector<float>(blockSize, 0.0f));
+            clap.host.process(silence, {{CLAP_EVENT_PARAM_VALUE, 10, idOf("quality"), to}});
+            // The other path's circuits come from the worker: the host keeps playing and serving its main
+            // thread meanwhile, as a host does.
+            for (int i = 0; i < 60; ++i)
+            {
+                clap.host.process(silence);
+                clap.host.runMainThread();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::vector<std::vector<float>> click(2, std::vector<float>(blockSize * 4, 0.0f));
+            click[0][blockSize] = click[1][blockSize] = 0.5f;
+            const auto out = clap.host.render(click, blockSize);
+            EXPECT_NEAR(static_cast<double>(whereTheClickComesOut(out, blockSize)), *reported, 1.0);
+            EXPECT_EQ(clap.host.latency(), *reported);
+            EXPECT_EQ(clap.host.requests.restarts, 0);
+        }
+    // High's latency: 104 samples at 48 kHz.
+    EXPECT_EQ(reported, std::optional<std::uint32_t>(104u));
+}
+
+// The orders a host may set a plug-in up in: its state loaded before or after activation, before or
+// while it processes; its values flushed or sent with the first block. Each plays from the first sample
+// after the setting arrived as the plug-in activated with it does, at the latency reported (rendered
+// offline, so that no worker's timing decides when a circuit is ready).
+TEST(ClapPlugin, ASettingPlaysAsIfActivatedWithItInEveryHostOrder)
+{
+    const auto input = programme(static_cast<std::size_t>(rate / 2));
+    const std::vector<std::vector<float>> silence(2, std::vector<float>(blockSize * 8, 0.0f));
+    for (const float quality :
+         {qualityPosition("Standard"), qualityPosition("High"), qualityPosition("Auto")})
+    {
+        const Settings setting{{"lowBoost", 8.0f},    {"lowAtten", 3.0f},  {"highBoost", 7.0f},
+                               {"outputGain", -4.0f}, {"inputGain", 3.0f}, {"mix", 80.0f},
+                               {"autoGain", 1.0f},    {"quality", quality}};
+        Clap prepared(setting);
+        ASSERT_TRUE(prepared.ready());
+        const auto state = prepared.host.save();
+        ASSERT_TRUE(state.has_value());
+        const auto expected = prepared.host.render(input, blockSize);
+        const auto latency = prepared.host.latency();
+
+        struct Order
+        {
+            const char* name;
+            std::function<void(ClapHost&)> beforeTheInput;
+            std::vector<ClapHost::Event> withTheFirstBlock;
+        };
+        const Order orders[] = {
+            {"state loaded after activation, before processing starts",
+             [&](ClapHost& host)
+             {
+                 ASSERT_TRUE(host.activate(rate, blockSize, false));
+                 ASSERT_TRUE(host.load(*state));
+                 ASSERT_TRUE(host.startProcessing());
+             },
+             {}},
+            {"state loaded while processing",
+             [&](ClapHost& host)
+             {
+                 ASSERT_TRUE(host.activate(rate, blockSize));
+                 host.render(silence, blockSize);
+                 ASSERT_TRUE(host.load(*state));
+             },
+             {}},
+            {"state loaded after processing stopped and restarted",
+             [&](ClapHost& host)
+             {
+                 ASSERT_TRUE(host.activate(rate, blockSize));
+                 host.render(silence, blockSize);
+                 host.deactivate();
+                 ASSERT_TRUE(host.activate(rate, blockSize));
+                 ASSERT_TRUE(host.load(*state));
+             },
+             {}},
+            {"values flushed after activation",
+             [&](ClapHost& host)
+             {
+                 ASSERT_TRUE(host.activate(rate, blockSize));
+                 host.flush(valueEvents(setting));
+             },
+             {}},
+            {"values with the first block",
+             [&](ClapHost& host) { ASSERT_TRUE(host.activate(rate, blockSize)); }, valueEvents(setting)},
+        };
+        for (const auto& order : orders)
+        {
+            SCOPED_TRACE(std::to_string(quality) + ": " + order.name);
+            ClapHost host(AMBERSLOPE_CLAP_FILE);
+            ASSERT_EQ(host.error(), "");
+            ASSERT_TRUE(host.setRenderMode(hesko::clap::renderOffline));
+            order.beforeTheInput(host);
+            EXPECT_EQ(host.latency(), latency);
+            const auto got = host.render(input, blockSize, order.withTheFirstBlock);
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(host.requests.restarts, 0);
+        }
+    }
+}
+
+// Played live, a state loaded while the host processes is silent until the compile worker has its
+// circuits, then plays exactly as an instance activated with it and fed the same input from there:
+// nothing of the setting before is heard after the load, and nothing glides in.
+TEST(ClapPlugin, AStateLoadedWhilePlayingLiveStartsAfreshOnceItsCircuitsAreReady)
+{
+    const auto input = programme(static_cast<std::size_t>(rate / 2));
+    for (const float quality :
+         {qualityPosition("Standard"), qualityPosition("High"), qualityPosition("Auto")})
+    {
+        SCOPED_TRACE(quality);
+        const Settings setting{{"lowBoost", 8.0f},   {"highBoost", 7.0f}, {"outputGain", -6.0f},
+                               {"stereoMode", 1.0f}, {"lowBoost2", 2.0f}, {"quality", quality}};
+        std::vector<char> state;
+        {
+            Clap source(setting, false);
+            ASSERT_TRUE(source.ready());
+            const auto saved = source.host.save();
+            ASSERT_TRUE(saved.has_value());
+            state = *saved;
+        }
+
+        Clap loaded({{"lowAtten", 6.0f}, {"highAtten", 9.0f}}, false);
+        ASSERT_TRUE(loaded.ready());
+        const auto latency = loaded.host.latency();
+        auto playing = programme(blockSize * 8);
+        for (std::size_t start = 0; start < playing[0].size(); start += blockSize)
+        {
+            std::vector<std::vector<float>> block{
+                {playing[0].begin() + static_cast<std::ptrdiff_t>(start),
+                 playing[0].begin() + static_cast<std::ptrdiff_t>(start + blockSize)},
+                {playing[1].begin() + static_cast<std::ptrdiff_t>(start),
+                 playing[1].begin() + static_cast<std::ptrdiff_t>(start + blockSize)}};
+            loaded.host.process(block);
+        }
+        ASSERT_TRUE(loaded.host.load(state));
+        EXPECT_EQ(loaded.host.latency(), latency);
+        std::vector<std::vector<float>> got(2);
+        for (std::size_t start = 0; start < input[0].size(); start += blockSize)
+        {
+            std::vector<std::vector<float>> block{
+                {input[0].begin() + static_cast<std::ptrdiff_t>(start),
+                 input[0].begin() + static_cast<std::ptrdiff_t>(start + blockSize)},
+                {input[1].begin() + static_cast<std::ptrdiff_t>(start),
+                 input[1].begin() + static_cast<std::ptrdiff_t>(start + blockSize)}};
+            loaded.host.process(block);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                got[ch].insert(got[ch].end(), block[ch].begin(), block[ch].end());
+            // Paced like a host: a block's time between blocks, for the worker.
+            std::this_thread::sleep_for(std::chrono::microseconds(5333));
+        }
+        EXPECT_EQ(loaded.host.requests.restarts, 0);
+
+        // The silent blocks, then the same output as an instance activated with the state whose input
+        // begins there.
+        std::size_t silent = 0;
+        while (silent < got[0].size() && got[0][silent] == 0.0f && got[1][silent] == 0.0f)
+            ++silent;
+        const auto gap = silent / blockSize * blockSize;
+        std::cout << "a state loaded while playing live: " << gap << " samples of silence ("
+                  << 1000.0 * static_cast<double>(gap) / rate << " ms) before it plays\n";
+        EXPECT_LE(gap, static_cast<std::size_t>(0.05 * rate)) << "the worker took too long";
+        std::vector<std::vector<float>> rest(2);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            rest[ch].assign(input[ch].begin() + static_cast<std::ptrdiff_t>(gap), input[ch].end());
+        ClapHost fresh(AMBERSLOPE_CLAP_FILE);
+        ASSERT_EQ(fresh.error(), "");
+        ASSERT_TRUE(fresh.load(state));
+        ASSERT_TRUE(fresh.setRenderMode(hesko::clap::renderRealtime));
+        ASSERT_TRUE(fresh.activate(rate, blockSize));
+        const auto expected = fresh.render(rest, blockSize);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(std::equal(expected[ch].begin(), expected[ch].end(),
+                                   got[ch].begin() + static_cast<std::ptrdiff_t>(gap)))
+                << "channel " << ch;
+    }
+}
+
 // In real time, the plug-in's share of a block (everything with a frame of Amberslope.clap on the
 // stack) allocates nothing, and without the host's value events takes no lock. (A value event goes to
 // the processor's parameter as JUCE's own wrappers hand it over, through JUCE's parameter listener
@@ -659,6 +872,12 @@ TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
     const auto quiet = play(300, false);
     const auto moving = play(300, true);
     const auto quietAgain = play(100, false);
+    // A state loaded while the host plays: the blocks that start afresh on it, and wait for its
+    // circuits meanwhile, allocate and lock nothing either.
+    const auto state = Clap({{"lowBoost", 9.0f}, {"stereoMode", 2.0f}, {"quality", 2.0f}}).host.save();
+    ASSERT_TRUE(state.has_value());
+    ASSERT_TRUE(clap.host.load(*state));
+    const auto afterLoad = play(100, false);
     counters::resetCounts();
     {
         const counters::Watch watch;
@@ -671,5 +890,6 @@ TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
     EXPECT_EQ(moving.allocations, 0);
     EXPECT_EQ(moving.deallocations, 0);
     EXPECT_EQ(quietAgain.allocations + quietAgain.deallocations + quietAgain.locks, 0);
+    EXPECT_EQ(afterLoad.allocations + afterLoad.deallocations + afterLoad.locks, 0);
 }
 } // namespace

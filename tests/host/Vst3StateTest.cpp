@@ -293,9 +293,9 @@ TEST(Vst3State, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
         juce::MemoryBlock block;
         block.append("VC2!", 4);
         const auto length = static_cast<juce::uint32>(text.size() + 1);
-        const unsigned char size[] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                                      static_cast<unsigned char>(length >> 16),
-                                      static_cast<unsigned char>(length >> 24)};
+        const unsigned char size[] = {
+            static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+            static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
         block.append(size, 4);
         block.append(text.c_str(), text.size() + 1);
         // The message thread runs meanwhile, as a host's does: the wrapper may hand work to it.
@@ -435,6 +435,35 @@ TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
         EXPECT_EQ(ourStateOf(instance), saved);
         untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
+    }
+}
+// A project the host restores after preparing the plug-in (as some hosts open a session) plays as if the
+// plug-in had been prepared with it: nothing of what played before, nothing gliding in from it.
+// Rendered offline, so that the compile worker's timing decides nothing.
+TEST(Vst3State, AProjectRestoredAfterPreparingPlaysAsIfPreparedWithIt)
+{
+    std::vector<float> input(256 * 40);
+    for (std::size_t n = 0; n < input.size(); ++n)
+        input[n] = static_cast<float>(0.3 * std::sin(0.013 * static_cast<double>(n)) +
+                                      0.1 * std::sin(0.41 * static_cast<double>(n)));
+    for (const char* name : {"v7-auto-quality.state", "v3-compare-and-preset.state"})
+    {
+        SCOPED_TRACE(name);
+        const auto saved = fixture(name);
+        auto before = load();
+        ASSERT_NE(before.instance, nullptr);
+        restoreThroughTheHost(*before.instance, saved);
+        before.instance->setNonRealtime(true);
+        before.instance->prepareToPlay(48000.0, 256);
+        const auto expected = hesko::test::render<float>(*before.instance, input, 2, 256);
+
+        auto after = load();
+        ASSERT_NE(after.instance, nullptr);
+        after.instance->setNonRealtime(true);
+        after.instance->prepareToPlay(48000.0, 256);
+        hesko::test::render<float>(*after.instance, input, 2, 256);
+        restoreThroughTheHost(*after.instance, saved);
+        EXPECT_EQ(hesko::test::render<float>(*after.instance, input, 2, 256), expected);
     }
 }
 } // namespace

@@ -128,6 +128,15 @@ public:
     // oldest circuits and a path or setting taking over would start on a stale one.
     void keepNewestWhileSilent() noexcept HESKO_NONBLOCKING;
 
+    // Audio thread: whether the circuit that plays (or is kept while silent) is the one for the newest
+    // request, or that request failed to compile (then the one there is all there will be).
+    bool isOnNewestRequest() const noexcept HESKO_NONBLOCKING
+    {
+        const auto requested = publishedSequence.load(std::memory_order_relaxed);
+        return !prepared || appliedSequence.load(std::memory_order_relaxed) == requested ||
+               failedSequence.load(std::memory_order_relaxed) == requested;
+    }
+
     // Audio thread: publishes the record when prepared and different from the last request.
     void requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block before any sample. Offline it compiles the newest request first
