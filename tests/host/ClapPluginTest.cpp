@@ -780,16 +780,7 @@ TEST(ClapPlugin, AStateLoadedWhilePlayingLiveStartsAfreshOnceItsCircuitsAreReady
         Clap loaded({{"lowAtten", 6.0f}, {"highAtten", 9.0f}}, false);
         ASSERT_TRUE(loaded.ready());
         const auto latency = loaded.host.latency();
-        auto playing = programme(blockSize * 8);
-        for (std::size_t start = 0; start < playing[0].size(); start += blockSize)
-        {
-            std::vector<std::vector<float>> block{
-                {playing[0].begin() + static_cast<std::ptrdiff_t>(start),
-                 playing[0].begin() + static_cast<std::ptrdiff_t>(start + blockSize)},
-                {playing[1].begin() + static_cast<std::ptrdiff_t>(start),
-                 playing[1].begin() + static_cast<std::ptrdiff_t>(start + blockSize)}};
-            loaded.host.process(block);
-        }
+        loaded.host.render(programme(blockSize * 8), blockSize);
         ASSERT_TRUE(loaded.host.load(state));
         EXPECT_EQ(loaded.host.latency(), latency);
         std::vector<std::vector<float>> got(2);
