@@ -41,7 +41,11 @@ void Vst3HostLink::tellHostEveryValueChanged()
 {
     // JUCE hands the controller each value that moved only when it counts this thread as its message
     // thread; otherwise it keeps them for the host's next block, and the controller keeps the old ones.
-    refreshControllers();
+    // On the host's message thread the host has heard each value as an edit before this returns; a
+    // restart besides, arriving later, would have it read the controller again after it may have
+    // written values of its own that the controller has not yet had.
+    if (refreshControllers())
+        return;
     valuesChanged = true;
     triggerAsyncUpdate();
 }
@@ -146,6 +150,7 @@ void Vst3HostLink::handleAsyncUpdate()
     if (heldHandler == nullptr)
         return;
     // The wrapper hands over the host's IComponentHandler itself, seen as its base.
-    static_cast<Steinberg::Vst::IComponentHandler*>(heldHandler)->restartComponent(Steinberg::Vst::kParamValuesChanged);
+    static_cast<Steinberg::Vst::IComponentHandler*>(heldHandler)
+        ->restartComponent(Steinberg::Vst::kParamValuesChanged);
     heldHandler->release();
 }

@@ -22,8 +22,9 @@ using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
 using ControllerCheck = bool (*)(juce::AudioProcessorListener& listener);
 [[gnu::visibility("hidden")]] inline ControllerCheck isController = nullptr;
 // Set by the VST3 module alone: has the controller `listener` take every value from the processor
-// again, telling the host nothing (it may be inside a call of its own that holds its locks). On the
-// host's message thread only.
+// again, and tells the host each one that moved as the controller's own edits are told (never by
+// restartComponent: the host may be inside a call of its own that holds a lock restartComponent takes).
+// On the host's message thread only.
 using ValueRefresher = void (*)(juce::AudioProcessorListener& controller, juce::AudioProcessor& processor);
 [[gnu::visibility("hidden")]] inline ValueRefresher refreshValues = nullptr;
 // Set by the VST3 module alone: the host the controller `listener` answers to is told that every value
@@ -34,9 +35,11 @@ using ValuesTeller = void (*)(juce::AudioProcessorListener& controller);
 
 // The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:
 // - after a program change, that every parameter's value changed (the host keeps its own copies of
-//   the values and reads them again only when told). The controller holds the new values before the
-//   change returns; the host is told soon after, from the plug-in's message thread, never from inside
-//   the host's own call: a host may hold a lock there that its restartComponent takes again;
+//   the values and reads them again only when told). On the host's message thread: before the change
+//   returns, the controller holds the new values and the host hears each one that moved as an edit
+//   (performEdit), never as a restart (restartComponent) from inside its own call: a host may hold a
+//   lock there that its restartComponent takes again. On another thread: by a restart, soon after,
+//   from the plug-in's message thread;
 // - that the program parameter is a list of programs, as VST3 asks of a program-change parameter.
 // The wrapper hands over the host's component handler and adds its controller as a listener; in other
 // formats neither happens, so nothing is said.
@@ -62,8 +65,9 @@ public:
     void removeListener(juce::AudioProcessorListener* listener) override;
 
 protected:
-    // Any thread: the controller takes the values before this returns on the host's message thread; the
-    // host is told from JUCE's message thread soon after, with no lock of ours held.
+    // Any thread: on the host's message thread the controller takes the values, and the host hears each
+    // that moved, before this returns; elsewhere restartComponent follows from JUCE's message thread
+    // soon after, with no lock of ours held.
     void tellHostEveryValueChanged();
     // Around a whole setting moved on the host's message thread while JUCE counts another thread as
     // its message thread: JUCE would keep each value for the host's next block, to arrive after
@@ -87,8 +91,9 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
-    // On the host's message thread: the controllers take the processor's values; the host is not
-    // called. False when there is no controller to ask (another format, or not that thread).
+    // On the host's message thread: the controllers take the processor's values, the host hearing each
+    // that moved as an edit. False when there is no controller to ask (another format, or not that
+    // thread).
     bool refreshControllers();
     // The controllers, when this is the host's message thread; else none.
     std::vector<juce::AudioProcessorListener*> controllersOnHostThread();

@@ -37,10 +37,12 @@ bool isController(juce::AudioProcessorListener& listener)
 
 void refreshValues(juce::AudioProcessorListener& listener, juce::AudioProcessor& processor)
 {
-    // What the wrapper's controller does when the host restores the component (every value, the
-    // program's too, taken from the processor), without what it does next: call the host back, which
-    // from inside the host's own call may wait on a lock the host holds. The controller lists the
-    // processor's parameters first, in their order; each is checked by its name all the same.
+    // Every value, the program's too, taken from the processor into the controller; each value that
+    // moved told to the host as the controller's own edits are (performEdit: what the wrapper does when
+    // its message thread is the host's), so that the host's copies are right before its call returns.
+    // Not restartComponent, which is what the wrapper's own setComponentState would call: a host may
+    // take a lock in it that it holds while it changes the program. The controller lists the processor's
+    // parameters first, in their order; each is checked by its name all the same.
     namespace Vst = Steinberg::Vst;
     auto* controller = dynamic_cast<Vst::EditController*>(&listener);
     if (controller == nullptr)
@@ -53,16 +55,20 @@ void refreshValues(juce::AudioProcessorListener& listener, juce::AudioProcessor&
             continue;
         if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
         {
-            controller->setParamNormalized(info.id,
-                                           controller->plainParamToNormalized(info.id, processor.getCurrentProgram()));
+            controller->setParamNormalized(
+                info.id, controller->plainParamToNormalized(info.id, processor.getCurrentProgram()));
             continue;
         }
         if (i >= own.size())
             continue;
-        const auto title = juce::String(juce::CharPointer_UTF16(
-            reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
-        if (title == own[i]->getName(128))
-            controller->setParamNormalized(info.id, static_cast<double>(own[i]->getValue()));
+        const auto title = juce::String(
+            juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
+        const auto value = static_cast<double>(own[i]->getValue());
+        if (title != own[i]->getName(128) || controller->getParamNormalized(info.id) == value)
+            continue;
+        controller->setParamNormalized(info.id, value);
+        if (auto* host = controller->getComponentHandler())
+            host->performEdit(info.id, value);
     }
 }
 
@@ -75,6 +81,5 @@ void tellValuesChanged(juce::AudioProcessorListener& listener)
 
 [[maybe_unused]] const bool installed =
     (hesko::vst3::programListMarker = &describeProgramsAsList, hesko::vst3::isController = &isController,
-     hesko::vst3::refreshValues = &refreshValues, 
-     hesko::vst3::tellValuesChanged = &tellValuesChanged, true);
+     hesko::vst3::refreshValues = &refreshValues, hesko::vst3::tellValuesChanged = &tellValuesChanged, true);
 } // namespace

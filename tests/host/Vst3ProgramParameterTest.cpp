@@ -41,8 +41,7 @@ namespace
 namespace Vst = Steinberg::Vst;
 using Steinberg::kResultOk;
 
-template <typename Interface>
-struct Owned
+template <typename Interface> struct Owned
 {
     Interface* object = nullptr;
     Owned() = default;
@@ -60,8 +59,7 @@ struct Owned
     Interface* operator->() const { return object; }
 };
 
-template <typename Interface>
-Owned<Interface> ask(Steinberg::FUnknown* from)
+template <typename Interface> Owned<Interface> ask(Steinberg::FUnknown* from)
 {
     Owned<Interface> result;
     void* object = nullptr;
@@ -76,13 +74,15 @@ class Module
 public:
     Module()
     {
-        const std::string binary = std::string(AMBERSLOPE_VST3_BUNDLE) + "/Contents/x86_64-linux/Amberslope.so";
+        const std::string binary =
+            std::string(AMBERSLOPE_VST3_BUNDLE) + "/Contents/x86_64-linux/Amberslope.so";
         handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         using Entry = bool (*)(void*);
         auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
+        auto getFactory =
+            reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
         if (entry != nullptr && getFactory != nullptr && entry(handle))
             factory.object = getFactory();
     }
@@ -122,7 +122,8 @@ std::vector<Listed> programChangeParameters(Vst::IEditController& controller)
     for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
     {
         Vst::ParameterInfo info{};
-        if (controller.getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange))
+        if (controller.getParameterInfo(i, info) == kResultOk &&
+            (info.flags & Vst::ParameterInfo::kIsProgramChange))
             found.push_back({info.id, info.flags, info.stepCount});
     }
     return found;
@@ -233,10 +234,11 @@ TEST(Vst3ProgramParameter, IsAListOfThePrograms)
     }
 }
 
-// A host whose component handler takes, in restartComponent, the lock it holds while it sets a program
-// (as Ardour's does): a call back from inside its program change would wait on itself for ever. This
-// one notes such a call instead of hanging; a call from another thread waits for the lock, as there.
-// When told every value changed, it reads them all into its own copies, as such a host does.
+// A host as Ardour is: its component handler takes, in restartComponent, the lock it holds while it
+// sets a program, so a restart asked for from inside its program change would wait on itself for ever
+// (this one notes such a call instead of hanging; a call from another thread waits for the lock, as
+// there). Its edits (beginEdit, performEdit, endEdit) take no lock: an edit's value goes straight into
+// its own copy of the values, and a restart has it read them all again from the controller.
 class LockingHost : public Vst::IComponentHandler
 {
 public:
@@ -253,28 +255,31 @@ public:
 
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
     {
-        if (calledFromWithin())
+        if (holder.load() == std::this_thread::get_id())
+        {
+            ++restartsFromWithin;
             return kResultOk;
+        }
         const std::lock_guard guard(hostLock);
         if ((flags & Vst::kParamValuesChanged) != 0)
         {
-            const std::lock_guard copies(copiesLock);
             for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
             {
                 Vst::ParameterInfo info{};
                 if (controller.getParameterInfo(i, info) == kResultOk)
-                    hostCopies[info.id] = controller.getParamNormalized(info.id);
+                    keep(info.id, controller.getParamNormalized(info.id));
             }
             ++valueRestarts;
         }
         return kResultOk;
     }
-    Steinberg::tresult PLUGIN_API beginEdit(Vst::ParamID) override { return answer(); }
-    Steinberg::tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override
+    Steinberg::tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
     {
-        return answer();
+        keep(id, value);
+        return kResultOk;
     }
-    Steinberg::tresult PLUGIN_API endEdit(Vst::ParamID) override { return answer(); }
+    Steinberg::tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
     {
@@ -291,27 +296,30 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
+    // The host's own copies, as it read them when the controller was connected and since.
+    void readAll()
+    {
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info{};
+            if (controller.getParameterInfo(i, info) == kResultOk)
+                keep(info.id, controller.getParamNormalized(info.id));
+        }
+    }
     std::map<Vst::ParamID, double> copies()
     {
         const std::lock_guard guard(copiesLock);
         return hostCopies;
     }
 
-    std::atomic<int> callsFromWithin{0};
+    std::atomic<int> restartsFromWithin{0};
     std::atomic<int> valueRestarts{0};
 
 private:
-    Steinberg::tresult answer()
+    void keep(Vst::ParamID id, double value)
     {
-        calledFromWithin();
-        return kResultOk;
-    }
-    bool calledFromWithin()
-    {
-        if (holder.load() != std::this_thread::get_id())
-            return false;
-        ++callsFromWithin;
-        return true;
+        const std::lock_guard guard(copiesLock);
+        hostCopies[id] = value;
     }
 
     Vst::IEditController& controller;
@@ -321,9 +329,9 @@ private:
     std::map<Vst::ParamID, double> hostCopies;
 };
 
-// A program set by such a host: the plug-in calls nothing of the host's from inside the change, the
-// controller holds the program's values when the change returns, and the host is told soon after,
-// from the plug-in's own thread, so that its copies are the program's too.
+// A program set by such a host: the plug-in asks for no restart from inside the change, and the
+// host's copies of the values are the program's as the change returns (each value that moved reached it
+// as an edit), and stay so.
 TEST(Vst3ProgramParameter, AProgramSetByAHostThatHoldsALockIsNeverAnsweredFromWithin)
 {
     Module module;
@@ -340,6 +348,7 @@ TEST(Vst3ProgramParameter, AProgramSetByAHostThatHoldsALockIsNeverAnsweredFromWi
     }
     LockingHost host(controller);
     ASSERT_EQ(controller.setComponentHandler(&host), kResultOk);
+    host.readAll();
     const auto programs = programChangeParameters(controller);
     ASSERT_EQ(programs.size(), 1u);
 
@@ -353,52 +362,40 @@ TEST(Vst3ProgramParameter, AProgramSetByAHostThatHoldsALockIsNeverAnsweredFromWi
             byName[parameter->getName(128)] = parameter->getValue();
         return byName;
     };
-    const auto nameOf = [&controller](Vst::ParamID id)
+    std::map<Vst::ParamID, juce::String> nameOf;
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
     {
-        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info{};
-            if (controller.getParameterInfo(i, info) == kResultOk && info.id == id)
-                return juce::String(juce::CharPointer_UTF16(
-                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
-        }
-        return juce::String();
+        Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) == kResultOk)
+            nameOf[info.id] = juce::String(juce::CharPointer_UTF16(
+                reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
+    }
+    // Every copy the host keeps of the program's parameters, against the program's values.
+    const auto expectCopies = [&](const std::map<juce::String, double>& expected, const char* when)
+    {
+        int compared = 0;
+        for (const auto& [id, value] : host.copies())
+            if (const auto found = expected.find(nameOf[id]); found != expected.end())
+            {
+                EXPECT_NEAR(value, found->second, 1e-6) << found->first << ", " << when;
+                ++compared;
+            }
+        EXPECT_GE(compared, 26) << when;
     };
 
     for (const int program : {7, 2, 16})
     {
         SCOPED_TRACE(program);
         const auto expected = expectedValues(program);
-        const int restartsBefore = host.valueRestarts.load();
         host.setProgram(programs[0].id, static_cast<double>(program) / programs[0].stepCount);
-        EXPECT_EQ(host.callsFromWithin.load(), 0) << "the plug-in called the host back from inside its program change";
+        EXPECT_EQ(host.restartsFromWithin.load(), 0)
+            << "the plug-in asked for a restart from inside the host's program change";
+        expectCopies(expected, "as the change returns");
 
-        // What the host reads from the controller right after the change.
-        int compared = 0;
-        for (const auto& [name, value] : expected)
-            for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
-            {
-                Vst::ParameterInfo info{};
-                if (controller.getParameterInfo(i, info) == kResultOk && nameOf(info.id) == name)
-                {
-                    EXPECT_NEAR(controller.getParamNormalized(info.id), value, 1e-6) << name;
-                    ++compared;
-                }
-            }
-        EXPECT_GE(compared, 26);
-
-        // Told soon after: its copies follow.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (host.valueRestarts.load() == restartsBefore && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GT(host.valueRestarts.load(), restartsBefore) << "the host was never told the values changed";
-        for (const auto& [id, value] : host.copies())
-        {
-            if (const auto found = expected.find(nameOf(id)); found != expected.end())
-            {
-                EXPECT_NEAR(value, found->second, 1e-6) << found->first;
-            }
-        }
+        // Whatever reaches the host from the plug-in's own thread meanwhile leaves them so.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(host.restartsFromWithin.load(), 0);
+        expectCopies(expected, "a moment later");
     }
     controller.setComponentHandler(nullptr);
 }

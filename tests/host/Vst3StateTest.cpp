@@ -320,31 +320,8 @@ void expectTheHostSeesThePluginsValues(juce::AudioPluginInstance& instance)
     }
 }
 
-// Whether the host's copy of every value is the plug-in's.
-bool theHostHasThePluginsValues(juce::AudioPluginInstance& instance)
-{
-    for (const auto& row : hesko::parameters::table)
-    {
-        auto* hosted = hesko::hosting::findParameter(instance, juce::String(row.id.data(), row.id.size()));
-        const float normalised =
-            (plainOf(instance, row.id.data()) - row.minimum) / (row.maximum - row.minimum);
-        if (hosted == nullptr || std::abs(hosted->getValue() - normalised) > 1e-4f)
-            return false;
-    }
-    return true;
-}
-
-// The host's message loop runs until the plug-in has told it every value changed (from the plug-in's
-// own message thread, never from inside the host's call), for two seconds at most.
-void untilTheHostIsTold(juce::AudioPluginInstance& instance)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (!theHostHasThePluginsValues(instance) && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-}
-
 // A program chosen through the host's program parameter: the host's own copy of every value is the
-// plug-in's soon after (the host is told every value changed), as a host reading them back, or a
+// plug-in's right after (the host hears each value that moved), as a host reading them back, or a
 // validator comparing them, sees it.
 TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
 {
@@ -360,9 +337,7 @@ TEST(Vst3State, AfterAProgramChangeTheHostSeesEveryValue)
         SCOPED_TRACE(chosen);
         program->setValueNotifyingHost(static_cast<float>(chosen) /
                                        static_cast<float>(instance.getNumPrograms() - 1));
-        // No block processed: the host hands a write made on its message thread to the controller at once,
-        // and hears from the plug-in's thread.
-        untilTheHostIsTold(instance);
+        // Nothing pumped: the host hands a write made on its message thread to the controller at once.
         expectTheHostSeesThePluginsValues(instance);
         letTheHostDeliver(instance);
         expectTheHostSeesThePluginsValues(instance);
@@ -398,11 +373,10 @@ TEST(Vst3State, AProgramWrittenFromTheHostsOwnThreadLeavesItsValuesTrue)
                                                 : random.nextFloat());
             });
         host.join();
-        // The host's save delivers the writes on this, its message thread; no block is processed.
+        // The host's save delivers the writes on this, its message thread; nothing else is pumped.
         juce::MemoryBlock saved;
         instance.getStateInformation(saved);
         EXPECT_EQ(instance.getCurrentProgram(), next);
-        untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
     }
 }
@@ -433,10 +407,10 @@ TEST(Vst3State, ARestoreAfterAProgramChangeKeepsTheRestoredSettings)
         instance.getStateInformation(delivered); // hands the controller what the block brought
         letTheHostDeliver(instance);
         EXPECT_EQ(ourStateOf(instance), saved);
-        untilTheHostIsTold(instance);
         expectTheHostSeesThePluginsValues(instance);
     }
 }
+
 // A project the host restores after preparing the plug-in (as some hosts open a session) plays as if the
 // plug-in had been prepared with it: nothing of what played before, nothing gliding in from it.
 // Rendered offline, so that the compile worker's timing decides nothing.

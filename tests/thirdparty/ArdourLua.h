@@ -17,6 +17,10 @@
 
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace hesko::test::ardour
 {
 
@@ -70,6 +74,31 @@ inline juce::File scratchHome(const juce::File& scratch)
     return scratch.getChildFile("home");
 }
 
+// Ardour 7.3's AVX-512 buffer routines (mix, copy, gain), which it picks whenever the processor has
+// AVX-512, align their pointers 8 or 4 samples at a time however few samples are left, and so store up to
+// 7 samples past the end of a buffer. An export's buffer per channel is exactly one cycle long: about one
+// export in five writes over the next heap block and glibc aborts (free(): invalid next size), whatever
+// the plug-in, or with none (fixed in Ardour 8.5). On such a processor Ardour is told the features it
+// would find without AVX-512, as Ardour's own flags, so that it plays through its AVX and FMA routines,
+// which stay inside their buffers. Empty elsewhere.
+inline std::vector<std::string> ardourFpuOverride()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & (1u << 16)) == 0) // AVX512F
+        return {};
+    __get_cpuid(1, &a, &b, &c, &d);
+    unsigned flags = 0x1 | 0x2 | 0x4 | 0x8; // flush to zero, denormals are zero, SSE, SSE2
+    if (__builtin_cpu_supports("avx"))      // with the system's support, as Ardour checks it
+        flags |= 0x10;
+    if ((c & (1u << 12)) != 0) // FMA
+        flags |= 0x40;
+    return {"ARDOUR_FPU_FLAGS=" + std::to_string(flags)};
+#else
+    return {};
+#endif
+}
+
 // Only our build's LV2 folder on the path, and Ardour's settings and caches in the scratch folder:
 // nothing is installed and the user's Ardour setup is neither read nor written.
 inline std::vector<std::string> scratchEnvironment(const juce::File& scratch)
@@ -78,10 +107,13 @@ inline std::vector<std::string> scratchEnvironment(const juce::File& scratch)
     home.createDirectory();
     const auto under = [&home](const char* sub)
     { return home.getChildFile(sub).getFullPathName().toStdString(); };
-    return {"LV2_PATH=" +
-                juce::File(AMBERSLOPE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString(),
-            "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=" + under(".config"),
-            "XDG_CACHE_HOME=" + under(".cache"), "XDG_DATA_HOME=" + under(".local/share")};
+    std::vector<std::string> environment{
+        "LV2_PATH=" + juce::File(AMBERSLOPE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString(),
+        "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=" + under(".config"),
+        "XDG_CACHE_HOME=" + under(".cache"), "XDG_DATA_HOME=" + under(".local/share")};
+    for (auto& setting : ardourFpuOverride())
+        environment.push_back(std::move(setting));
+    return environment;
 }
 
 // Runs a program in the scratch environment (and `more` of it) until it exits or `limit` passes (then

@@ -424,4 +424,8 @@ TEST(ArdourVst3AndLv2, TheVst3WithAFactoryPresetExportsAsTheHostToolRenders)
     exportMatchesHostTool({"vst3", "VST3", "Amberslope", juce::File(AMBERSLOPE_VST3_BUNDLE)});
 }
 
+TEST(ArdourVst3AndLv2, TheLv2WithAFactoryPresetExportsAsTheHostToolRenders)
+{
+    exportMatchesHostTool({"lv2", "LV2", AMBERSLOPE_LV2_URI, juce::File(AMBERSLOPE_LV2_BUNDLE)});
+}
 } // namespace
