@@ -76,8 +76,9 @@ public:
         return true;
     }
 
-    // Closes its input, asks the group to end, and after a second insists.
-    void stop()
+    // Closes its input, asks the group to end, and after `grace` insists. (A JACK server takes a second
+    // or two to end, and one killed keeps its place in JACK's registry of eight servers.)
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(1))
     {
         if (stdinPipe >= 0)
             close(stdinPipe);
@@ -85,7 +86,8 @@ public:
         if (pid <= 0)
             return;
         kill(-pid, SIGTERM);
-        for (int i = 0; i < 100 && running(); ++i)
+        for (auto waited = std::chrono::milliseconds(0); waited < grace && running();
+             waited += std::chrono::milliseconds(10))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (pid > 0)
         {

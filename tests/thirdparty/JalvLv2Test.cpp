@@ -316,6 +316,12 @@ TEST(JalvOnJack, TheLv2PluginInTheReferenceHostMatchesTheVst3InLevel)
     hesko::test::ChildProgram jackd(
         {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
         logs + "/amberslope-jackd.log", {"JACK_NO_AUDIO_RESERVATION=1"});
+    // Given its time to end on every way out of the test (see ChildProgram::stop).
+    struct EndJack
+    {
+        hesko::test::ChildProgram& server;
+        ~EndJack() { server.stop(std::chrono::seconds(10)); }
+    } endJack{jackd};
     ASSERT_TRUE(jackd.started());
 
     LoopClient loop;
@@ -395,7 +401,7 @@ TEST(JalvOnJack, TheLv2PluginInTheReferenceHostMatchesTheVst3InLevel)
     jack_client_close(loop.client);
     EXPECT_TRUE(jalv.running()) << "jalv stayed up to the end";
     jalv.stop();
-    jackd.stop();
+    jackd.stop(std::chrono::seconds(10));
     ASSERT_EQ(loop.position.load(), loop.signal.size()) << "the dummy backend played the whole signal";
 
     // The same setting and signal through the VST3, offline.
