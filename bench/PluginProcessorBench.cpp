@@ -5,14 +5,21 @@
 #include "SideBySide.h"
 #include "dsp/Oversampler.h"
 #include "dsp/OversamplerDesign.h"
+#include "dsp/circuit/AutomatedPassiveEq.h"
+#include "dsp/circuit/PassiveCompilationWorker.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,6 +31,76 @@ void setPlain(AmberslopeAudioProcessor& p, const char* id, float value)
 {
     auto* parameter = p.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// A block of program, given afresh before every call: processBlock works in place, and a benchmark that
+// fed each block's output back in would measure a signal driven up to the valve stage's hardest limit
+// (its input past +20 dBFS), not a mix.
+struct Program
+{
+    juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+
+    Program(int channels, int spread = 1) : source(channels, blockSize), buffer(channels, blockSize)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + spread * ch)));
+    }
+    void through(AmberslopeAudioProcessor& processor)
+    {
+        buffer.makeCopyOf(source, true);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+};
+
+// The yardstick the real-time factors are given against: the linear part alone (Standard's over-samplers
+// and one stereo passive EQ at 4 x 48 kHz) over the same block, timed in the same run, so that a ratio
+// holds on a busy machine. Fixed: it runs no valve stage.
+struct LinearPart
+{
+    hesko::dsp::Oversampler<float> oversampler;
+    hesko::dsp::circuit::AutomatedPassiveEq eq;
+    std::vector<std::vector<float>> buffer;
+
+    LinearPart() : buffer(2, std::vector<float>(static_cast<std::size_t>(blockSize)))
+    {
+        oversampler.prepare(hesko::dsp::OversamplerDesign::standard(48000.0), 2,
+                            static_cast<std::size_t>(blockSize));
+        eq.prepare(192000.0,
+                   {hesko::dsp::LowFrequency::hz60, 6.0f, 0.0f, hesko::dsp::HighBoostFrequency::khz8, 4.0f,
+                    5.0f, hesko::dsp::HighAttenFrequency::khz10, 0.0f});
+    }
+    void process()
+    {
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t i = 0; i < buffer[ch].size(); ++i)
+                buffer[ch][i] = 0.3f * std::sin(0.05f * static_cast<float>(i + ch));
+        std::array<float*, 2> channels{buffer[0].data(), buffer[1].data()};
+        std::array<const float*, 2> input{buffer[0].data(), buffer[1].data()};
+        constexpr auto frames = static_cast<std::size_t>(blockSize);
+        auto up = oversampler.processUp({input.data(), 2, frames});
+        for (std::size_t i = 0; i < up.numSamples; ++i)
+        {
+            const auto [l, r] = eq.processStereoSample(up.channel(0)[i], up.channel(1)[i]);
+            up.channel(0)[i] = static_cast<float>(l);
+            up.channel(1)[i] = static_cast<float>(r);
+        }
+        oversampler.processDown({channels.data(), 2, frames});
+        benchmark::DoNotOptimize(buffer[0].data());
+    }
+};
+
+// Real-time factors from side-by-side totals: audio seconds per processing second.
+void reportAgainstYardstick(benchmark::State& state, const hesko::bench::SideBySide& clock, double rate)
+{
+    const double audio = static_cast<double>(state.iterations()) * blockSize / rate;
+    const double measured = audio / clock.total(0), yardstick = audio / clock.total(1);
+    state.counters["realtime_x"] = measured;
+    state.counters["yardstick_x"] = yardstick;
+    state.counters["vs_yardstick"] = measured / yardstick;
 }
 
 // Arguments: host rate, channels, fading (0/1), noise (0/1).
@@ -41,12 +118,8 @@ void processBlockRealtimeFactor(benchmark::State& state)
     setPlain(processor, "analogNoise", state.range(3) != 0 ? 1.0f : 0.0f);
     processor.prepareToPlay(rate, blockSize);
 
-    juce::AudioBuffer<float> buffer(channels, blockSize);
-    juce::MidiBuffer midi;
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + ch)));
-    processor.processBlock(buffer, midi);
+    Program program(channels);
+    program.through(processor);
 
     int k = 0;
     for (auto _ : state)
@@ -63,8 +136,7 @@ void processBlockRealtimeFactor(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(4)); // the worker compiles
             state.ResumeTiming();
         }
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        program.through(processor);
     }
     state.counters["realtime_x"] =
         benchmark::Counter(blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
@@ -82,8 +154,8 @@ void processBlockArguments(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(processBlockRealtimeFactor)->Apply(processBlockArguments)->Unit(benchmark::kMicrosecond);
 
-// Standard against High and Auto (Quality; Auto played live), stereo, steady: real-time factors
-// measured in one run.
+// Standard, High and Auto (Quality; Auto played live), stereo, steady: real-time factors, each beside the
+// yardstick in the same run.
 void processBlockQuality(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -94,18 +166,15 @@ void processBlockQuality(benchmark::State& state)
     setPlain(processor, "highBoost", 4.0f);
     setPlain(processor, "quality", static_cast<float>(state.range(1)));
     processor.prepareToPlay(rate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + ch)));
+    Program program(2);
+    LinearPart linear;
+    hesko::bench::SideBySide clock(2);
     for (auto _ : state)
     {
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        clock.time(0, [&] { program.through(processor); });
+        clock.time(1, [&] { linear.process(); });
     }
-    state.counters["realtime_x"] =
-        benchmark::Counter(blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    reportAgainstYardstick(state, clock, rate);
     state.counters["factor"] = static_cast<double>(processor.getOversamplingFactor());
 }
 BENCHMARK(processBlockQuality)
@@ -125,10 +194,9 @@ using hesko::bench::SideBySide;
 struct Instance
 {
     AmberslopeAudioProcessor processor;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
+    Program program;
 
-    Instance(int channels, float mode, float mix = 100.0f, float quality = 0.0f)
+    Instance(int channels, float mode, float mix = 100.0f, float quality = 0.0f) : program(channels, 7)
     {
         processor.setPlayConfigDetails(channels, channels, 48000.0, blockSize);
         setPlain(processor, "lowBoost", 6.0f);
@@ -139,17 +207,9 @@ struct Instance
         setPlain(processor, "mix", mix);
         setPlain(processor, "quality", quality);
         processor.prepareToPlay(48000.0, blockSize);
-        buffer.setSize(channels, blockSize);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(ch, i, 0.3f * std::sin(0.05f * static_cast<float>(i + 7 * ch)));
         process();
     }
-    void process()
-    {
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
+    void process() { program.through(processor); }
 };
 
 void stereoModeCost(benchmark::State& state)
@@ -197,7 +257,8 @@ BENCHMARK(autoLiveCost)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 void stageOversampling(benchmark::State& state)
 {
     hesko::dsp::Oversampler<float> oversampler;
-    oversampler.prepare(hesko::dsp::OversamplerDesign::standard(48000.0), 2, static_cast<std::size_t>(blockSize));
+    oversampler.prepare(hesko::dsp::OversamplerDesign::standard(48000.0), 2,
+                        static_cast<std::size_t>(blockSize));
     std::vector<std::vector<float>> buffer(2, std::vector<float>(static_cast<std::size_t>(blockSize), 0.0f));
     std::array<float*, 2> channels{buffer[0].data(), buffer[1].data()};
     std::array<const float*, 2> input{buffer[0].data(), buffer[1].data()};
@@ -234,15 +295,20 @@ void stageAmplifiers(benchmark::State& state)
     hesko::dsp::RealtimeMakeupAmplifier left, right;
     left.prepare(192000.0);
     right.prepare(192000.0);
-    double l[64], r[64];
+    // A tone computed once (the sine's own cost is not the stage's), through in 64-frame pieces.
+    constexpr std::size_t frames = 4 * blockSize;
+    std::vector<double> tone(frames), l(frames), r(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        tone[i] = 0.2 * std::sin(0.01 * static_cast<double>(i));
     for (auto _ : state)
-        for (int chunk = 0; chunk < 4 * blockSize / 64; ++chunk)
-        {
-            for (int i = 0; i < 64; ++i)
-                l[i] = r[i] = 0.2 * std::sin(0.01 * i);
-            hesko::dsp::RealtimeMakeupAmplifier::processStereoBlock(left, right, l, r, 64);
-            benchmark::DoNotOptimize(l);
-        }
+    {
+        l = tone;
+        r = tone;
+        for (std::size_t start = 0; start < frames; start += 64)
+            hesko::dsp::RealtimeMakeupAmplifier::processStereoBlock(left, right, l.data() + start,
+                                                                    r.data() + start, 64);
+        benchmark::DoNotOptimize(l.data());
+    }
 }
 BENCHMARK(stageAmplifiers)->Unit(benchmark::kMicrosecond);
 
@@ -266,4 +332,66 @@ void stageTrim(benchmark::State& state)
     }
 }
 BENCHMARK(stageTrim)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// Resident memory of the process, in bytes (Linux; 0 elsewhere).
+double residentBytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return 0.0;
+    long pages = 0, resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
+// What a session of many instances costs while they wait: 32 instances loaded and prepared (48 kHz,
+// 512-sample blocks, stereo, Standard, the editor closed), each having played one block of silence.
+// `mb_per_instance` is the growth of the resident size over the 32, per instance;
+// `load_prepare_ms` the median of constructing and preparing one; `worker_wakes_per_s` how often the
+// compile worker woke while they sat prepared for half a second.
+void preparedInstanceFootprint(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr int count = 32;
+    for (auto _ : state)
+    {
+        {
+            // One first, so that the process's one-off costs (the worker, JUCE's singletons) are not
+            // counted against the others.
+            AmberslopeAudioProcessor first;
+            first.prepareToPlay(48000.0, blockSize);
+        }
+        const double before = residentBytes();
+        std::vector<std::unique_ptr<AmberslopeAudioProcessor>> instances;
+        std::vector<double> milliseconds;
+        juce::AudioBuffer<float> silence(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            auto processor = std::make_unique<AmberslopeAudioProcessor>();
+            processor->setPlayConfigDetails(2, 2, 48000.0, blockSize);
+            processor->prepareToPlay(48000.0, blockSize);
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                    .count());
+            silence.clear();
+            processor->processBlock(silence, midi);
+            instances.push_back(std::move(processor));
+        }
+        const double after = residentBytes();
+        const auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
+        const auto wakes = worker.getWakeCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["worker_wakes_per_s"] = static_cast<double>(worker.getWakeCount() - wakes) / 0.5;
+        std::sort(milliseconds.begin(), milliseconds.end());
+        state.counters["load_prepare_ms"] = milliseconds[milliseconds.size() / 2];
+        state.counters["mb_per_instance"] = (after - before) / count / 1e6;
+    }
+}
+BENCHMARK(preparedInstanceFootprint)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -78,12 +78,14 @@ void RealtimeMakeupAmplifier::prepare(double sampleRate) noexcept
     coefficients.saturationLowPass = onePoleLowPass(90.0, fs);
     coefficients.outputLowPass = onePoleLowPass(85000.0, fs);
     coefficients.outputHighPass = fiveHertz / (fiveHertz + dt);
+    prepareTransfer();
     reset();
 }
 
 void RealtimeMakeupAmplifier::reset() noexcept
 {
     signal = {};
+    signal.lossCubic = -3.0 * saturationAmount(); // the loss's third derivative at rest
     noiseState = noiseSeed;
     heldDrive = 0.0;
 }
@@ -116,16 +118,23 @@ void RealtimeMakeupAmplifier::setOutputLoadImpedance(double ohms) noexcept
 {
     outputLoadImpedance = clamped(ohms, 75.0, 100000.0);
     rootSaturation = std::sqrt(saturationAmount());
+    prepareTransfer();
+}
+
+void RealtimeMakeupAmplifier::prepareTransfer() noexcept
+{
+    transfer.prepare(7.0 * loadGain() * coefficients.outputLowPass);
 }
 
 namespace
 {
 // One stretch of frames of the stereo pair through the stage.
-template <bool literal>
+template <makeup_detail::Solve solve>
 HESKO_KERNEL_INLINE void stereoKernel(makeup_detail::SignalState<LanePair>& state,
                                       const makeup_detail::Coefficients<LanePair>& coefficients,
-                                      LanePair source, LanePair saturation, LanePair load,
-                                      const LanePair* noise, double* leftSamples, double* rightSamples,
+                                      const makeup_detail::TableLanes& tables, LanePair source,
+                                      LanePair saturation, LanePair load, const LanePair* noise,
+                                      double* leftSamples, double* rightSamples,
                                       std::size_t frames) noexcept HESKO_NONBLOCKING
 {
     // A local copy: the samples are doubles too, and the compiler would otherwise store and reload the
@@ -135,9 +144,13 @@ HESKO_KERNEL_INLINE void stereoKernel(makeup_detail::SignalState<LanePair>& stat
     for (std::size_t i = 0; i < frames; ++i)
     {
         const LanePair x{leftSamples[i], rightSamples[i]};
-        const LanePair z =
-            literal ? makeup_detail::advanceLiteral<LanePair>(local, c, x, source, saturation, load, noise[i])
-                    : makeup_detail::advance<LanePair>(local, c, x, source, saturation, load, noise[i]);
+        LanePair z;
+        if constexpr (solve == makeup_detail::Solve::literal)
+            z = makeup_detail::advanceLiteral<LanePair>(local, c, x, source, saturation, load, noise[i]);
+        else if constexpr (solve == makeup_detail::Solve::newton)
+            z = makeup_detail::advance<LanePair>(local, c, x, source, saturation, load, noise[i]);
+        else
+            z = makeup_detail::advanceTabled(local, c, tables, x, source, saturation, load, noise[i]);
         leftSamples[i] = z[0];
         rightSamples[i] = z[1];
     }
@@ -147,23 +160,24 @@ HESKO_KERNEL_INLINE void stereoKernel(makeup_detail::SignalState<LanePair>& stat
 #if HESKO_FUSED_KERNEL
 [[gnu::target("fma")]] void stereoKernelFused(makeup_detail::SignalState<LanePair>& state,
                                               const makeup_detail::Coefficients<LanePair>& coefficients,
-                                              LanePair source, LanePair saturation, LanePair load,
-                                              const LanePair* noise, double* leftSamples,
-                                              double* rightSamples,
+                                              const makeup_detail::TableLanes& tables, LanePair source,
+                                              LanePair saturation, LanePair load, const LanePair* noise,
+                                              double* leftSamples, double* rightSamples,
                                               std::size_t frames) noexcept HESKO_NONBLOCKING
 {
-    stereoKernel<false>(state, coefficients, source, saturation, load, noise, leftSamples, rightSamples,
-                        frames);
+    stereoKernel<makeup_detail::Solve::tabled>(state, coefficients, tables, source, saturation, load, noise,
+                                               leftSamples, rightSamples, frames);
 }
 
 #else
 void stereoKernelFused(makeup_detail::SignalState<LanePair>& state,
-                       const makeup_detail::Coefficients<LanePair>& coefficients, LanePair source,
-                       LanePair saturation, LanePair load, const LanePair* noise, double* leftSamples,
-                       double* rightSamples, std::size_t frames) noexcept HESKO_NONBLOCKING
+                       const makeup_detail::Coefficients<LanePair>& coefficients,
+                       const makeup_detail::TableLanes& tables, LanePair source, LanePair saturation,
+                       LanePair load, const LanePair* noise, double* leftSamples, double* rightSamples,
+                       std::size_t frames) noexcept HESKO_NONBLOCKING
 {
-    stereoKernel<false>(state, coefficients, source, saturation, load, noise, leftSamples, rightSamples,
-                        frames);
+    stereoKernel<makeup_detail::Solve::tabled>(state, coefficients, tables, source, saturation, load, noise,
+                                               leftSamples, rightSamples, frames);
 }
 #endif
 } // namespace
@@ -179,10 +193,12 @@ double RealtimeMakeupAmplifier::processSample(double input) noexcept HESKO_NONBL
     const LanePair root{rootSaturation, rootSaturation};
     const LanePair load{loadGain(), loadGain()};
     double left = input, right = input;
+    const makeup_detail::TableLanes tables{&transfer, &transfer};
     if (fusedMultiplyAdd)
-        stereoKernelFused(state, c, source, root, load, &noise, &left, &right, 1);
+        stereoKernelFused(state, c, tables, source, root, load, &noise, &left, &right, 1);
     else
-        stereoKernel<false>(state, c, source, root, load, &noise, &left, &right, 1);
+        stereoKernel<makeup_detail::Solve::tabled>(state, c, tables, source, root, load, &noise, &left,
+                                                   &right, 1);
     auto unused = signal;
     scatter(state, signal, unused);
     noteDrive(signal.saturationLowPass);
@@ -206,11 +222,11 @@ void RealtimeMakeupAmplifier::processStereoBlock(RealtimeMakeupAmplifier& left,
 #if HESKO_FUSED_KERNEL
     if (fusedMultiplyAdd)
     {
-        processStereo<false, true>(left, right, leftSamples, rightSamples, count);
+        processStereo<makeup_detail::Solve::tabled, true>(left, right, leftSamples, rightSamples, count);
         return;
     }
 #endif
-    processStereo<false>(left, right, leftSamples, rightSamples, count);
+    processStereo<makeup_detail::Solve::tabled>(left, right, leftSamples, rightSamples, count);
 }
 
 void RealtimeMakeupAmplifier::processStereoBlockLiteral(RealtimeMakeupAmplifier& left,
@@ -218,10 +234,18 @@ void RealtimeMakeupAmplifier::processStereoBlockLiteral(RealtimeMakeupAmplifier&
                                                         double* rightSamples,
                                                         std::size_t count) noexcept HESKO_NONBLOCKING
 {
-    processStereo<true>(left, right, leftSamples, rightSamples, count);
+    processStereo<makeup_detail::Solve::literal>(left, right, leftSamples, rightSamples, count);
 }
 
-template <bool literal, bool fused>
+void RealtimeMakeupAmplifier::processStereoBlockNewton(RealtimeMakeupAmplifier& left,
+                                                       RealtimeMakeupAmplifier& right, double* leftSamples,
+                                                       double* rightSamples,
+                                                       std::size_t count) noexcept HESKO_NONBLOCKING
+{
+    processStereo<makeup_detail::Solve::newton>(left, right, leftSamples, rightSamples, count);
+}
+
+template <makeup_detail::Solve solve, bool fused>
 void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                             double* leftSamples, double* rightSamples,
                                             std::size_t count) noexcept HESKO_NONBLOCKING
@@ -229,12 +253,14 @@ void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, Realt
     auto state = gather(left.signal, right.signal);
     const auto coefficients = gather(left.coefficients, right.coefficients);
     const LanePair source{left.sourceFactor(), right.sourceFactor()};
+    constexpr bool literal = solve == makeup_detail::Solve::literal;
     const LanePair saturation = literal ? LanePair{left.saturationAmount(), right.saturationAmount()}
                                         : LanePair{left.rootSaturation, right.rootSaturation};
     const LanePair load{left.loadGain(), right.loadGain()};
     // The noise does not depend on the signal: drawn ahead a few dozen frames at a time, and not at all
     // while it is off in both channels.
     const bool noisy = left.analogNoiseEnabled || right.analogNoiseEnabled;
+    const makeup_detail::TableLanes tables{&left.transfer, &right.transfer};
     constexpr std::size_t chunk = 64;
     LanePair noise[chunk];
     for (std::size_t start = 0; start < count; start += chunk)
@@ -243,11 +269,11 @@ void RealtimeMakeupAmplifier::processStereo(RealtimeMakeupAmplifier& left, Realt
         for (std::size_t i = 0; i < frames; ++i)
             noise[i] = noisy ? LanePair{left.nextNoise(), right.nextNoise()} : LanePair{};
         if constexpr (fused)
-            stereoKernelFused(state, coefficients, source, saturation, load, noise, leftSamples + start,
-                              rightSamples + start, frames);
+            stereoKernelFused(state, coefficients, tables, source, saturation, load, noise,
+                              leftSamples + start, rightSamples + start, frames);
         else
-            stereoKernel<literal>(state, coefficients, source, saturation, load, noise, leftSamples + start,
-                                  rightSamples + start, frames);
+            stereoKernel<solve>(state, coefficients, tables, source, saturation, load, noise,
+                                leftSamples + start, rightSamples + start, frames);
         // Once a chunk is enough: the saturation low-pass moves slowly against 64 frames.
         left.noteDrive(state.saturationLowPass[0]);
         right.noteDrive(state.saturationLowPass[1]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/Realtime.h"
+#include "dsp/ValveTransferTable.h"
 
 #include <cmath>
 #include <cstdint>
@@ -71,12 +72,31 @@ template <typename V> struct SignalState
     V outputLowPass{};
     V outputPrevious{};
     V outputHighPass{};
+    // Kept so that a sample's solve need not wait for a square root: the stage's last output y, and the
+    // saturation's loss g(m) = m / sqrt(1 + s m^2) - m with its first three derivatives at an anchor, the
+    // saturation low-pass as the last sample found it (one sample older than the low-pass itself). At
+    // rest the anchor is 0, where g and its first two derivatives are 0 and the third is -3 s.
+    V solvedPrevious{};
+    V lossAnchor{};
+    V loss{};
+    V lossSlope{};
+    V lossCurvature{};
+    V lossCubic{};
+    // The next sample's loop variable z, less its 8 v, as a cubic in this sample's output y: the output
+    // low-pass and the saturation's loss carried through in closed form, so that the next solve starts
+    // a few multiply-adds after this one ends. 0 at rest.
+    V nextZ0{};
+    V nextZ1{};
+    V nextZ2{};
+    V nextZ3{};
 
     // Every field once, for code that treats the state as a whole (the two-lane path).
     auto fields() noexcept
     {
         return std::tie(inputPrevious, inputHighPass, inputLowPass, interstagePrevious, interstageHighPass,
-                        interstageLowPass, saturationLowPass, outputLowPass, outputPrevious, outputHighPass);
+                        interstageLowPass, saturationLowPass, outputLowPass, outputPrevious, outputHighPass,
+                        solvedPrevious, lossAnchor, loss, lossSlope, lossCurvature, lossCubic, nextZ0, nextZ1,
+                        nextZ2, nextZ3);
     }
 };
 
@@ -128,6 +148,11 @@ HESKO_KERNEL_INLINE V outputStage(SignalState<V>& s, const Coefficients<V>& c, V
 }
 
 // 1 / max(x, floor) with max's rule (a NaN x gives NaN), the division not waiting for the comparison.
+HESKO_KERNEL_INLINE double reciprocalFloored(double x, double floor) noexcept HESKO_NONBLOCKING
+{
+    const double inverse = 1.0 / x;
+    return x < floor ? 1.0 / floor : inverse;
+}
 HESKO_KERNEL_INLINE LanePair reciprocalFloored(LanePair x, double floor) noexcept HESKO_NONBLOCKING
 {
     const LanePair f{floor, floor};
@@ -148,10 +173,9 @@ template <typename V> HESKO_KERNEL_INLINE V reciprocalSquareRoot(V a) noexcept H
 // each square root's reciprocal taken once and reused (quotients and cubes from products) and the
 // loop's invariants hoisted; same results to rounding.
 template <typename V>
-HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor,
-                              V rootSaturation, V loadGain, V noise) noexcept HESKO_NONBLOCKING
+HESKO_KERNEL_INLINE V solveByNewton(SignalState<V>& s, const Coefficients<V>& c, V v, V rootSaturation,
+                                    V loadGain) noexcept HESKO_NONBLOCKING
 {
-    const V v = inputStages(s, c, x, sourceFactor);
 
     // rootSaturation is the square root of the saturation amount. The loop's invariants. Everything in the
     // loop is affine in y or in 1/r until the next square root, so the constants are folded ahead and each
@@ -207,7 +231,178 @@ HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, 
     // t85 (1 - c85) + c85 t with t = m/r + y - m, so that one multiply-add follows the square root.
     s.outputLowPass = (t85 * (1.0 - c85) + c85 * (direct * y - m0)) +
                       (c85 * s.saturationLowPass * (1.0 / rrFinal)) * squareRoot(rrFinal);
+    return y;
+}
 
+// The saturation's loss and its derivatives at the anchor m, for the next sample (see SignalState).
+template <typename V>
+HESKO_KERNEL_INLINE void keepLoss(SignalState<V>& s, V rootSaturation, V m, V y) noexcept HESKO_NONBLOCKING
+{
+    const V saturation = rootSaturation * rootSaturation;
+    const V sm = rootSaturation * m;
+    const V rr = 1.0 + sm * sm;
+    const V irr = 1.0 / rr;
+    const V ir = squareRoot(rr) * irr; // 1/r
+    const V ir3 = ir * irr;
+    const V ir5 = ir3 * irr;
+    s.lossAnchor = m;
+    s.loss = m * ir - m;
+    s.lossSlope = ir3 - 1.0;                                                     // r^-3 - 1
+    s.lossCurvature = (-3.0 * saturation) * (m * ir5);                           // -3 s m r^-5
+    s.lossCubic = (-3.0 * saturation) * ((ir5 * irr) * (1.0 - 4.0 * (sm * sm))); // -3 s r^-7 (1 - 4 s m^2)
+    s.solvedPrevious = y;
+}
+
+// One sample through the Newton solve alone: the reference the tabled stage is held to, and what runs
+// wherever the table does not hold.
+template <typename V>
+HESKO_KERNEL_INLINE V advance(SignalState<V>& s, const Coefficients<V>& c, V x, V sourceFactor,
+                              V rootSaturation, V loadGain, V noise) noexcept HESKO_NONBLOCKING
+{
+    const V v = inputStages(s, c, x, sourceFactor);
+    const V anchor = s.saturationLowPass;
+    const V y = solveByNewton(s, c, v, rootSaturation, loadGain);
+    keepLoss(s, rootSaturation, anchor, y);
+    return outputStage(s, c, loadGain, noise);
+}
+
+// The three ways through the stage: the table (the audio path), the Newton solve alone (what the
+// table stands in for, and what runs where it does not), the literal formulas (the reference).
+enum class Solve
+{
+    tabled,
+    newton,
+    literal,
+};
+
+// Each lane's transfer table.
+struct TableLanes
+{
+    const ValveTransferTable* left;
+    const ValveTransferTable* right;
+};
+
+// Where the tabled solve stands in for the Newton solve: the stage's input and its saturation low-pass
+// within +-2 (+6 dBFS), the solution within 0.05 of the input. There three Newton steps from y = v have
+// converged to 3e-9 at every rate from 32 kHz to 768 kHz (so the solve is the loop's one solution), and
+// the table covers it. Beyond, the Newton solve's three steps, converged or not, are the stage's sound.
+inline constexpr double tabledInputLimit = 2.0;
+inline constexpr double tabledGapLimit = 0.05;
+
+// A cubic series p0 + p1 w + p2 w^2 + p3 w^3 in w = a + b y, as a cubic in y.
+template <typename V> struct Cubic
+{
+    V c0, c1, c2, c3;
+};
+template <typename V>
+HESKO_KERNEL_INLINE Cubic<V> composed(V p0, V p1, V p2, V p3, V a, V b) noexcept HESKO_NONBLOCKING
+{
+    const V b2 = b * b;
+    return {p0 + a * (p1 + a * (p2 + a * p3)), b * (p1 + a * (2.0 * p2 + 3.0 * a * p3)),
+            b2 * (p2 + 3.0 * a * p3), (b2 * b) * p3};
+}
+
+// One sample of the stage for two lanes, the loop solved by the table. The loop's equation is
+// y = Psi(z(y)) with z = 8 v - 7 L (1 - c85) t85 - B g(m(y)) and m(y) = t90 + c90 (y - t90).
+// - g comes from its Taylor series about an anchor, to the cube: m lies within two low-pass steps of
+//   it (each c90, under 0.007 at any over-sampled rate, of the distance to y), so the next term is
+//   below 1e-9 here, and the square root behind the series runs beside the solve instead of before it.
+// - z's weak dependence on y (dz/dy = -B c90 g') is solved about the last sample's output y0, to the
+//   square in y - y0: y = Psi(z0) + D (1 + P J) P J + Q D^2 with D = Psi(z0) - y0, P = Psi'(z0).
+// - z0 comes from y0 by a cubic prepared a sample ahead (nextZ), so that the chain from one sample's
+//   output to the next is that cubic, the table and the correction.
+// Each lane's result depends on that lane alone, so two lanes give what two single lanes give, bit for
+// bit.
+HESKO_KERNEL_INLINE LanePair advanceTabled(SignalState<LanePair>& s, const Coefficients<LanePair>& c,
+                                           const TableLanes& tables, LanePair x, LanePair sourceFactor,
+                                           LanePair rootSaturation, LanePair loadGain,
+                                           LanePair noise) noexcept HESKO_NONBLOCKING
+{
+    const LanePair v = inputStages(s, c, x, sourceFactor);
+    const LanePair t90 = s.saturationLowPass;
+    const LanePair t85 = s.outputLowPass;
+    const LanePair c90 = c.saturationLowPass;
+    const LanePair c85 = c.outputLowPass;
+    const LanePair y0 = s.solvedPrevious;
+    const LanePair loop = (7.0 * loadGain) * c85; // B
+    const LanePair z = (8.0 * v + s.nextZ0) + y0 * (s.nextZ1 + y0 * (s.nextZ2 + y0 * s.nextZ3));
+    const auto left = tables.left->evaluate(z[0]);
+    const auto right = tables.right->evaluate(z[1]);
+    const LanePair psi{left.y, right.y};
+    const LanePair slope{left.slope, right.slope};
+
+    // The loss's slope and curvature where the last output would put m.
+    const LanePair g1 = s.lossSlope, g2 = s.lossCurvature, g3 = s.lossCubic;
+    const LanePair since = t90 - s.lossAnchor;
+    const LanePair guess = since + c90 * (y0 - t90);
+    const LanePair slopeGuess = g1 + guess * (g2 + guess * (0.5 * g3));
+    const LanePair curvatureGuess = g2 + guess * g3;
+    const LanePair pj = slope * ((-(loop * c90)) * slopeGuess);
+    const LanePair q = slope * ((-0.5 * loop) * (c90 * c90) * curvatureGuess);
+    const LanePair d = psi - y0;
+    LanePair y = psi + d * ((pj + pj * pj) + q * d);
+
+    const LanePair gap = y - v;
+    const LanePair lowest{tables.left->lowest(), tables.right->lowest()};
+    const LanePair highest{tables.left->highest(), tables.right->highest()};
+    constexpr double inputLimit2 = tabledInputLimit * tabledInputLimit;
+    const auto inside = (v * v <= inputLimit2) & (t90 * t90 <= inputLimit2) &
+                        (gap * gap <= tabledGapLimit * tabledGapLimit) & (z >= lowest) & (z <= highest);
+
+    // The loss's series about t90 itself (its square root only waits for t90, not for this solve).
+    keepLoss(s, rootSaturation, t90, y);
+    const LanePair p0 = s.loss, p1 = s.lossSlope, p2 = 0.5 * s.lossCurvature, p3 = (1.0 / 6.0) * s.lossCubic;
+
+    // The commit, in u = y - t90: m moves by c90 u, the output low-pass takes y plus the loss there.
+    const LanePair u = y - t90;
+    const LanePair moved = c90 * u;
+    const LanePair lossThere = p0 + moved * (p1 + moved * (p2 + moved * p3));
+    LanePair t90Next = t90 + moved;
+    LanePair t85Next = t85 + c85 * ((y + lossThere) - t85);
+
+    // The next z, less its 8 v, as a cubic in this y: -7 L (1 - c85) times the output low-pass above,
+    // less B times the loss where the next guess puts m, t90 + k u with k = c90 (2 - c90). Both losses
+    // are the series in u, so their terms gather with weights E c90^i + B k^i (E = B (1 - c85)).
+    const LanePair outputShare = loop * (1.0 - c85); // E
+    const LanePair k = c90 * (2.0 - c90);
+    const LanePair w1 = outputShare * c90 + loop * k;
+    const LanePair w2 = outputShare * (c90 * c90) + loop * (k * k);
+    const LanePair w3 = outputShare * (c90 * c90 * c90) + loop * (k * k * k);
+    const LanePair a0 = -(((7.0 * loadGain) * (1.0 - c85)) * (1.0 - c85)) * t85 - outputShare * t90 -
+                        (outputShare + loop) * p0;
+    const LanePair a1 = -outputShare - w1 * p1;
+    const LanePair a2 = -(w2 * p2);
+    const LanePair a3 = -(w3 * p3);
+    const auto inY = composed(a0, a1, a2, a3, -t90, LanePair{} + 1.0);
+    LanePair z0 = inY.c0, z1 = inY.c1, z2 = inY.c2, z3 = inY.c3;
+
+    if (!(inside[0] != 0 && inside[1] != 0)) [[unlikely]]
+    {
+        // A lane outside: the Newton solve for the pair, each lane keeping its own way's result; the
+        // next z for those lanes from their committed state, exactly.
+        SignalState<LanePair> newton = s;
+        newton.saturationLowPass = t90;
+        newton.outputLowPass = t85;
+        const LanePair yNewton = solveByNewton(newton, c, v, rootSaturation, loadGain);
+        const LanePair m = newton.saturationLowPass + c90 * (yNewton - newton.saturationLowPass);
+        const LanePair sm = rootSaturation * m;
+        const LanePair lossNext = m * (squareRoot(1.0 + sm * sm) * (1.0 / (1.0 + sm * sm))) - m;
+        const LanePair exactZ0 = -((7.0 * loadGain) * (1.0 - c85)) * newton.outputLowPass - loop * lossNext;
+        t90Next = inside ? t90Next : newton.saturationLowPass;
+        t85Next = inside ? t85Next : newton.outputLowPass;
+        z0 = inside ? z0 : exactZ0;
+        z1 = inside ? z1 : LanePair{};
+        z2 = inside ? z2 : LanePair{};
+        z3 = inside ? z3 : LanePair{};
+        y = inside ? y : yNewton;
+        s.solvedPrevious = y;
+    }
+    s.saturationLowPass = t90Next;
+    s.outputLowPass = t85Next;
+    s.nextZ0 = z0;
+    s.nextZ1 = z1;
+    s.nextZ2 = z2;
+    s.nextZ3 = z3;
     return outputStage(s, c, loadGain, noise);
 }
 
@@ -260,12 +455,22 @@ inline V advanceLiteral(SignalState<V>& s, const Coefficients<V>& c, V x, V sour
 // and load impedances, an output DC blocker and optional analog noise. Unity small-signal gain at
 // mid-band with the default 600 ohm source and load.
 //
+// The feedback loop is solved by a table of its transfer (ValveTransferTable, 8 KB, built in prepare)
+// up to +6 dBFS into the stage, within 1e-5 of full scale of the stage's literal Newton solve (about
+// 1e-7 in practice); hotter samples run that Newton solve itself, at three times the cost.
+//
 // One channel per object; no allocation, locks, exceptions or data-dependent loops, and exponentials
 // only in prepare. Used on the audio thread only (prepared on the control thread).
 class RealtimeMakeupAmplifier
 {
 public:
     static constexpr std::uint32_t defaultNoiseSeed = 0x6d2b79f5u;
+
+    RealtimeMakeupAmplifier() noexcept
+    {
+        prepareTransfer();
+        reset();
+    }
 
     void prepare(double sampleRate) noexcept;
     void reset() noexcept;
@@ -285,8 +490,8 @@ public:
         return static_cast<float>(processSample(static_cast<double>(input)));
     }
 
-    // The literal formulas (advanceLiteral), for tests and benchmarks: what processSample and
-    // processStereoBlock must match to rounding.
+    // The literal formulas (advanceLiteral), for tests and benchmarks: the reference processSample and
+    // processStereoBlock are held to, within 1e-5 of full scale (see advanceTabled).
     double processSampleLiteral(double input) noexcept HESKO_NONBLOCKING
     {
         const double noise = nextNoise();
@@ -296,6 +501,10 @@ public:
     static void processStereoBlockLiteral(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                           double* leftSamples, double* rightSamples,
                                           std::size_t count) noexcept HESKO_NONBLOCKING;
+    // The Newton solve alone, as the audio path ran it before the table (tests and benchmarks).
+    static void processStereoBlockNewton(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
+                                         double* leftSamples, double* rightSamples,
+                                         std::size_t count) noexcept HESKO_NONBLOCKING;
 
     // Runs a left and a right amplifier together, both lanes in one SIMD register; the results equal
     // left.processSample(l) and right.processSample(r) bit for bit.
@@ -354,7 +563,10 @@ private:
             heldDrive = sm * sm;
     }
 
-    template <bool literal, bool fused = false>
+    // The loop's transfer table for the current rate and load.
+    void prepareTransfer() noexcept;
+
+    template <makeup_detail::Solve solve, bool fused = false>
     static void processStereo(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                               double* leftSamples, double* rightSamples,
                               std::size_t count) noexcept HESKO_NONBLOCKING;
@@ -369,6 +581,7 @@ private:
     std::uint32_t noiseState = defaultNoiseSeed;
     bool analogNoiseEnabled = false;
     double heldDrive = 0.0; // s m^2, the largest since the last take
+    ValveTransferTable transfer;
 };
 
 } // namespace hesko::dsp

@@ -47,15 +47,19 @@ struct Step
     int blocks = 1;
 };
 
-// Waits (boundedly) until the worker has run two passes since now: every request published before
-// this call has then been compiled and offered.
+// Waits (boundedly) until the worker has run two whole passes since now, waking it for each: every
+// request published before this call has then been compiled and offered.
 void waitForTwoWorkerPasses()
 {
     auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
-    const auto start = worker.getPassCount();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (worker.getPassCount() < start + 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const auto start = worker.getPassCount();
+        worker.wake();
+        while (worker.getPassCount() < start + 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // Plays `steps` through a freshly prepared path, two channels. Live: each block is followed by its own

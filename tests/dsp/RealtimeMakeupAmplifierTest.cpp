@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iostream>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -322,10 +323,10 @@ TEST(MakeupAmplifier, StereoPairEqualsTwoMonoRunsBitForBit)
     EXPECT_EQ(pairR.getNoiseState(), monoR.getNoiseState());
 }
 
-// The solve the audio path runs reorders the literal formulas (reciprocals reused, invariants hoisted);
-// over quiet, hot and random signals, loads, rates and the noise, it stays within 1e-12 of full scale
-// of the literal formulas, sample for sample, mono and stereo.
-TEST(MakeupAmplifier, TheFastSolveMatchesTheLiteralFormulasToRounding)
+// The Newton solve (what runs wherever the table does not stand in) reorders the literal formulas
+// (reciprocals reused, invariants hoisted); over quiet, hot and random signals, loads, rates and the
+// noise, it stays within 1e-12 of full scale of the literal formulas, sample for sample.
+TEST(MakeupAmplifier, TheNewtonSolveMatchesTheLiteralFormulasToRounding)
 {
     const auto sine = [](double amplitude, double frequency, double rate)
     {
@@ -365,23 +366,179 @@ TEST(MakeupAmplifier, TheFastSolveMatchesTheLiteralFormulasToRounding)
             amp.setAnalogNoiseEnabled(c.noise);
             return amp;
         };
-        auto fast = make(3), literal = make(3);
-        double worst = 0.0;
-        for (double x : c.signal)
-            worst = std::max(worst, std::abs(fast.processSample(x) - literal.processSampleLiteral(x)));
-        EXPECT_LE(worst, 1e-12) << "mono";
-
         auto fastL = make(3), fastR = make(4), literalL = make(3), literalR = make(4);
         auto l1 = c.signal, r1 = c.signal, l2 = c.signal, r2 = c.signal;
         for (auto* channel : {&r1, &r2})
             std::reverse(channel->begin(), channel->end());
-        Amp::processStereoBlock(fastL, fastR, l1.data(), r1.data(), l1.size());
+        Amp::processStereoBlockNewton(fastL, fastR, l1.data(), r1.data(), l1.size());
         Amp::processStereoBlockLiteral(literalL, literalR, l2.data(), r2.data(), l2.size());
-        worst = 0.0;
+        double worst = 0.0;
         for (std::size_t n = 0; n < l1.size(); ++n)
             worst = std::max({worst, std::abs(l1[n] - l2[n]), std::abs(r1[n] - r2[n])});
-        EXPECT_LE(worst, 1e-12) << "stereo";
+        EXPECT_LE(worst, 1e-12);
         EXPECT_NE(l1, c.signal) << "the stage ran";
+    }
+}
+
+// The over-sampled rates the stage runs at: Standard at 22.05, 44.1, 48 and 96 kHz, High at 44.1 and
+// 48 kHz.
+constexpr double stageRates[] = {88200.0, 176400.0, 192000.0, 384000.0, 705600.0, 768000.0};
+
+// The tabled stage against the literal Newton solve, sample for sample from rest: sines from -40 to
+// +18 dBFS into the stage (+18 is far past the table, where the Newton solve takes over and the small
+// differences the table left in the state meet its unconverged steps), a low and a high frequency on
+// the two lanes, every rate. Within 1e-5 of full scale, mono as stereo.
+TEST(MakeupAmplifier, TheTabledStageStaysWithinItsBoundOfTheLiteralSolve)
+{
+    const std::pair<double, double> pairs[] = {{20.0, 20000.0}, {100.0, 10000.0}, {1000.0, 5000.0}};
+    double worstOverall = 0.0;
+    for (double rate : stageRates)
+        for (double levelDb = -40.0; levelDb <= 18.0; levelDb += levelDb < 0.0 ? 4.0 : 2.0)
+            for (const auto& [low, high] : pairs)
+            {
+                const double amplitude = std::pow(10.0, levelDb / 20.0);
+                const auto frames = static_cast<std::size_t>(rate / 50.0);
+                std::vector<double> l(frames), r(frames);
+                for (std::size_t n = 0; n < frames; ++n)
+                {
+                    l[n] = amplitude * std::sin(2 * pi * low * static_cast<double>(n) / rate);
+                    r[n] = amplitude * std::sin(2 * pi * high * static_cast<double>(n) / rate);
+                }
+                auto lr = l, rr = r;
+                Amp tabledL = prepared(rate), tabledR = prepared(rate), literalL = prepared(rate),
+                    literalR = prepared(rate), mono = prepared(rate);
+                const auto monoHigh = r;
+                Amp::processStereoBlock(tabledL, tabledR, l.data(), r.data(), frames);
+                Amp::processStereoBlockLiteral(literalL, literalR, lr.data(), rr.data(), frames);
+                double worst = 0.0;
+                for (std::size_t n = 0; n < frames; ++n)
+                {
+                    worst = std::max({worst, std::abs(l[n] - lr[n]), std::abs(r[n] - rr[n])});
+                    ASSERT_EQ(mono.processSample(monoHigh[n]), r[n]) << "mono as the pair's lane, " << n;
+                }
+                EXPECT_LE(worst, 1e-5)
+                    << rate << " Hz, " << levelDb << " dBFS, " << low << " / " << high << " Hz";
+                worstOverall = std::max(worstOverall, worst);
+            }
+    std::cout << "tabled against literal: largest difference " << worstOverall << " of full scale\n";
+}
+
+// Total harmonic distortion (2nd to 5th) of a settled 1 kHz sine in dB, through either solve.
+double thdDb(double amplitude, double rate, bool literal)
+{
+    Amp left = prepared(rate), right = prepared(rate);
+    const double w = 2 * pi * 1000.0 / rate;
+    const auto settle = static_cast<std::size_t>(rate / 10);
+    const auto length = static_cast<std::size_t>(rate / 10); // 100 whole periods
+    std::vector<double> l(settle + length), r(settle + length, 0.0);
+    for (std::size_t n = 0; n < l.size(); ++n)
+        l[n] = amplitude * std::sin(w * static_cast<double>(n));
+    (literal ? Amp::processStereoBlockLiteral : Amp::processStereoBlock)(left, right, l.data(), r.data(),
+                                                                         l.size());
+    const auto level = [&](int harmonic)
+    {
+        std::complex<double> sum = 0.0;
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            const double x = 2 * pi * static_cast<double>(n) / static_cast<double>(length);
+            const double window =
+                0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+            sum += window * l[settle + n] * std::polar(1.0, -w * harmonic * static_cast<double>(n));
+        }
+        return std::norm(sum);
+    };
+    double harmonics = 0.0;
+    for (int h = 2; h <= 5; ++h)
+        harmonics += level(h);
+    return 10 * std::log10(harmonics / level(1));
+}
+
+TEST(MakeupAmplifier, TheTabledStageDistortsAsTheLiteralSolve)
+{
+    for (double rate : {192000.0, 768000.0})
+        for (double levelDb : {-40.0, -20.0, -6.0, 0.0, 6.0, 12.0, 18.0})
+        {
+            const double amplitude = std::pow(10.0, levelDb / 20.0);
+            const double tabled = thdDb(amplitude, rate, false), literal = thdDb(amplitude, rate, true);
+            EXPECT_NEAR(tabled, literal, 0.1) << rate << " Hz, " << levelDb << " dBFS";
+            EXPECT_TRUE(std::isfinite(literal)) << "harmonics there to measure";
+        }
+}
+
+// The analog noise rides on the output unchanged: silence in, the same noise out of either solve.
+TEST(MakeupAmplifier, TheTabledStageLeavesTheNoiseAsItWas)
+{
+    Amp tabledL = prepared(192000.0), tabledR = prepared(192000.0), literalL = prepared(192000.0),
+        literalR = prepared(192000.0);
+    for (Amp* amp : {&tabledL, &tabledR, &literalL, &literalR})
+        amp->setAnalogNoiseEnabled(true);
+    std::vector<double> l(96000, 0.0), r(96000, 0.0), lr = l, rr = r;
+    Amp::processStereoBlock(tabledL, tabledR, l.data(), r.data(), l.size());
+    Amp::processStereoBlockLiteral(literalL, literalR, lr.data(), rr.data(), l.size());
+    double worst = 0.0, power = 0.0;
+    for (std::size_t n = 0; n < l.size(); ++n)
+    {
+        worst = std::max({worst, std::abs(l[n] - lr[n]), std::abs(r[n] - rr[n])});
+        power += lr[n] * lr[n];
+    }
+    EXPECT_GT(power, 0.0);
+    EXPECT_LE(worst, 1e-15);
+    EXPECT_EQ(tabledL.getNoiseState(), literalL.getNoiseState());
+}
+
+// The premise of the table: where it stands in (input and saturation low-pass within +-2, the loop's
+// solution within 0.05 of the input), the Newton solve's three steps from y = v have converged, so the
+// loop's one solution, which the table gives, is what the Newton solve gives. Checked on a grid over
+// that region (output low-pass up to 1.5 from the input) at every rate from 32 kHz to 768 kHz against
+// forty steps.
+TEST(MakeupAmplifier, WhereTheTableStandsInTheNewtonStepsHaveConverged)
+{
+    using namespace hesko::dsp::makeup_detail;
+    for (double rate : {32000.0, 88200.0, 176400.0, 384000.0, 768000.0})
+    {
+        const auto c = prepared(rate).getCoefficients();
+        const double root = std::sqrt(0.025);
+        const auto solve = [&](double v, double t85, double t90, int steps)
+        {
+            // Newton steps on the literal formulas from y = v, as many as asked.
+            const double c90 = c.saturationLowPass, c85 = c.outputLowPass;
+            double y = v;
+            for (int step = 0; step < steps; ++step)
+            {
+                const double m = t90 + c90 * (y - t90);
+                const double r = std::sqrt(1.0 + 0.025 * m * m);
+                const double p = t85 + c85 * (m / r + (y - m) - t85);
+                const double e = 8.0 * v - 7.0 * p;
+                const double q = std::sqrt(1.0 + 0.048 * e * e);
+                const double k = e / q;
+                const double f = 0.5 * (1.025 * (k + 0.4416 * k * k + 0.256 * k * k * k * k) -
+                                        0.975 * (0.4416 * k * k + 0.256 * k * k * k * k - k));
+                const double slope = 1.0 + 0.025 * (0.8832 * k + 1.024 * k * k * k);
+                const double d = 1.0 + 7.0 * slope / (q * q * q) * (c90 / (r * r * r) + (1.0 - c90)) * c85;
+                y -= (y - f) / std::max(d, 0.25);
+            }
+            return y;
+        };
+        double worst = 0.0;
+        int covered = 0;
+        constexpr int n = 24;
+        for (int i = -n; i <= n; ++i)
+            for (int j = -n; j <= n; ++j)
+                for (int l = -n; l <= n; ++l)
+                {
+                    const double v = 2.0 * i / n, t85 = v + 1.5 * j / n, t90 = 2.0 * l / n;
+                    const double converged = solve(v, t85, t90, 40);
+                    if (std::abs(converged - v) > tabledGapLimit)
+                        continue;
+                    ++covered;
+                    SignalState<double> state;
+                    state.saturationLowPass = t90;
+                    state.outputLowPass = t85;
+                    const double newton = solveByNewton<double>(state, c, v, root, 1.0);
+                    worst = std::max(worst, std::abs(newton - converged));
+                }
+        EXPECT_LE(worst, 3e-9) << rate << " Hz";
+        EXPECT_GT(covered, 1000) << "the grid reaches into the region";
     }
 }
 // The drive reading after a settled sine: a quarter second to settle (its onset transient taken and

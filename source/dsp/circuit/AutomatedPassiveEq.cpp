@@ -173,14 +173,18 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     circuits[incomingIndex] = active;
     receivedSequence = incomingSequence = appliedSequence.load(std::memory_order_relaxed);
     // Prepared only once registered: if the worker cannot start, release() has nothing to undo.
-    worker().registerInstance(this);
+    auto& registered = worker();
+    registered.registerInstance(this);
+    registeredWorker = &registered;
+    slotWanted.store(false);
     prepared = true;
 }
 
 void AutomatedPassiveEq::release() noexcept
 {
     if (prepared)
-        worker().unregisterInstance(this);
+        registeredWorker->unregisterInstance(this);
+    registeredWorker = nullptr;
     compiledQueue.clear();
     pendingReady = false;
     transitioning = false;
@@ -234,8 +238,22 @@ void AutomatedPassiveEq::resumeFromRest(bool nonRealtime)
 
 void AutomatedPassiveEq::compileNewestNow()
 {
-    if (prepared)
-        worker().runExclusive([this] { serviceLatestSynchronously(); });
+    // The publication's writer is this thread, so the count is even and current here.
+    if (!prepared || publishedSequence.load(std::memory_order_relaxed) == receivedSequence)
+        return;
+    const std::lock_guard<std::mutex> lock(compileMutex);
+    serviceLatestSynchronously();
+}
+
+bool AutomatedPassiveEq::popNewest(CompiledCircuit& out) noexcept HESKO_NONBLOCKING
+{
+    if (!compiledQueue.tryPopNewest(out))
+        return false;
+    // Against the worker's flag-then-check: either it sees the slot free or this sees its flag.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (slotWanted.load(std::memory_order_relaxed) && slotWanted.exchange(false))
+        registeredWorker->wake();
+    return true;
 }
 
 void AutomatedPassiveEq::resumeFromRestOnNewest() noexcept HESKO_NONBLOCKING
@@ -243,7 +261,7 @@ void AutomatedPassiveEq::resumeFromRestOnNewest() noexcept HESKO_NONBLOCKING
     if (!prepared)
         return;
     CompiledCircuit newest;
-    if (compiledQueue.tryPopNewest(newest))
+    if (popNewest(newest))
     {
         transitioning = false;
         circuits[activeIndex] = newest.equalizer;
@@ -261,6 +279,7 @@ void AutomatedPassiveEq::requestParameters(const ProgramEqParameters& parameters
         return;
     lastRequestedParameters = parameters;
     publishParameters(parameters);
+    registeredWorker->wake();
 }
 
 bool AutomatedPassiveEq::tryPrepareCircuit(RealtimePassiveEq& target, const ProgramEqParameters& parameters,
@@ -298,6 +317,7 @@ void AutomatedPassiveEq::recordCompilationFailure(CircuitCompileError error, std
 
 void AutomatedPassiveEq::serviceCompilation() noexcept
 {
+    const std::lock_guard<std::mutex> lock(compileMutex);
     ProgramEqParameters parameters;
     std::uint64_t sequence = 0;
     if (!tryReadPublishedParameters(parameters, sequence))
@@ -322,7 +342,14 @@ void AutomatedPassiveEq::serviceCompilation() noexcept
     }
 
     if (compiledQueue.size() >= 2)
-        return; // offered again on the next pass
+    {
+        // Offered again on the pass the audio thread's next take wakes. The flag first, then the check
+        // again: a take in between either shows here or sees the flag.
+        slotWanted.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (compiledQueue.size() >= 2)
+            return;
+    }
     compiledQueue.tryPush({compileScratch, pendingSequence});
     servicedSequence = pendingSequence;
     pendingReady = false;
@@ -383,7 +410,7 @@ void AutomatedPassiveEq::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
         endTransition();
     }
     CompiledCircuit newest;
-    if (!compiledQueue.tryPopNewest(newest))
+    if (!popNewest(newest))
         return;
     circuits[activeIndex] = newest.equalizer;
     receivedSequence = incomingSequence = newest.sequence;
@@ -393,7 +420,7 @@ void AutomatedPassiveEq::keepNewestWhileSilent() noexcept HESKO_NONBLOCKING
 void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
 {
     CompiledCircuit newest;
-    if (!compiledQueue.tryPopNewest(newest))
+    if (!popNewest(newest))
         return;
 
     auto& incoming = circuits[incomingIndex];

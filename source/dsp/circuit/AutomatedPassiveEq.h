@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -118,8 +119,9 @@ public:
     void resumeFromRest(bool nonRealtime);
     // The same without compiling: never locks.
     void resumeFromRestOnNewest() noexcept HESKO_NONBLOCKING;
-    // Audio thread, offline rendering only: the newest request compiled now, under the worker's mutex,
-    // and offered like a circuit the worker compiled (nothing happens when it is compiled already).
+    // Audio thread, offline rendering only: the newest request compiled now, on this thread, under this
+    // EQ's own compile mutex (never one shared with other instances), and offered like a circuit the
+    // worker compiled. Takes no lock at all when the newest request is the one in use.
     void compileNewestNow();
 
     // Audio thread, every block in which this EQ plays nothing (the other Quality's path, the second
@@ -140,7 +142,7 @@ public:
     // Audio thread: publishes the record when prepared and different from the last request.
     void requestParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     // Audio thread, once per block before any sample. Offline it compiles the newest request first
-    // (taking the worker's mutex); then it may start a cross-fade.
+    // (compileNewestNow); then it may start a cross-fade.
     void beginBlock(bool nonRealtime);
     // The hand-off alone: may start a cross-fade to the newest circuit offered; never locks.
     void takeNewest() noexcept HESKO_NONBLOCKING;
@@ -195,15 +197,18 @@ private:
     WorkerAccess workerAccess = nullptr;
     template <typename> friend class BasicCompilationWorker; // calls serviceCompilation
 
-    // Worker thread, under the worker's mutex. Never throws.
+    // Worker thread, under the worker's mutex; takes the compile mutex. Never throws.
     void serviceCompilation() noexcept;
+    // Audio thread: the newest circuit offered, if any; a slot coming free wakes the worker when it has
+    // a circuit waiting for one.
+    bool popNewest(CompiledCircuit& out) noexcept HESKO_NONBLOCKING;
 
     // Compiling side. Compiles into `target` with its loudness change; on failure records it and returns
     // false. Never throws.
     bool tryPrepareCircuit(RealtimePassiveEq& target, const ProgramEqParameters& parameters,
                            std::uint64_t sequence) noexcept;
     void recordCompilationFailure(CircuitCompileError error, std::uint64_t sequence) noexcept;
-    // Audio thread, offline only, under the worker's mutex.
+    // Audio thread, offline only, under the compile mutex.
     void serviceLatestSynchronously() noexcept;
     // Audio thread.
     void startTransitionIfReady() noexcept HESKO_NONBLOCKING;
@@ -238,7 +243,15 @@ private:
     std::atomic<std::uint64_t> failedSequence{0};
     std::atomic<CircuitCompileError> lastError{CircuitCompileError::none};
 
-    // Compiling side: under the worker's mutex, or while not registered.
+    // The worker this EQ is registered with (set while prepared), woken from the audio thread.
+    PassiveCompilationWorker* registeredWorker = nullptr;
+    // Set by the worker when a compiled circuit waits for a free slot; the audio thread wakes it when it
+    // frees one.
+    std::atomic<bool> slotWanted{false};
+    // The compiling side's: the worker's pass, or an offline block's compile on the audio thread.
+    std::mutex compileMutex;
+
+    // Compiling side: under the compile mutex, or while not registered.
     std::uint64_t servicedSequence = 0;
     std::uint64_t pendingSequence = 0;
     bool pendingReady = false;

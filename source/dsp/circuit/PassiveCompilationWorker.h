@@ -2,10 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "WakeSignal.h"
+#include "dsp/Realtime.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -21,16 +22,17 @@ namespace hesko::dsp::circuit
 
 class AutomatedPassiveEq;
 
-// One background thread that repeatedly asks every registered instance to service its pending
-// compilation, in registration order, holding its mutex for the whole pass. While anything is
-// registered it polls every 2 ms; with nothing registered it sleeps until a registration or shutdown.
+// One background thread that, each time it is woken, asks every registered instance to service its
+// pending compilation, in registration order, holding its registry's mutex for the whole pass. It
+// sleeps until woken: by an instance's request (the audio thread, through a semaphore post that never
+// blocks), by a compiled circuit's slot coming free, by a registration or by shutdown. A prepared
+// instance that requests nothing costs no wake-ups at all.
 //
 // A template over the instance type (anything with `void serviceCompilation() noexcept`) so that its
 // threading can be tested with instrumented instances; the plug-in uses PassiveCompilationWorker.
 template <typename Instance> class BasicCompilationWorker
 {
 public:
-    static constexpr auto pollInterval = std::chrono::milliseconds(2);
     static constexpr const char* threadName = "amberslope-comp";
 
     // Throws std::system_error "thread constructor failed" when the platform cannot start the thread.
@@ -53,11 +55,8 @@ public:
     // Joins the thread; waits for a pass in progress to finish.
     ~BasicCompilationWorker()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            running = false;
-        }
-        condition.notify_all();
+        running.store(false);
+        signal.post();
         if (thread.joinable())
             thread.join();
     }
@@ -65,14 +64,14 @@ public:
     BasicCompilationWorker(const BasicCompilationWorker&) = delete;
     BasicCompilationWorker& operator=(const BasicCompilationWorker&) = delete;
 
-    // Preparing thread. The first registration wakes a thread that sleeps on an empty list.
+    // Preparing thread. A registration wakes the thread for a first pass.
     void registerInstance(Instance* instance)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             instances.push_back(instance);
         }
-        condition.notify_one();
+        signal.post();
     }
 
     // Preparing or destroying thread. Removes every entry for the instance; returns only after a pass in
@@ -83,7 +82,13 @@ public:
         instances.erase(std::remove(instances.begin(), instances.end(), instance), instances.end());
     }
 
-    // Audio thread, offline rendering only: runs `work` while no pass can run.
+    // Any thread, the audio thread among them: one more pass soon. Never blocks.
+    void wake() noexcept HESKO_NONBLOCKING
+    {
+        signal.post();
+    }
+
+    // Tests: runs `work` while no pass can run.
     template <typename Work> void runExclusive(Work&& work)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -107,17 +112,13 @@ public:
 private:
     void loop()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (running)
+        for (;;)
         {
-            if (instances.empty())
-                condition.wait(lock, [this] { return !running || !instances.empty(); });
-            else
-                condition.wait_for(lock, pollInterval);
+            signal.wait();
             wakeCount.fetch_add(1, std::memory_order_relaxed);
-
-            if (!running)
+            if (!running.load())
                 break;
+            std::lock_guard<std::mutex> lock(mutex);
             if (instances.empty())
                 continue;
             for (auto* instance : instances)
@@ -127,9 +128,9 @@ private:
     }
 
     std::mutex mutex;
-    std::condition_variable condition;
+    WakeSignal signal;
     std::vector<Instance*> instances; // guarded by mutex, registration order
-    bool running = true;              // guarded by mutex
+    std::atomic<bool> running{true};
     std::atomic<std::uint64_t> wakeCount{0};
     std::atomic<std::uint64_t> passCount{0};
     std::thread thread; // last: starts once everything above exists

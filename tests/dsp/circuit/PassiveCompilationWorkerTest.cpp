@@ -43,13 +43,50 @@ struct ReleaseOnExit
     ~ReleaseOnExit() { instance.holdPass = false; }
 };
 
+// Until `condition` holds, wakes the worker now and then (a pass needs a wake-up).
+template <typename Condition> bool eventuallyWaking(Worker& worker, Condition condition)
+{
+    return eventually(
+        [&]
+        {
+            worker.wake();
+            return condition();
+        });
+}
+
 TEST(CompilationWorker, SleepsWhileNothingIsRegistered)
 {
     Worker worker;
     ASSERT_TRUE(eventually([&] { return worker.getWakeCount() == 0; }, std::chrono::milliseconds(100)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // some thirty poll intervals
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(worker.getWakeCount(), 0u) << "no periodic wake-ups with an empty list";
     EXPECT_EQ(worker.getPassCount(), 0u);
+}
+
+// With instances registered and nothing asked, the thread sleeps too: a prepared instance that plays
+// on unchanged wakes its process not at all. Each wake-up is one pass, every instance in order.
+TEST(CompilationWorker, SleepsUntilWokenAndPassesOnceForEachWakeUp)
+{
+    InstrumentedInstance a, b;
+    Worker worker;
+    worker.registerInstance(&a);
+    worker.registerInstance(&b);
+    // The registration's own pass, then silence.
+    ASSERT_TRUE(eventually([&] { return worker.getPassCount() >= 1; }));
+    const auto wakes = worker.getWakeCount();
+    const int calls = a.calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(worker.getWakeCount(), wakes) << "woken with nothing asked";
+    EXPECT_EQ(a.calls.load(), calls);
+
+    for (int i = 1; i <= 5; ++i)
+    {
+        worker.wake();
+        ASSERT_TRUE(eventually([&] { return a.calls.load() == calls + i && b.calls.load() == calls + i; }));
+        EXPECT_GT(b.lastPassEnded.load(), a.lastPassEnded.load()) << "registration order";
+    }
+    worker.unregisterInstance(&a);
+    worker.unregisterInstance(&b);
 }
 
 TEST(CompilationWorker, RegistrationWakesTheSleepingThread)
@@ -57,21 +94,27 @@ TEST(CompilationWorker, RegistrationWakesTheSleepingThread)
     InstrumentedInstance instance;
     Worker worker;
     worker.registerInstance(&instance);
-    // The empty-list wait has no time-out: only the registration's notification can end it.
+    // Nothing else wakes it: only the registration's post can.
     EXPECT_TRUE(eventually([&] { return instance.calls.load() > 0; }));
     worker.unregisterInstance(&instance);
 }
 
-TEST(CompilationWorker, PollsRegisteredInstancesInOrder)
+// Wake-ups that come while a pass runs are answered by one pass after it, not one each.
+TEST(CompilationWorker, WakeUpsDuringAPassMakeOneMorePass)
 {
-    InstrumentedInstance a, b;
+    InstrumentedInstance held;
     Worker worker;
-    worker.registerInstance(&a);
-    worker.registerInstance(&b);
-    EXPECT_TRUE(eventually([&] { return a.calls.load() >= 5 && b.calls.load() >= 5; }));
-    worker.unregisterInstance(&a);
-    worker.unregisterInstance(&b);
-    EXPECT_GE(worker.getWakeCount(), 5u);
+    ReleaseOnExit guard{held};
+    held.holdPass = true;
+    worker.registerInstance(&held);
+    ASSERT_TRUE(eventually([&] { return held.inPass.load(); }));
+    for (int i = 0; i < 50; ++i)
+        worker.wake();
+    held.holdPass = false;
+    ASSERT_TRUE(eventually([&] { return held.calls.load() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(held.calls.load(), 2);
+    worker.unregisterInstance(&held);
 }
 
 TEST(CompilationWorker, UnregisteringDuringAPassReturnsOnlyAfterThePass)
@@ -102,7 +145,7 @@ TEST(CompilationWorker, UnregisteringDuringAPassReturnsOnlyAfterThePass)
     // Later passes never touch it: the heartbeat proves that passes go on.
     const int callsAfter = held.calls.load();
     const int beats = heartbeat.calls.load();
-    ASSERT_TRUE(eventually([&] { return heartbeat.calls.load() >= beats + 5; }));
+    ASSERT_TRUE(eventuallyWaking(worker, [&] { return heartbeat.calls.load() >= beats + 5; }));
     EXPECT_EQ(held.calls.load(), callsAfter);
     worker.unregisterInstance(&heartbeat);
 }
@@ -114,11 +157,11 @@ TEST(CompilationWorker, UnregisteringRemovesEveryDuplicate)
     worker.registerInstance(&twice);
     worker.registerInstance(&heartbeat);
     worker.registerInstance(&twice);
-    ASSERT_TRUE(eventually([&] { return twice.calls.load() >= 2; }));
+    ASSERT_TRUE(eventuallyWaking(worker, [&] { return twice.calls.load() >= 2; }));
     worker.unregisterInstance(&twice);
     const int calls = twice.calls.load();
     const int beats = heartbeat.calls.load();
-    ASSERT_TRUE(eventually([&] { return heartbeat.calls.load() >= beats + 5; }));
+    ASSERT_TRUE(eventuallyWaking(worker, [&] { return heartbeat.calls.load() >= beats + 5; }));
     EXPECT_EQ(twice.calls.load(), calls);
     worker.unregisterInstance(&heartbeat);
 }
@@ -159,6 +202,7 @@ TEST(CompilationWorker, ExclusiveAccessKeepsPassesOut)
         [&]
         {
             const int calls = instance.calls.load();
+            worker.wake();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_EQ(instance.calls.load(), calls);
             EXPECT_FALSE(instance.inPass.load());
