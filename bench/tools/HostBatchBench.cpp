@@ -24,6 +24,26 @@ namespace
 {
 using hesko::bench::SideBySide;
 
+// `count` input files of `seconds` each (a sweep, pink noise and drums in turn) in `directory`.
+std::vector<std::string> writeInputs(const juce::File& directory, int count, double seconds)
+{
+    directory.createDirectory();
+    const char* signals[] = {"sweep", "pink", "drums"};
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::AudioBuffer<float> audio;
+        hesko::hosting::TestSignals::byName(signals[i % 3], 48000.0, seconds, audio);
+        const auto file = directory.getChildFile("take" + juce::String(i + 1) + ".wav");
+        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+        const auto writer = hesko::juce_compat::createWavWriter(stream, 48000.0, audio.getNumChannels(), 24);
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+            return {};
+        names.push_back(file.getFullPathName().toStdString());
+    }
+    return names;
+}
+
 // The tool with `arguments`, its output thrown away; whether it ended with status 0.
 bool runTool(std::vector<std::string> arguments)
 {
@@ -49,23 +69,11 @@ void batchAgainstSingleRenders(benchmark::State& state)
     constexpr int files = 12;
     const auto scratch = juce::File::createTempFile("amberslope-batch-bench");
     scratch.createDirectory();
-    const auto inputs = scratch.getChildFile("in");
-    inputs.createDirectory();
-    const char* signals[] = {"sweep", "pink", "drums"};
-    std::vector<std::string> names;
-    for (int i = 0; i < files; ++i)
+    const auto names = writeInputs(scratch.getChildFile("in"), files, 1.0);
+    if (names.empty())
     {
-        juce::AudioBuffer<float> audio;
-        hesko::hosting::TestSignals::byName(signals[i % 3], 48000.0, 1.0, audio);
-        const auto file = inputs.getChildFile("take" + juce::String(i + 1) + ".wav");
-        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-        const auto writer = hesko::juce_compat::createWavWriter(stream, 48000.0, audio.getNumChannels(), 24);
-        if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        {
-            state.SkipWithError("cannot write the input files");
-            return;
-        }
-        names.push_back(file.getFullPathName().toStdString());
+        state.SkipWithError("cannot write the input files");
+        return;
     }
     const std::string plugin = AMBERSLOPE_VST3_BUNDLE;
     const std::vector<std::string> quality{"--set",
@@ -116,4 +124,50 @@ void batchAgainstSingleRenders(benchmark::State& state)
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(batchAgainstSingleRenders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Whether renders use every core: one batch of six 10-second files with two instances at once against
+// the same with one, side by side, in Standard (0) and High (1). Each instance compiles its own
+// circuits on its own thread and shares no lock with the other, so on two cores `jobs2_vs_jobs1` is
+// near one half.
+void batchJobsScaling(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto scratch = juce::File::createTempFile("amberslope-jobs-bench");
+    scratch.createDirectory();
+    const auto names = writeInputs(scratch.getChildFile("in"), 6, 10.0);
+    if (names.empty())
+    {
+        state.SkipWithError("cannot write the input files");
+        return;
+    }
+    const auto out = scratch.getChildFile("out");
+    SideBySide clock(2);
+    bool allRan = true;
+    for (auto _ : state)
+        for (std::size_t jobs : {1, 2})
+            clock.time(jobs - 1,
+                       [&]
+                       {
+                           out.deleteRecursively();
+                           std::vector<std::string> arguments{"batch",
+                                                              "--plugin",
+                                                              AMBERSLOPE_VST3_BUNDLE,
+                                                              "--jobs",
+                                                              std::to_string(jobs),
+                                                              "--out-dir",
+                                                              out.getFullPathName().toStdString(),
+                                                              "--set",
+                                                              state.range(0) != 0 ? "quality=High"
+                                                                                  : "quality=Standard"};
+                           arguments.insert(arguments.end(), names.begin(), names.end());
+                           allRan = runTool(arguments) && allRan;
+                       });
+    scratch.deleteRecursively();
+    if (!allRan)
+        state.SkipWithError("a batch failed");
+    state.counters["jobs2_vs_jobs1"] = clock.ratio(1, 0);
+    state.counters["jobs1_s"] = clock.total(0) / static_cast<double>(state.iterations());
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK(batchJobsScaling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

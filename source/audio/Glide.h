@@ -48,7 +48,8 @@ public:
         if constexpr (shape == GlideShape::linear)
             step = (target - current) / static_cast<double>(remaining);
         else
-            step = std::exp((std::log(std::abs(target)) - std::log(std::abs(current))) / static_cast<double>(remaining));
+            step = std::exp((std::log(std::abs(target)) - std::log(std::abs(current))) /
+                            static_cast<double>(remaining));
     }
     // The value for the next sample.
     double next() noexcept HESKO_NONBLOCKING

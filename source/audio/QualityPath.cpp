@@ -29,28 +29,35 @@ dsp::AudioBlockView<const Sample> readOnly(dsp::AudioBlockView<Sample> block,
 void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int maximumBlockSize,
                           const dsp::ProgramEqParameters& equalizer,
                           const dsp::ProgramEqParameters& secondEqualizer, std::uint32_t leftSeed,
-                          std::uint32_t rightSeed)
+                          std::uint32_t rightSeed, Precision precision)
 {
     release();
     quality = newQuality;
     const auto design = dsp::OversamplerDesign::forQuality(quality, hostRate);
     const auto channelCount = static_cast<std::size_t>(std::max(channels, 1));
     const auto blockSize = static_cast<std::size_t>(std::max(maximumBlockSize, 1));
-    floatOversampler.prepare(design, channelCount, blockSize);
-    doubleOversampler.prepare(design, channelCount, blockSize);
-    oversamplingFactor = floatOversampler.getFactor();
+    // Only the precision the host uses: High's buffers at 16x are most of an instance's memory.
+    if (precision != Precision::doublePrecision)
+        floatOversampler.prepare(design, channelCount, blockSize);
+    if (precision != Precision::single)
+        doubleOversampler.prepare(design, channelCount, blockSize);
+    const bool doubleOnly = precision == Precision::doublePrecision;
+    oversamplingFactor = doubleOnly ? doubleOversampler.getFactor() : floatOversampler.getFactor();
     // Linear-phase stages have whole latencies at their own rates, so the total is a whole number of
     // over-sampled samples; a plain delay of the rest makes it whole at the host rate. Standard's
     // all-pass delay has already made it whole.
-    const double filterLatency = floatOversampler.getLatency();
+    const double filterLatency = doubleOnly ? doubleOversampler.getLatency() : floatOversampler.getLatency();
     latency = static_cast<int>(std::ceil(filterLatency - 1e-9));
     alignDelayLength = static_cast<std::size_t>(std::lround((static_cast<double>(latency) - filterLatency) *
                                                             static_cast<double>(oversamplingFactor)));
     alignDelayLength = std::min(alignDelayLength, alignDelay[0].size());
 
     const double processingRate = hostRate * static_cast<double>(oversamplingFactor);
-    passiveEq.prepare(processingRate, equalizer);
-    secondEq.prepare(processingRate, secondEqualizer);
+    // The replay records what the EQs are given: single precision when the host's samples are (exactly
+    // those values), and one channel for the second setting's, which only ever runs one.
+    const bool single = precision == Precision::single;
+    passiveEq.prepare(processingRate, equalizer, {single, false});
+    secondEq.prepare(processingRate, secondEqualizer, {single, true});
 
     const double noiseGain = std::sqrt(static_cast<double>(oversamplingFactor));
     for (auto* amplifier : {&leftAmplifier, &rightAmplifier})
@@ -67,10 +74,12 @@ void QualityPath::prepare(Quality newQuality, double hostRate, int channels, int
         dryOversampler.prepare(design, channelCount, blockSize);
 
     reset();
+    prepared = true;
 }
 
 void QualityPath::release() noexcept
 {
+    prepared = false;
     passiveEq.release();
     secondEq.release();
     floatOversampler.release();
@@ -206,6 +215,13 @@ void QualityPath::processAt(dsp::AudioBlockView<Sample> hostBlock,
                             dsp::Oversampler<Sample>& oversampler) noexcept HESKO_NONBLOCKING
 {
     using Amplifier = dsp::RealtimeMakeupAmplifier;
+    if (!oversampler.isPrepared())
+    {
+        // A precision the host said it would not use: silence rather than anything unprepared.
+        for (std::size_t ch = 0; ch < hostBlock.numChannels; ++ch)
+            std::fill_n(hostBlock.channel(ch), hostBlock.numSamples, Sample{});
+        return;
+    }
     std::array<const Sample*, 2> input{};
     const auto channels = hostBlock.numChannels;
     auto up = oversampler.processUp(readOnly(hostBlock, input));

@@ -28,13 +28,22 @@ public:
     {
     }
 
+    // The samples the host will hand over: a path prepared for one precision holds the buffers of that
+    // one only (and a block of the other comes out silent).
+    enum class Precision
+    {
+        single,
+        doublePrecision,
+        both,
+    };
+
     // Preparing thread, audio stopped. Throws when the circuit, the worker or memory cannot be had.
     void prepare(control_profile::Quality quality, double hostRate, int channels, int maximumBlockSize,
                  const dsp::ProgramEqParameters& equalizer, const dsp::ProgramEqParameters& secondEqualizer,
-                 std::uint32_t leftSeed, std::uint32_t rightSeed);
+                 std::uint32_t leftSeed, std::uint32_t rightSeed, Precision precision = Precision::both);
     // Preparing thread, audio stopped; never throws.
     void release() noexcept;
-    bool isPrepared() const noexcept { return floatOversampler.isPrepared(); }
+    bool isPrepared() const noexcept { return prepared; }
 
     // Preparing thread, audio stopped: every signal state cleared.
     void reset() noexcept;
@@ -111,6 +120,7 @@ private:
     dsp::circuit::AutomatedPassiveEq passiveEq;
     dsp::circuit::AutomatedPassiveEq secondEq;
     bool twoSettings = false;
+    bool prepared = false;
     dsp::RealtimeMakeupAmplifier leftAmplifier;
     dsp::RealtimeMakeupAmplifier rightAmplifier;
     // Audio thread: the seeds last handed to the valve stages.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace hesko
 {
@@ -57,16 +58,23 @@ dsp::AudioBlockView<Sample> pieceOf(dsp::AudioBlockView<Sample> block, std::size
 } // namespace
 
 void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, const DspSettings& newSetting,
-                         Seeds seeds)
+                         Seeds seeds, QualityPath::Precision precision)
 {
     prepared = false;
     startingOver = false;
     setting = newSetting;
     maximumPiece = std::max(maximumBlockSize, 1);
     channelCount = channels;
+    preparedPrecision = precision;
+    // A block of the other precision is converted into the prepared one's samples.
+    const auto piece = static_cast<std::size_t>(maximumPiece);
+    for (auto& channel : singleScratch)
+        channel.assign(precision == QualityPath::Precision::single ? piece : 0, 0.0f);
+    for (auto& channel : doubleScratch)
+        channel.assign(precision == QualityPath::Precision::doublePrecision ? piece : 0, 0.0);
     for (std::size_t n = 0; n < paths.size(); ++n)
         paths[n].prepare(control_profile::oversamplings[n], hostRate, channels, maximumPiece,
-                         setting.equalizer, setting.secondEqualizer, seeds.left, seeds.right);
+                         setting.equalizer, setting.secondEqualizer, seeds.left, seeds.right, precision);
     for (std::size_t n = 0; n < paths.size(); ++n)
         processingRates[n].store(hostRate * static_cast<double>(paths[n].getOversamplingFactor()),
                                  std::memory_order_relaxed);
@@ -107,7 +115,6 @@ void SignalPath::prepare(double hostRate, int channels, int maximumBlockSize, co
         gain.reset(trimRampLength(hostRate), 1.0);
     updateAutoGain(true);
     inputMeter.prepare(hostRate);
-    tap.prepare();
     outputMeter.prepare(hostRate);
     mix.reset(trimRampLength(hostRate), setting.mix);
     qualityFadeLength = static_cast<std::size_t>(fiveMilliseconds);
@@ -236,6 +243,22 @@ void SignalPath::processAll(dsp::AudioBlockView<Sample> buffer, std::size_t chan
     offline = nonRealtime;
     if (!prepared)
         return;
+    if constexpr (std::is_same_v<Sample, double>)
+    {
+        if (preparedPrecision == QualityPath::Precision::single)
+        {
+            processConverted(buffer, channels, hostBypassed, nonRealtime, singleScratch);
+            return;
+        }
+    }
+    else
+    {
+        if (preparedPrecision == QualityPath::Precision::doublePrecision)
+        {
+            processConverted(buffer, channels, hostBypassed, nonRealtime, doubleScratch);
+            return;
+        }
+    }
     // Offline every EQ compiles its newest request before the block (the one that plays and the ones
     // that may take over within it), so that a render never depends on the worker's timing.
     if (nonRealtime)
@@ -243,6 +266,30 @@ void SignalPath::processAll(dsp::AudioBlockView<Sample> buffer, std::size_t chan
             if (path.isPrepared())
                 path.compileNewestNow();
     processLive(buffer, channels, hostBypassed);
+}
+
+template <typename Sample, typename Prepared>
+void SignalPath::processConverted(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
+                                  bool nonRealtime, std::array<std::vector<Prepared>, 2>& scratch) noexcept
+{
+    const auto count = std::min<std::size_t>(buffer.numChannels, scratch.size());
+    const auto longest = static_cast<std::size_t>(maximumPiece);
+    for (std::size_t start = 0; start < buffer.numSamples; start += longest)
+    {
+        const auto length = std::min(longest, buffer.numSamples - start);
+        std::array<Prepared*, 2> pointers{};
+        for (std::size_t ch = 0; ch < count; ++ch)
+        {
+            pointers[ch] = scratch[ch].data();
+            std::transform(buffer.channel(ch) + start, buffer.channel(ch) + start + length, pointers[ch],
+                           [](Sample x) { return static_cast<Prepared>(x); });
+        }
+        processAll(dsp::AudioBlockView<Prepared>{pointers.data(), count, length}, std::min(channels, count),
+                   hostBypassed, nonRealtime);
+        for (std::size_t ch = 0; ch < count; ++ch)
+            std::transform(pointers[ch], pointers[ch] + length, buffer.channel(ch) + start,
+                           [](Prepared x) { return static_cast<Sample>(x); });
+    }
 }
 
 template <typename Sample>

@@ -40,8 +40,10 @@ public:
     };
 
     // Preparing thread, audio stopped. Throws when a circuit, the worker or memory cannot be had.
-    void prepare(double hostRate, int channels, int maximumBlockSize, const DspSettings& setting,
-                 Seeds seeds);
+    // `precision`: the samples the host will hand over; a block of the other precision (which a host
+    // should not send) is played through the prepared one, converted.
+    void prepare(double hostRate, int channels, int maximumBlockSize, const DspSettings& setting, Seeds seeds,
+                 QualityPath::Precision precision = QualityPath::Precision::both);
     // Preparing thread, audio stopped; never throws.
     void release() noexcept;
     bool isPrepared() const noexcept { return prepared; }
@@ -103,7 +105,7 @@ public:
         return {inputMeter.take(), outputMeter.take(), drivePeakDb.exchange(0.0f, std::memory_order_relaxed)};
     }
     // The panel's analyser reads the input (where the input meter reads) and the output here; it switches
-    // the feeding on and off itself. Prepared with the path.
+    // the feeding on and off itself (its rings are allocated when it first does).
     audio::SpectrumTap& spectrumTap() noexcept { return tap; }
     // Any thread: the Stereo Mode that plays (Stereo on a mono track).
     control_profile::StereoMode getPlayingStereoMode() const noexcept
@@ -172,6 +174,13 @@ private:
     bool atRest = true;
     bool startingOver = false;
     int maximumPiece = 1;
+    // The precision prepared, and room for a piece of the other one's samples converted to it.
+    QualityPath::Precision preparedPrecision = QualityPath::Precision::both;
+    std::array<std::vector<float>, 2> singleScratch;
+    std::array<std::vector<double>, 2> doubleScratch;
+    template <typename Sample, typename Prepared>
+    void processConverted(dsp::AudioBlockView<Sample> buffer, std::size_t channels, bool hostBypassed,
+                          bool nonRealtime, std::array<std::vector<Prepared>, 2>& scratch) noexcept;
 
     // Audio thread: the setting taken whole at the start of the block.
     DspSettings setting{};

@@ -19,6 +19,17 @@ void SpectrumTap::prepare()
 
 void SpectrumTap::setFeeding(Stream stream, bool feed) noexcept
 {
+    if (feed && !ready.load(std::memory_order_acquire))
+    {
+        try
+        {
+            prepare();
+        }
+        catch (...)
+        {
+            return;
+        }
+    }
     feeding[index(stream)].store(feed, std::memory_order_relaxed);
 }
 

@@ -27,12 +27,14 @@ public:
     // Over 170 ms at 192 kHz, over 0.7 s at 44.1 kHz: room for a display that falls a few frames behind.
     static constexpr std::size_t capacity = std::size_t{1} << 15;
 
-    // Preparing thread, once before the first block: the rings. Never reallocated afterwards, so that a
-    // reader may already be looking while a later prepare runs. Throws when memory cannot be had.
+    // The reader's thread: the rings, once (an instance whose analyser never opens holds none, 256 KB
+    // less). Never reallocated afterwards, so that the audio thread may already be writing while a
+    // later call runs. Throws when memory cannot be had.
     void prepare();
     bool isPrepared() const noexcept { return ready.load(std::memory_order_acquire); }
 
     // The reader's thread (the analyser): which streams the audio thread feeds. Off, it writes nothing.
+    // Feeding on prepares the rings first; if memory cannot be had the stream stays unfed.
     void setFeeding(Stream stream, bool feed) noexcept;
     bool isFeeding(Stream stream) const noexcept
     {

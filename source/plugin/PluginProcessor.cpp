@@ -67,8 +67,11 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
     try
     {
         playingSetting = hesko::mapParameters(store.read());
+        // The host has set its precision by now (it must, before preparing): only that one's buffers.
         signalPath.prepare(sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock,
-                           playingSetting, noiseSeeds());
+                           playingSetting, noiseSeeds(),
+                           isUsingDoublePrecision() ? hesko::QualityPath::Precision::doublePrecision
+                                                    : hesko::QualityPath::Precision::single);
         prepared = true;
         dspBypassed.store(false, std::memory_order_relaxed);
     }

@@ -474,3 +474,47 @@ TEST(SignalPathAutoQuality, SwitchesKeepItsLatencyAndPassWithoutAClick)
         }
     }
 }
+
+namespace
+{
+// Prepared for the precision the host will use, a path holds only that precision's buffers: it plays
+// those blocks bit for bit as a path prepared for both, in every Quality and Stereo Mode. A block of
+// the other precision (which a host should not send) still plays, converted through the prepared one.
+TEST(SignalPath, PreparedForOnePrecisionItPlaysThatOneAsEver)
+{
+    using Precision = hesko::QualityPath::Precision;
+    for (const auto quality : {Quality::standard, Quality::high})
+        for (const auto mode :
+             {hesko::control_profile::StereoMode::stereo, hesko::control_profile::StereoMode::dual})
+        {
+            SCOPED_TRACE(static_cast<int>(quality) * 10 + static_cast<int>(mode));
+            auto setting = boosted(quality);
+            setting.stereoMode = mode;
+            setting.secondEqualizer.highBoost = 7.0f;
+            SignalPath both, single, twice;
+            both.prepare(48000.0, 2, 128, setting, {}, Precision::both);
+            single.prepare(48000.0, 2, 128, setting, {}, Precision::single);
+            twice.prepare(48000.0, 2, 128, setting, {}, Precision::doublePrecision);
+            std::size_t atBoth = 0, atSingle = 0, atTwice = 0;
+            const auto reference = play(both, setting, 40, 128, false, atBoth);
+            EXPECT_EQ(play(single, setting, 40, 128, false, atSingle), reference);
+            // Single-precision blocks into a path prepared for double: converted without loss and back.
+            const auto converted = play(twice, setting, 40, 128, false, atTwice);
+            double worst = 0.0, peak = 0.0;
+            for (std::size_t n = 0; n < reference.size(); ++n)
+            {
+                worst = std::max(worst, std::abs(converted[n] - reference[n]));
+                peak = std::max(peak, std::abs(reference[n]));
+            }
+            EXPECT_GT(peak, 0.1) << "it played";
+            EXPECT_LE(worst, 1e-6) << "as the single path, to single precision";
+
+            std::vector<std::vector<double>> doubles(2, std::vector<double>(128, 0.25));
+            single.setSetting(setting, {});
+            hesko::testing::processBlock(single, doubles, false, true);
+            EXPECT_NE(doubles[0], std::vector<double>(128, 0.25)) << "processed";
+            for (const double sample : doubles[0])
+                ASSERT_TRUE(std::isfinite(sample));
+        }
+}
+} // namespace

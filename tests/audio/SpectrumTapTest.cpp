@@ -138,15 +138,19 @@ TEST(SpectrumTap, AFullRingDropsTheNewestRatherThanWaiting)
     EXPECT_EQ(tap.available(Stream::post), 0u);
 }
 
-// Unprepared, or not fed, a stream takes nothing.
+// A tap holds no rings until its reader first asks for a stream (an analyser that never opens costs
+// nothing); unprepared or not fed, a stream takes nothing.
 TEST(SpectrumTap, AStreamNotFedOrUnpreparedTakesNothing)
 {
     Counting source;
     SpectrumTap unprepared;
-    unprepared.setFeeding(Stream::post, true);
     EXPECT_EQ(unprepared.write(Stream::post, source.block(0.0f, 64)), 0u);
     float out[4];
     EXPECT_EQ(unprepared.read(Stream::post, out, 4), 0u);
+    EXPECT_FALSE(unprepared.isPrepared());
+    unprepared.setFeeding(Stream::post, true);
+    EXPECT_TRUE(unprepared.isPrepared()) << "feeding on allocates the rings";
+    EXPECT_EQ(unprepared.write(Stream::post, source.block(0.0f, 64)), 64u);
 
     SpectrumTap tap;
     tap.prepare();

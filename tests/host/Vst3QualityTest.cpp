@@ -189,7 +189,7 @@ TEST(Vst3Quality, HighIsAPureDelayToTwentyKilohertzAndBothReportTheirLatency)
 }
 
 // Standard is what the first release played: the same setting through the VST3 gives the first
-// release's output through its VST3 to rounding.
+// release's output through its VST3, within the valve stage's bound.
 TEST(Vst3Quality, StandardSoundsAsTheFirstRelease)
 {
     juce::MemoryBlock expectedAudio;
@@ -208,7 +208,8 @@ TEST(Vst3Quality, StandardSoundsAsTheFirstRelease)
     const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 9600);
     const auto out = hesko::test::render<double>(*plugin.instance, input, 2, 256);
     const double worst = hesko::test::largestDifferenceFrom(out, expectedAudio);
-    EXPECT_LE(worst, 1e-12);
+    // To rounding, but for the valve stage's table (within 1e-5 of full scale of the Newton solve).
+    EXPECT_LE(worst, 1e-6);
     std::cout << "Standard against the first release: largest difference " << worst << "\n";
 }
 

@@ -115,8 +115,11 @@ TEST(AudioPath, FloatAndDoublePathsAgree)
     {
         setPlain(*p, "lowBoost", 6.0f);
         setPlain(*p, "highBoost", 4.0f);
-        p->prepareToPlay(48000.0, 512);
     }
+    // Each in the precision it plays in, which a host sets before preparing.
+    d.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
+    for (auto* p : {&f, &d})
+        p->prepareToPlay(48000.0, 512);
     const auto input = hesko::test::tone(48000.0, {100.0, 5000.0}, 0.3, 48000);
     const auto outFloat = hesko::test::render<float>(f, input, 2, 512);
     const auto outDouble = hesko::test::render<double>(d, input, 2, 512);
@@ -134,6 +137,7 @@ TEST(AudioPath, MonoIsTheStereoLeftLane)
     {
         setPlain(*p, "lowAtten", 5.0f);
         setPlain(*p, "highAtten", 3.0f);
+        p->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
         p->prepareToPlay(48000.0, 512);
     }
     const auto input = hesko::test::tone(48000.0, {440.0}, 0.5, 9000);
@@ -175,7 +179,10 @@ TEST(AudioPath, TrimGlidesGeometricallyAndLandsExactlyOnItsTarget)
     // Two identical processors; only one moves its trim. Their outputs' ratio is the trim gain.
     AmberslopeAudioProcessor still, moved;
     for (auto* p : {&still, &moved})
+    {
+        p->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
         p->prepareToPlay(48000.0, 2000);
+    }
     const auto input = hesko::test::tone(48000.0, {997.0}, 0.2, 2000);
     hesko::test::render<double>(still, input, 2, 2000);
     hesko::test::render<double>(moved, input, 2, 2000);
@@ -204,7 +211,10 @@ TEST(AudioPath, TrimJumpsOnResetAndOnANewPrepare)
     {
         AmberslopeAudioProcessor still, moved;
         for (auto* p : {&still, &moved})
+        {
+            p->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
             p->prepareToPlay(48000.0, 512);
+        }
         const auto input = hesko::test::tone(48000.0, {997.0}, 0.2, 512);
         for (auto* p : {&still, &moved})
             hesko::test::render<double>(*p, input, 2, 512);
@@ -235,12 +245,14 @@ TEST(AudioPath, ATrimSetBeforeTheFirstPrepareHoldsFromTheFirstSample)
     };
     const auto input = hesko::test::tone(48000.0, {997.0}, 0.2, 512);
     AmberslopeAudioProcessor reference;
+    reference.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
     reference.prepareToPlay(48000.0, 512);
     const auto a = hesko::test::render<double>(reference, input, 2, 512);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         AmberslopeAudioProcessor early;
+        early.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
         for (std::size_t i = 0; i < c.trims.size(); ++i)
         {
             setPlain(early, "outputGain", c.trims[i]);
@@ -327,6 +339,7 @@ TEST(AudioPath, NoiseResumesAfterOffAndRestartsOnReset)
 {
     using hesko::dsp::RealtimeMakeupAmplifier;
     AmberslopeAudioProcessor processor;
+    processor.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
     processor.prepareToPlay(192000.0, 256);
     RealtimeMakeupAmplifier left, right;
     for (auto* amp : {&left, &right})
@@ -371,6 +384,7 @@ TEST(AudioPath, MonoUsesTheLeftAmplifierAlone)
     using hesko::dsp::RealtimeMakeupAmplifier;
     AmberslopeAudioProcessor processor;
     processor.setPlayConfigDetails(1, 1, 192000.0, 256);
+    processor.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
     processor.prepareToPlay(192000.0, 256);
     setPlain(processor, "analogNoise", 1.0f);
     RealtimeMakeupAmplifier left;

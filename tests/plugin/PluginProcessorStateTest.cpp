@@ -357,7 +357,9 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
         EXPECT_EQ(plain(p, "highAttenFrequency"), 2.0f);
         EXPECT_EQ(p.getLeftNoiseSeed(), 1234u);
         EXPECT_EQ(p.getRightNoiseSeed(), 5678u);
-        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion) << "upgraded";
+        EXPECT_EQ(static_cast<int>(p.parameters.state.getProperty("stateVersion")),
+                  hesko::state::currentStateVersion)
+            << "upgraded";
     }
 
     // The unknown child stays in the tree.
@@ -407,7 +409,8 @@ TEST_F(PluginStateRestore, OlderStatesAreUpgradedWithTheNewControlsAtTheirDefaul
                 << hesko::parameter_ids::secondSetting[i];
         EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
         EXPECT_EQ(plain(processor, "levelMatch"), 0.0f);
-        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion);
+        EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")),
+                  hesko::state::currentStateVersion);
         // Before the compare existed: B is the loaded setting, under the default program's name.
         EXPECT_FALSE(processor.isComparingB());
         EXPECT_EQ(processor.getOtherCompareSetting(), processor.getCurrentSetting());
@@ -513,6 +516,7 @@ TEST(PluginState, RestoredSeedsRestartTheNoiseAtTheNextBlock)
     for (auto* p : {&source, &target, &reference})
     {
         setPlain(*p, "analogNoise", 1.0f);
+        p->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
         p->prepareToPlay(192000.0, 256);
     }
     const std::vector<float> silence(256, 0.0f);
@@ -601,11 +605,14 @@ TEST(PluginState, AStateSavedByTheFirstReleaseLoadsAndSoundsAsItDid)
     reloaded.setStateInformation(resaved.getData(), static_cast<int>(resaved.getSize()));
     EXPECT_TRUE(Snapshot(reloaded) == Snapshot(processor));
 
+    processor.setProcessingPrecision(juce::AudioProcessor::doublePrecision);
     processor.prepareToPlay(48000.0, 256);
     const auto input = hesko::test::tone(48000.0, {100.0, 3000.0, 12000.0}, 0.3, 4800);
     const auto out = hesko::test::render<double>(processor, input, 2, 256);
-    EXPECT_LE(hesko::test::largestDifferenceFrom(out, expectedAudio), 1e-12)
-        << "the same output as the build that saved it, to rounding";
+    // To rounding, but for the valve stage's table, which holds it within its bound of the Newton solve
+    // the first release ran (1e-5 of full scale; here some 3e-7).
+    EXPECT_LE(hesko::test::largestDifferenceFrom(out, expectedAudio), 1e-6)
+        << "the same output as the build that saved it, within the valve stage's bound";
 }
 
 // A state saved with Quality and Input (state version 2) loads with every value as saved.
@@ -753,7 +760,8 @@ TEST(PluginState, AnOlderProgramsTrimBecomesItsLevelMatch)
                 s.values["autoGain"] = c.autoGain;
             else if (std::string(c.autoGain) == "1")
                 continue; // no Auto Gain before version 4
-            s.rootExtra = std::string(R"( program="1" presetName=")") + c.presetName + R"(" presetEdited="0")";
+            s.rootExtra =
+                std::string(R"( program="1" presetName=")") + c.presetName + R"(" presetEdited="0")";
             AmberslopeAudioProcessor processor;
             const auto block = wrap(s.xml());
             processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));

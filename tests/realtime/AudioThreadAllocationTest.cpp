@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -51,6 +52,8 @@ template <typename Sample> void runRealtimeBlocks(int channels, double rate)
 {
     AmberslopeAudioProcessor processor;
     processor.setPlayConfigDetails(channels, channels, rate, 256);
+    processor.setProcessingPrecision(std::is_same_v<Sample, double> ? juce::AudioProcessor::doublePrecision
+                                                                    : juce::AudioProcessor::singlePrecision);
     processor.prepareToPlay(rate, 256);
     setPlain(processor, "analogNoise", 1.0f);
 

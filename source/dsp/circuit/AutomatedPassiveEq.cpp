@@ -126,7 +126,7 @@ AutomatedPassiveEq::~AutomatedPassiveEq()
     release();
 }
 
-void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& parameters)
+void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& parameters, ReplayInput record)
 {
     release();
     sampleRate = rate >= 8000.0 ? rate : 8000.0;
@@ -137,7 +137,15 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
     const double replayFrames = std::min(replaySeconds * sampleRate, longestReplay);
     replayLength = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(replayFrames)));
     // One slot more than the replay: the frame being recorded never overwrites the oldest one replayed.
-    history.assign(static_cast<std::size_t>(replayLength) + 1, {0.0, 0.0});
+    historyFrames = static_cast<std::size_t>(replayLength) + 1;
+    historyChannels = record.mono ? 1 : 2;
+    // The unused form gives its memory back.
+    std::vector<double>().swap(history);
+    std::vector<float>().swap(historySingle);
+    if (record.singlePrecision)
+        historySingle.assign(historyFrames * historyChannels, 0.0f);
+    else
+        history.assign(historyFrames * historyChannels, 0.0);
     checkpointInterval = std::max<std::uint64_t>(1, replayLength / (checkpointCount - 1));
 
     activeIndex = 0;
@@ -449,7 +457,7 @@ void AutomatedPassiveEq::startTransitionIfReady() noexcept HESKO_NONBLOCKING
     if (start != nullptr)
         incoming.setLaneStates(start->states);
     const auto frames = start != nullptr ? historyWritten - start->frame : reach;
-    replayIndex = (historyIndex + history.size() - static_cast<std::size_t>(frames)) % history.size();
+    replayIndex = (historyIndex + historyFrames - static_cast<std::size_t>(frames)) % historyFrames;
     replayBehind = frames;
     catchingUp = true;
 }
@@ -459,12 +467,15 @@ void AutomatedPassiveEq::catchUp(bool stereo) noexcept HESKO_NONBLOCKING
     auto& incoming = circuits[incomingIndex];
     for (std::uint64_t k = 0; k < replaySpeed && replayBehind > 0; ++k, --replayBehind)
     {
-        const auto& frame = history[replayIndex];
-        if (stereo)
-            incoming.processStereoSample(frame[0], frame[1]);
+        const std::size_t at = replayIndex * historyChannels;
+        const bool single = !historySingle.empty();
+        const double left = single ? static_cast<double>(historySingle[at]) : history[at];
+        if (stereo && historyChannels == 2)
+            incoming.processStereoSample(left, single ? static_cast<double>(historySingle[at + 1])
+                                                      : history[at + 1]);
         else
-            incoming.processSample(frame[0]);
-        if (++replayIndex == history.size())
+            incoming.processSample(left);
+        if (++replayIndex == historyFrames)
             replayIndex = 0;
     }
     // Caught up with the frame just played: the fade starts with the next one.

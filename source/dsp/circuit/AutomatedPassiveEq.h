@@ -55,6 +55,14 @@ bool tryRead(const Counter& counter, const Words& words, std::array<std::uint32_
 // `unexpected`.
 CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept;
 
+// What an EQ's switch replay records of its input: the samples' precision (single where the input is
+// single anyway, so nothing is lost) and the channels (one for an EQ that only ever runs a channel).
+struct ReplayInput
+{
+    bool singlePrecision = false;
+    bool mono = false;
+};
+
 // The passive EQ as the host automates it. The audio thread publishes each new parameter record
 // through a sequence lock; the process-wide worker compiles it off the audio thread and hands the
 // circuit back through a two-slot lock-free queue; at the start of a block the audio thread takes the
@@ -108,7 +116,7 @@ public:
     // Preparing thread, audio stopped. Compiles the requested circuit, or the safe default one when it
     // fails, and registers with the worker. Throws std::runtime_error when neither compiles (and a
     // std::system_error when the worker's thread cannot start).
-    void prepare(double sampleRate, const ProgramEqParameters& parameters);
+    void prepare(double sampleRate, const ProgramEqParameters& parameters, ReplayInput record = {});
     // Preparing thread, audio stopped; also the destructor. Never throws.
     void release() noexcept;
     // Preparing thread, audio stopped: ends a fade at once and clears both circuits' signal state.
@@ -279,8 +287,12 @@ private:
     // frames: it takes the running circuit's state checkpointed there (the parts of the network the
     // switch left alone are then already right) and replays the input recorded since, `replaySpeed`
     // frames per frame played, unheard, until it has caught up with the live input; then it fades in.
-    // Sized when prepared: the whole replay at the prepared rate, whatever it is.
-    std::vector<std::array<double, 2>> history = std::vector<std::array<double, 2>>(1);
+    // Sized when prepared: the whole replay at the prepared rate, whatever it is; frame by frame, one
+    // or two channels, in one of the two (the other empty).
+    std::vector<double> history = std::vector<double>(2);
+    std::vector<float> historySingle;
+    std::size_t historyChannels = 2;
+    std::size_t historyFrames = 1;
     std::size_t historyIndex = 0;     // the slot the next frame goes to
     std::uint64_t historyWritten = 0; // frames recorded since prepare or reset
     std::uint64_t replayLength = 0;   // frames, from the rate
@@ -305,8 +317,20 @@ inline void AutomatedPassiveEq::recordInput(double left, double right) noexcept 
 {
     if (framesToCheckpoint-- == 0)
         takeCheckpoint();
-    history[historyIndex] = {left, right};
-    if (++historyIndex == history.size())
+    const std::size_t at = historyIndex * historyChannels;
+    if (!historySingle.empty())
+    {
+        historySingle[at] = static_cast<float>(left);
+        if (historyChannels == 2)
+            historySingle[at + 1] = static_cast<float>(right);
+    }
+    else
+    {
+        history[at] = left;
+        if (historyChannels == 2)
+            history[at + 1] = right;
+    }
+    if (++historyIndex == historyFrames)
         historyIndex = 0;
     ++historyWritten;
     replayBehind += catchingUp ? 1 : 0;

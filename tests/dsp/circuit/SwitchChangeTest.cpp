@@ -213,4 +213,50 @@ TEST(SwitchChange, AResetForgetsTheRecordedInput)
     eq.processSample(0.25);
     EXPECT_FALSE(eq.isCatchingUp());
 }
+
+// The replay's record is kept in the precision the EQ is given its samples in, and in one channel for
+// an EQ that only runs one: with single-precision samples (what a host playing in single precision
+// gives) a switch change plays bit for bit as with the full record, stereo and mono.
+TEST(SwitchChange, ARecordInTheInputsOwnPrecisionReplaysTheSame)
+{
+    const auto from = record(LF::hz100, 6, 3, HBF::khz5, 4, 5, HAF::khz10, 2);
+    const auto to = record(LF::hz30, 8, 0, HBF::khz12, 6, 3, HAF::khz20, 0);
+    auto input = steady({{100.0, 0.3}, {3000.0, 0.2}}, 40000, standardRate);
+    for (auto& [l, r] : input)
+    {
+        l = static_cast<double>(static_cast<float>(l));
+        r = static_cast<double>(static_cast<float>(r));
+    }
+    const auto playWith = [&](ReplayInput replay, bool stereo)
+    {
+        AutomatedPassiveEq eq;
+        eq.prepare(standardRate, from, replay);
+        std::vector<double> out;
+        for (std::size_t start = 0; start < input.size(); start += 64)
+        {
+            if (start == 20032)
+                eq.requestParameters(to);
+            eq.beginBlock(true);
+            for (std::size_t n = start; n < std::min(start + 64, input.size()); ++n)
+            {
+                if (stereo)
+                {
+                    const auto [l, r] = eq.processStereoSample(input[n].first, input[n].second);
+                    out.push_back(l);
+                    out.push_back(r);
+                }
+                else
+                    out.push_back(eq.processSample(input[n].first));
+            }
+            if (start == 20032)
+            {
+                EXPECT_TRUE(eq.isCatchingUp()) << "a switch change, replayed";
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(playWith({true, false}, true), playWith({}, true));
+    EXPECT_EQ(playWith({true, true}, false), playWith({}, false));
+    EXPECT_EQ(playWith({false, true}, false), playWith({}, false));
+}
 } // namespace
