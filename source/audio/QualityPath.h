@@ -61,7 +61,7 @@ public:
                            const dsp::ProgramEqParameters& secondEqualizer, bool analogNoise,
                            std::uint32_t leftSeed, std::uint32_t rightSeed) noexcept;
     // Audio thread, offline rendering only, before a block: each EQ's newest request compiled now
-    // (taking the worker's mutex), so that a render does not depend on the worker's timing.
+    // (under that EQ's own compile mutex), so that a render does not depend on the worker's timing.
     void compileNewestNow();
     // Audio thread, once per block that plays, before any sample: the EQs take their newest circuits.
     void beginBlock() noexcept HESKO_NONBLOCKING;

@@ -78,6 +78,9 @@ void RealtimeMakeupAmplifier::prepare(double sampleRate) noexcept
     coefficients.saturationLowPass = onePoleLowPass(90.0, fs);
     coefficients.outputLowPass = onePoleLowPass(85000.0, fs);
     coefficients.outputHighPass = fiveHertz / (fiveHertz + dt);
+    // The table's series hold only while the saturation low-pass moves slowly against the sample: from
+    // about 81 kHz up, every rate the plug-in runs the stage at but Standard's below a 20 kHz host.
+    tabled = coefficients.saturationLowPass <= makeup_detail::tabledSaturationStep;
     prepareTransfer();
     reset();
 }
@@ -194,7 +197,10 @@ double RealtimeMakeupAmplifier::processSample(double input) noexcept HESKO_NONBL
     const LanePair load{loadGain(), loadGain()};
     double left = input, right = input;
     const makeup_detail::TableLanes tables{&transfer, &transfer};
-    if (fusedMultiplyAdd)
+    if (!tabled)
+        stereoKernel<makeup_detail::Solve::newton>(state, c, tables, source, root, load, &noise, &left,
+                                                   &right, 1);
+    else if (fusedMultiplyAdd)
         stereoKernelFused(state, c, tables, source, root, load, &noise, &left, &right, 1);
     else
         stereoKernel<makeup_detail::Solve::tabled>(state, c, tables, source, root, load, &noise, &left,
@@ -219,6 +225,11 @@ void RealtimeMakeupAmplifier::processStereoBlock(RealtimeMakeupAmplifier& left,
                                                  double* rightSamples,
                                                  std::size_t count) noexcept HESKO_NONBLOCKING
 {
+    if (!left.tabled || !right.tabled)
+    {
+        processStereo<makeup_detail::Solve::newton>(left, right, leftSamples, rightSamples, count);
+        return;
+    }
 #if HESKO_FUSED_KERNEL
     if (fusedMultiplyAdd)
     {

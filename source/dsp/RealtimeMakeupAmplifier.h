@@ -59,7 +59,8 @@ HESKO_KERNEL_INLINE LanePair floored(LanePair x, double floor) noexcept HESKO_NO
 #endif
 }
 
-// The signal memories (fields 1 to 10 of the amplifier), per lane.
+// The signal memories, per lane: the amplifier's ten (its fields 1 to 10), then what the tabled solve
+// keeps between samples.
 template <typename V> struct SignalState
 {
     V inputPrevious{};
@@ -287,6 +288,8 @@ struct TableLanes
 // converged to 3e-9 at every rate from 32 kHz to 768 kHz (so the solve is the loop's one solution), and
 // the table covers it. Beyond, the Newton solve's three steps, converged or not, are the stage's sound.
 inline constexpr double tabledInputLimit = 2.0;
+// The largest saturation low-pass coefficient c90 (per sample) at which the table stands in at all.
+inline constexpr double tabledSaturationStep = 0.007;
 inline constexpr double tabledGapLimit = 0.05;
 
 // A cubic series p0 + p1 w + p2 w^2 + p3 w^3 in w = a + b y, as a cubic in y.
@@ -305,8 +308,9 @@ HESKO_KERNEL_INLINE Cubic<V> composed(V p0, V p1, V p2, V p3, V a, V b) noexcept
 // One sample of the stage for two lanes, the loop solved by the table. The loop's equation is
 // y = Psi(z(y)) with z = 8 v - 7 L (1 - c85) t85 - B g(m(y)) and m(y) = t90 + c90 (y - t90).
 // - g comes from its Taylor series about an anchor, to the cube: m lies within two low-pass steps of
-//   it (each c90, under 0.007 at any over-sampled rate, of the distance to y), so the next term is
-//   below 1e-9 here, and the square root behind the series runs beside the solve instead of before it.
+//   it (each c90 of the distance to y: 0.0032 at 176.4 kHz, 0.0064 at 88.2 kHz, 0.0175 at 32 kHz), so
+//   the next term is below 1e-7 here, and the square root behind the series runs beside the solve
+//   instead of before it.
 // - z's weak dependence on y (dz/dy = -B c90 g') is solved about the last sample's output y0, to the
 //   square in y - y0: y = Psi(z0) + D (1 + P J) P J + Q D^2 with D = Psi(z0) - y0, P = Psi'(z0).
 // - z0 comes from y0 by a cubic prepared a sample ahead (nextZ), so that the chain from one sample's
@@ -456,8 +460,9 @@ inline V advanceLiteral(SignalState<V>& s, const Coefficients<V>& c, V x, V sour
 // mid-band with the default 600 ohm source and load.
 //
 // The feedback loop is solved by a table of its transfer (ValveTransferTable, 8 KB, built in prepare)
-// up to +6 dBFS into the stage, within 1e-5 of full scale of the stage's literal Newton solve (about
-// 1e-7 in practice); hotter samples run that Newton solve itself, at three times the cost.
+// up to +6 dBFS into the stage, at rates from about 81 kHz, within 1e-5 of full scale of the stage's
+// literal Newton solve (about 1e-7 in practice); hotter samples, and lower rates, run that Newton solve
+// itself, at three times the cost.
 //
 // One channel per object; no allocation, locks, exceptions or data-dependent loops, and exponentials
 // only in prepare. Used on the audio thread only (prepared on the control thread).
@@ -501,7 +506,8 @@ public:
     static void processStereoBlockLiteral(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                           double* leftSamples, double* rightSamples,
                                           std::size_t count) noexcept HESKO_NONBLOCKING;
-    // The Newton solve alone, as the audio path ran it before the table (tests and benchmarks).
+    // The Newton solve alone, as the audio path ran it before the table (tests and benchmarks). Each of
+    // the three ways keeps its own state: an amplifier runs one of them from its reset on.
     static void processStereoBlockNewton(RealtimeMakeupAmplifier& left, RealtimeMakeupAmplifier& right,
                                          double* leftSamples, double* rightSamples,
                                          std::size_t count) noexcept HESKO_NONBLOCKING;
@@ -582,6 +588,7 @@ private:
     bool analogNoiseEnabled = false;
     double heldDrive = 0.0; // s m^2, the largest since the last take
     ValveTransferTable transfer;
+    bool tabled = false; // whether the rate lets the table stand in (see prepare)
 };
 
 } // namespace hesko::dsp

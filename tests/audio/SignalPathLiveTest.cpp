@@ -315,3 +315,54 @@ TEST(SignalPathStartOver, PlaysAsIfPreparedWithTheSettingOnceItsCircuitsAreReady
         }
 }
 } // namespace
+
+namespace
+{
+// An instance that plays on with its setting unchanged asks nothing of the compile worker: the worker
+// is not woken once, however many blocks go by (fifty such instances cost the process no wake-ups).
+// A change wakes it, and its circuit arrives without anything else waking it.
+TEST(SignalPathLive, AnUnchangedSettingNeverWakesTheWorker)
+{
+    auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
+    DspSettings setting;
+    setting.equalizer.lowBoost = 4.0f;
+    SignalPath path;
+    path.prepare(rate, 2, block, setting, {});
+    std::vector<std::vector<float>> buffer(2, std::vector<float>(block, 0.0f));
+    const auto playBlocks = [&](int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            path.setSetting(setting, {});
+            hesko::testing::processBlock(path, buffer, false, false);
+        }
+    };
+    playBlocks(1);
+    // The registrations' own passes are over once the worker sleeps again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto wakes = worker.getWakeCount();
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (worker.getWakeCount() == wakes)
+            break;
+        wakes = worker.getWakeCount();
+    }
+    playBlocks(400);
+    EXPECT_EQ(worker.getWakeCount(), wakes) << "woken by blocks that asked for nothing";
+
+    setting.equalizer.lowBoost = 7.0f;
+    const auto passes = worker.getPassCount();
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+    {
+        playBlocks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (path.getCircuitHealth().appliedSequence < path.getCircuitHealth().requestedSequence &&
+             std::chrono::steady_clock::now() < patience);
+    EXPECT_EQ(path.getCircuitHealth().appliedSequence, path.getCircuitHealth().requestedSequence)
+        << "the change's circuit arrived";
+    EXPECT_GT(worker.getWakeCount(), wakes) << "a change wakes it";
+    EXPECT_GT(worker.getPassCount(), passes);
+}
+} // namespace

@@ -380,9 +380,9 @@ TEST(MakeupAmplifier, TheNewtonSolveMatchesTheLiteralFormulasToRounding)
     }
 }
 
-// The over-sampled rates the stage runs at: Standard at 22.05, 44.1, 48 and 96 kHz, High at 44.1 and
-// 48 kHz.
-constexpr double stageRates[] = {88200.0, 176400.0, 192000.0, 384000.0, 705600.0, 768000.0};
+// The over-sampled rates the stage runs at: Standard at 8, 16, 22.05, 44.1, 48 and 96 kHz, High at
+// 44.1 and 48 kHz.
+constexpr double stageRates[] = {32000.0, 64000.0, 88200.0, 176400.0, 192000.0, 384000.0, 705600.0, 768000.0};
 
 // The tabled stage against the literal Newton solve, sample for sample from rest: sines from -40 to
 // +18 dBFS into the stage (+18 is far past the table, where the Newton solve takes over and the small

@@ -392,8 +392,9 @@ void heardWithinAPollABlockAndTheFade(const Settings& a, const Settings& b, doub
     EXPECT_GT(lastOff, changedAt) << "the change was not instant: it faded";
 }
 
-// From the moment a host hands a change to the plug-in, the design allows one worker poll (2 ms) and
-// the circuit's compilation before the next block takes the new circuit, then the 5 ms fade; a switch
+// From the moment a host hands a change to the plug-in, the design allows 2 ms for the worker to wake
+// (it is woken at once, as the change is asked for) and the circuit's compilation before the next
+// block takes the new circuit, then the 5 ms fade; a switch
 // change adds the 30 ms its new circuit takes to catch up with the input, unheard. The test
 // plays in real time and measures in samples; the compilation is timed on this machine beforehand, and
 // 5 ms is added for scheduling on a loaded machine.

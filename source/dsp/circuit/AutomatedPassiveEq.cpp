@@ -190,9 +190,9 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
 
 void AutomatedPassiveEq::release() noexcept
 {
+    // The worker pointer is kept: the worker lives as long as the process.
     if (prepared)
         registeredWorker->unregisterInstance(this);
-    registeredWorker = nullptr;
     compiledQueue.clear();
     pendingReady = false;
     transitioning = false;

@@ -80,7 +80,7 @@ public:
         std::uint64_t sequence = 0;
     };
 
-    // Two slots, one producer (under the worker's mutex), one consumer (the audio thread).
+    // Two slots, one producer (under the compile mutex), one consumer (the audio thread).
     class CompiledQueue
     {
     public:
@@ -222,7 +222,7 @@ private:
     void startTransitionIfReady() noexcept HESKO_NONBLOCKING;
 
     // The publication: a sequence lock over one record. One writer (the audio thread, or the
-    // preparing thread) and one reader (under the worker's mutex) at a time; neither ever waits.
+    // preparing thread) and one reader (under the compile mutex) at a time; neither ever waits.
     void publishParameters(const ProgramEqParameters& parameters) noexcept HESKO_NONBLOCKING;
     bool tryReadPublishedParameters(ProgramEqParameters& out, std::uint64_t& sequence) const noexcept;
     static bool sameParameters(const ProgramEqParameters& a,

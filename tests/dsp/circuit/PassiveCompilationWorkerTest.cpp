@@ -71,18 +71,27 @@ TEST(CompilationWorker, SleepsUntilWokenAndPassesOnceForEachWakeUp)
     Worker worker;
     worker.registerInstance(&a);
     worker.registerInstance(&b);
-    // The registration's own pass, then silence.
-    ASSERT_TRUE(eventually([&] { return worker.getPassCount() >= 1; }));
-    const auto wakes = worker.getWakeCount();
-    const int calls = a.calls.load();
+    // The registrations' own passes (one or two), then silence.
+    ASSERT_TRUE(eventually([&] { return b.calls.load() >= 1; }));
+    auto wakes = worker.getWakeCount();
+    ASSERT_TRUE(eventually(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto now = worker.getWakeCount();
+            const bool settled = now == wakes;
+            wakes = now;
+            return settled;
+        }));
+    const int aCalls = a.calls.load(), bCalls = b.calls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(worker.getWakeCount(), wakes) << "woken with nothing asked";
-    EXPECT_EQ(a.calls.load(), calls);
+    EXPECT_EQ(a.calls.load(), aCalls);
 
     for (int i = 1; i <= 5; ++i)
     {
         worker.wake();
-        ASSERT_TRUE(eventually([&] { return a.calls.load() == calls + i && b.calls.load() == calls + i; }));
+        ASSERT_TRUE(eventually([&] { return a.calls.load() == aCalls + i && b.calls.load() == bCalls + i; }));
         EXPECT_GT(b.lastPassEnded.load(), a.lastPassEnded.load()) << "registration order";
     }
     worker.unregisterInstance(&a);
