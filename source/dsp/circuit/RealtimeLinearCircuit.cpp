@@ -179,6 +179,8 @@ void RealtimeLinearCircuit::compileStateSpace()
     reactiveCount = 0;
     for (auto& row : stateMatrix)
         row.fill(0.0);
+    for (auto& column : stateColumns)
+        column.fill(0.0);
     inputVector.fill(0.0);
     outputVector.fill(0.0);
 
@@ -207,7 +209,7 @@ void RealtimeLinearCircuit::compileStateSpace()
         elements[reactiveElements[s]].historyCurrent = 1.0;
         outputVector[s] = processFactorizedSample(0.0);
         for (std::size_t k = 0; k < reactiveCount; ++k)
-            stateMatrix[k][s] = elements[reactiveElements[k]].historyCurrent;
+            stateMatrix[k][s] = stateColumns[s][k] = elements[reactiveElements[k]].historyCurrent;
     }
 
     reset();

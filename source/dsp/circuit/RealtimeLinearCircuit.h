@@ -149,7 +149,9 @@ private:
     std::size_t reactiveCount = 0;
     std::array<std::size_t, maxStates> reactiveElements{};
     std::array<std::array<double, maxStates>, maxStates> stateMatrix{};
-    std::array<double, maxStates> inputVector{};
+    // The same matrix by columns, for the one-lane step: two rows' terms of a column in one register.
+    alignas(16) std::array<std::array<double, maxStates>, maxStates> stateColumns{};
+    alignas(16) std::array<double, maxStates> inputVector{};
     std::array<double, maxStates> outputVector{};
     double directGain = 0.0;
     // State-major, so the two lanes of one state sit side by side in one 16-byte register.
@@ -166,26 +168,39 @@ namespace state_space_detail
 {
 using LanePair = double __attribute__((vector_size(16)));
 
+// One lane: two rows at a time in one register, column by column (the matrix by columns, zero past
+// the last state), each row's sum in the same order as the two-lane kernel's, so the lane's results
+// are that kernel's to the bit.
 template <std::size_t N, typename Matrix, typename Vector, typename Lanes>
-inline double monoStep(const Matrix& a, const Vector& b, const Vector& c, double d, Lanes& states,
+inline double monoStep(const Matrix& columns, const Vector& b, const Vector& c, double d, Lanes& states,
                        Lanes& next, double u, std::size_t lane) noexcept HESKO_NONBLOCKING
 {
-    // The lane's state in registers for the whole step, as in the two-lane kernel: the new state is
-    // written straight back, the old one being held here.
+    // The lane's state in registers for the whole step: the new state is written straight back, the
+    // old one being held here.
     (void)next;
+    constexpr std::size_t pairs = (N + 1) / 2;
     double s[N > 0 ? N : 1];
     for (std::size_t i = 0; i < N; ++i)
         s[i] = states[i][lane];
     double y = d * u;
     for (std::size_t i = 0; i < N; ++i)
         y += c[i] * s[i];
-    for (std::size_t i = 0; i < N; ++i)
+    LanePair acc[pairs > 0 ? pairs : 1];
+    for (std::size_t p = 0; p < pairs; ++p)
     {
-        double acc = b[i] * u;
-        for (std::size_t j = 0; j < N; ++j)
-            acc += a[i][j] * s[j];
-        states[i][lane] = acc;
+        LanePair rowsOfB;
+        std::memcpy(&rowsOfB, b.data() + 2 * p, sizeof rowsOfB);
+        acc[p] = rowsOfB * u;
     }
+    for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            LanePair rowsOfColumn;
+            std::memcpy(&rowsOfColumn, columns[j].data() + 2 * p, sizeof rowsOfColumn);
+            acc[p] += rowsOfColumn * s[j];
+        }
+    for (std::size_t i = 0; i < N; ++i)
+        states[i][lane] = acc[i / 2][i % 2];
     return y;
 }
 
@@ -237,7 +252,7 @@ inline double RealtimeLinearCircuit::evaluateStateSpaceLane(double input,
     {
 #define HESKO_MONO_CASE(n)                                                                                   \
     case n:                                                                                                  \
-        return state_space_detail::monoStep<n>(stateMatrix, inputVector, outputVector, directGain,           \
+        return state_space_detail::monoStep<n>(stateColumns, inputVector, outputVector, directGain,          \
                                                laneStates, nextLaneStates, input, lane);
         HESKO_STATE_COUNT_CASES(HESKO_MONO_CASE)
 #undef HESKO_MONO_CASE
