@@ -378,6 +378,10 @@ int BatchRender::run()
     }
 
     MessageThreadCalls calls;
+    // The latency each shape of file (channels, rate) was reported with, heard once for the batch:
+    // every instance runs the same plug-in with the same settings, and hearing it is a wait on the
+    // message thread that the instances would otherwise take in turn. The message thread's alone.
+    std::map<std::pair<int, double>, int> latencies;
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{0};
     std::atomic<bool> stopping{false};
@@ -429,8 +433,13 @@ int BatchRender::run()
                             job.rate = fileRate;
                             job.latency.reset();
                         }
+                        const auto shape = std::pair{fileChannels, fileRate};
+                        if (const auto heard = latencies.find(shape);
+                            !job.latency && heard != latencies.end())
+                            job.latency = heard->second;
                         job.latency =
                             prepareForRender(plugin, fileChannels, fileRate, request.block, job.latency);
+                        latencies.emplace(shape, *job.latency);
                         return std::nullopt;
                     });
                 if (refused)
