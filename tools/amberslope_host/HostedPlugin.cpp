@@ -268,10 +268,16 @@ int prepareForRender(juce::AudioPluginInstance& plugin, int channels, double sam
         juce::MidiBuffer none;
         plugin.processBlock(silence, none);
     }
-    const int latency = knownLatency ? *knownLatency : reportedLatency(plugin);
+    // The LV2's latency port speaks at its run, on this thread. A VST3's new latency reaches the host
+    // through its component handler on the message thread, which takes a pump to hear; but the host
+    // also reads it as it prepares the plug-in, so the second preparing below reads the first's.
+    const bool hearsNow = isLv2(plugin);
+    const int heard = !knownLatency && hearsNow ? reportedLatency(plugin) : 0;
     plugin.releaseResources();
     plugin.prepareToPlay(sampleRate, blockSize);
-    return latency;
+    if (knownLatency)
+        return *knownLatency;
+    return hearsNow ? heard : plugin.getLatencySamples();
 }
 
 RenderResult renderPrepared(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
