@@ -471,11 +471,9 @@ class RealtimeMakeupAmplifier
 public:
     static constexpr std::uint32_t defaultNoiseSeed = 0x6d2b79f5u;
 
-    RealtimeMakeupAmplifier() noexcept
-    {
-        prepareTransfer();
-        reset();
-    }
+    // Unprepared, the stage runs the Newton solve (its default coefficients are not a rate the table
+    // holds at), so the table is first built in prepare.
+    RealtimeMakeupAmplifier() noexcept { reset(); }
 
     void prepare(double sampleRate) noexcept;
     void reset() noexcept;
