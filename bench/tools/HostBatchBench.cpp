@@ -44,8 +44,8 @@ std::vector<std::string> writeInputs(const juce::File& directory, int count, dou
     return names;
 }
 
-// The tool with `arguments`, its output thrown away; whether it ended with status 0.
-bool runTool(std::vector<std::string> arguments)
+// The tool started with `arguments`, its output thrown away; its process, or 0 when it did not start.
+pid_t startTool(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), AMBERSLOPE_HOST_TOOL);
     std::vector<char*> argv;
@@ -59,8 +59,19 @@ bool runTool(std::vector<std::string> arguments)
     pid_t child = 0;
     const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    return started ? child : 0;
+}
+
+// Whether the tool started as `child` ended with status 0.
+bool endedWell(pid_t child)
+{
     int status = 1;
-    return started && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child != 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runTool(std::vector<std::string> arguments)
+{
+    return endedWell(startTool(std::move(arguments)));
 }
 
 void batchAgainstSingleRenders(benchmark::State& state)
@@ -128,7 +139,8 @@ BENCHMARK(batchAgainstSingleRenders)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 // Whether renders use every core: one batch of six 10-second files with two instances at once against
 // the same with one, side by side, in Standard (0) and High (1). Each instance compiles its own
 // circuits on its own thread and shares no lock with the other, so on two cores `jobs2_vs_jobs1` is
-// near one half.
+// near one half. What two cores give here is measured beside it: two batches of three files each, as
+// separate processes started together, share nothing at all (`two_processes_vs_jobs1`).
 void batchJobsScaling(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -140,34 +152,47 @@ void batchJobsScaling(benchmark::State& state)
         state.SkipWithError("cannot write the input files");
         return;
     }
+    const auto batchOf = [&](std::size_t jobs, const juce::File& out, std::size_t from, std::size_t to)
+    {
+        out.deleteRecursively();
+        std::vector<std::string> arguments{"batch",
+                                           "--plugin",
+                                           AMBERSLOPE_VST3_BUNDLE,
+                                           "--jobs",
+                                           std::to_string(jobs),
+                                           "--out-dir",
+                                           out.getFullPathName().toStdString(),
+                                           "--set",
+                                           state.range(0) != 0 ? "quality=High" : "quality=Standard"};
+        arguments.insert(arguments.end(), names.begin() + static_cast<std::ptrdiff_t>(from),
+                         names.begin() + static_cast<std::ptrdiff_t>(to));
+        return arguments;
+    };
     const auto out = scratch.getChildFile("out");
-    SideBySide clock(2);
+    const auto otherOut = scratch.getChildFile("other");
+    SideBySide clock(3);
     bool allRan = true;
     for (auto _ : state)
+    {
         for (std::size_t jobs : {1, 2})
-            clock.time(jobs - 1,
-                       [&]
-                       {
-                           out.deleteRecursively();
-                           std::vector<std::string> arguments{"batch",
-                                                              "--plugin",
-                                                              AMBERSLOPE_VST3_BUNDLE,
-                                                              "--jobs",
-                                                              std::to_string(jobs),
-                                                              "--out-dir",
-                                                              out.getFullPathName().toStdString(),
-                                                              "--set",
-                                                              state.range(0) != 0 ? "quality=High"
-                                                                                  : "quality=Standard"};
-                           arguments.insert(arguments.end(), names.begin(), names.end());
-                           allRan = runTool(arguments) && allRan;
-                       });
+            clock.time(jobs - 1, [&] { allRan = runTool(batchOf(jobs, out, 0, names.size())) && allRan; });
+        clock.time(2,
+                   [&]
+                   {
+                       const auto half = names.size() / 2;
+                       const auto one = startTool(batchOf(1, out, 0, half));
+                       const auto other = startTool(batchOf(1, otherOut, half, names.size()));
+                       allRan = endedWell(one) && allRan;
+                       allRan = endedWell(other) && allRan;
+                   });
+    }
     scratch.deleteRecursively();
     if (!allRan)
         state.SkipWithError("a batch failed");
     state.counters["jobs2_vs_jobs1"] = clock.ratio(1, 0);
+    state.counters["two_processes_vs_jobs1"] = clock.ratio(2, 0);
     state.counters["jobs1_s"] = clock.total(0) / static_cast<double>(state.iterations());
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
-BENCHMARK(batchJobsScaling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(batchJobsScaling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

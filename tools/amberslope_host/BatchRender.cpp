@@ -340,10 +340,6 @@ int BatchRender::run()
     if (const auto failed = load(jobs[0]->plugin))
         return *failed;
     auto& first = *jobs[0]->plugin.instance;
-    // Every instance starts as this one: a fresh instance's analog noise is seeded by how many came
-    // before it in the process, and the first is the one a render of one file loads.
-    juce::MemoryBlock freshState;
-    first.getStateInformation(freshState);
     auto [channels, rate] = shapeOf(items.front().input).value_or(std::pair{2, 48000.0});
     if (!takesChannels(first, channels))
         channels = 2;
@@ -351,6 +347,13 @@ int BatchRender::run()
         return *refused;
     jobs[0]->channels = channels;
     jobs[0]->rate = rate;
+    // Every other instance starts as this one now is: its state holds the settings as they were run in
+    // for this shape of file, and the analog noise's seed, which a fresh instance takes from how many
+    // came before it in the process (the first is the one a render of one file loads). Running the
+    // settings in again would keep the message thread, which every instance needs to be prepared, for
+    // tens of milliseconds per instance.
+    juce::MemoryBlock configuredState;
+    first.getStateInformation(configuredState);
 
     Account account(static_cast<int>(items.size()));
     std::vector<Item> work;
@@ -372,8 +375,10 @@ int BatchRender::run()
         auto job = std::make_unique<Job>();
         if (const auto failed = load(job->plugin))
             return *failed;
-        job->plugin.instance->setStateInformation(freshState.getData(),
-                                                  static_cast<int>(freshState.getSize()));
+        job->plugin.instance->setStateInformation(configuredState.getData(),
+                                                  static_cast<int>(configuredState.getSize()));
+        job->channels = channels;
+        job->rate = rate;
         jobs.push_back(std::move(job));
     }
 
