@@ -138,6 +138,7 @@ bool ClapPlugin::activate(double sampleRate, std::uint32_t maximumFrames)
 
 void ClapPlugin::deactivate()
 {
+    relayHostValues();
     if (!active)
         return;
     active = false;
@@ -257,6 +258,7 @@ const void* ClapPlugin::extension(const char* id) const noexcept
 
 void ClapPlugin::onMainThread()
 {
+    relayHostValues();
     if (movesLost.exchange(false) && hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
     if (flushToAsk.exchange(false) && hostParams != nullptr)
@@ -291,11 +293,11 @@ void ClapPlugin::applyEvent(const clap_event_header_t* header) noexcept
     takeFromHost(event.param_id, event.value);
 }
 
-// As JUCE's own wrappers set a value the host sends: the parameter's listeners hear it (the processor's
-// store among them); the only lock is JUCE's parameter listener lock, which no one else holds while
-// the host plays.
+// A value the host sends is stored in its parameter, which the sound reads, and nothing else happens on
+// the audio thread: no listener called, no lock taken. The main thread tells the listeners later.
 void ClapPlugin::takeFromHost(clap_id id, double value) noexcept
 {
+    static_assert(parameterCount <= 64, "a bit per parameter");
     const auto* row = parameterOf(id);
     if (row == nullptr)
         return;
@@ -303,8 +305,19 @@ void ClapPlugin::takeFromHost(clap_id id, double value) noexcept
     const float normalised = parameter->convertTo0to1(static_cast<float>(heldToRange(*row, value)));
     if (parameter->getValue() == normalised)
         return;
+    parameter->setValue(normalised);
+    hostValuesToRelay.fetch_or(std::uint64_t{1} << id, std::memory_order_release);
+}
+
+void ClapPlugin::relayHostValues()
+{
+    auto pending = hostValuesToRelay.exchange(0, std::memory_order_acquire);
+    if (pending == 0)
+        return;
     const TakingFromHost taking(*this);
-    parameter->setValueNotifyingHost(normalised);
+    for (std::size_t id = 0; pending != 0; ++id, pending >>= 1)
+        if ((pending & 1) != 0)
+            parameters[id]->sendValueChangedMessageToListeners(parameters[id]->getValue());
 }
 
 void ClapPlugin::deliverToHost(const clap_output_events_t* out) noexcept
@@ -392,6 +405,7 @@ bool ClapPlugin::save(const clap_ostream_t* stream)
 {
     if (!isMainThread() || stream == nullptr || stream->write == nullptr)
         return false;
+    relayHostValues(); // the state's tree holds what the host set
     juce::MemoryBlock block;
     processor->getStateInformation(block);
     const auto* bytes = static_cast<const char*>(block.getData());
@@ -423,6 +437,8 @@ bool ClapPlugin::load(const clap_istream_t* stream)
         if (block.getSize() > largestState)
             return false;
     }
+    // A value the host set and no listener has heard yet would read as the state's own and be kept.
+    relayHostValues();
     // The processor checks the whole state before it takes any of it, and counts what it refuses.
     const auto refusedBefore = processor->getStateRefusalCount();
     {
@@ -549,6 +565,7 @@ void ClapPlugin::componentMovedOrResized(juce::Component& component, bool, bool 
 
 void ClapPlugin::runJuceMessages()
 {
+    relayHostValues();
 #if JUCE_LINUX || JUCE_BSD
     for (int i = 0; i < messagesPerTick && juce_compat::dispatchWaitingMessage(); ++i)
     {

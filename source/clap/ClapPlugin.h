@@ -38,7 +38,9 @@ namespace hesko::clap
 // and nothing runs on a thread of JUCE's own that the host does not know of. (A host without
 // timer-support gets no editor: nothing would drive it.)
 //
-// Parameters: the host's value events apply at their sample in the block (the block is cut there); the
+// Parameters: the host's value events apply at their sample in the block (the block is cut there), each
+// stored in its parameter and nothing more; the parameter's listeners (the state's tree, the edited
+// mark, the editor) hear of it on the main thread, at its next turn or before a save or a load. The
 // plug-in's own moves (the editor, a preset) go to the host as value events inside gestures, from a
 // queue the audio thread or a flush empties.
 //
@@ -89,6 +91,9 @@ private:
     void flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
     void applyEvent(const clap_event_header_t* header) noexcept;
     void takeFromHost(clap_id id, double value) noexcept;
+    // Main thread: what the host set on the audio thread, told now to the parameters' listeners (the
+    // state's tree, the preset's edited mark, the panel), which no audio thread may wait for.
+    void relayHostValues();
     void deliverToHost(const clap_output_events_t* out) noexcept;
     void tellHost(const ParameterEventQueue::Event& event);
 
@@ -169,6 +174,10 @@ private:
     };
     std::atomic<int> holder{nobody};
     std::atomic<bool> processing{false};
+
+    // The parameters (a bit each, by CLAP id) the host set on the audio thread since the main thread
+    // last relayed them.
+    std::atomic<std::uint64_t> hostValuesToRelay{0};
 
     // The plug-in's moves on their way to the host; the writers take turns.
     ParameterEventQueue toHost;

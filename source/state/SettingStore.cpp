@@ -6,15 +6,15 @@ namespace hesko::state
 {
 SettingStore::SettingStore(juce::AudioProcessorValueTreeState& tree) : parameters(tree)
 {
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        raw[i] = parameters.getRawParameterValue(parameter_ids::all[i]);
+    for (std::size_t i = 0; i < each.size(); ++i)
+        each[i] = parameters.getParameter(parameter_ids::all[i]);
 }
 
 PlainParameterValues SettingStore::read() const noexcept
 {
     PlainParameterValues plain{};
     for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = raw[i]->load(std::memory_order_relaxed);
+        plain[i] = each[i]->convertFrom0to1(each[i]->getValue());
     return plain;
 }
 
@@ -49,7 +49,7 @@ void SettingStore::write(const PlainParameterValues& values)
     const WholeWrite whole(*this);
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        auto* parameter = parameters.getParameter(parameter_ids::all[i]);
+        auto* parameter = each[i];
         const float normalised = parameter->convertTo0to1(values[i]);
         if (normalised == parameter->getValue())
             continue;
@@ -64,7 +64,7 @@ void SettingStore::announceEach()
     const auto values = read();
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        auto* parameter = parameters.getParameter(parameter_ids::all[i]);
+        auto* parameter = each[i];
         parameter->setValueNotifyingHost(parameter->convertTo0to1(values[i]));
     }
 }

@@ -50,7 +50,9 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
-    std::array<std::atomic<float>*, parameters::count> raw{};
+    // Read from the parameters themselves, which a host's value reaches by a store alone: the sound never
+    // waits for a listener of the parameter to have heard it.
+    std::array<juce::RangedAudioParameter*, parameters::count> each{};
     std::atomic<int> writers{0};
     std::atomic<std::uint64_t> generation{0};
     std::atomic<int> writing{0};

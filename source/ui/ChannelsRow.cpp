@@ -29,7 +29,8 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
     panelText(*this, driveCaption, "DRIVE", 12.0f, 0xfff2e8cf, juce::Justification::centredRight);
     inputMeter.setLabel("IN");
     outputMeter.setLabel("OUT");
-    for (auto* part : std::initializer_list<juce::Component*>{&settingSelector, &inputMeter, &outputMeter, &driveLamp})
+    for (auto* part :
+         std::initializer_list<juce::Component*>{&settingSelector, &inputMeter, &outputMeter, &driveLamp})
         addAndMakeVisible(*part);
     const std::pair<juce::Component*, const char*> named[] = {
         {&stereoModeBox, "stereoModeBox"},
@@ -50,11 +51,9 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
         component->setComponentID(id);
 
     auto& tree = host.parameterTree();
-    stereoModeAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, ids::stereoMode, stereoModeBox);
-    mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, ids::mix, mixKnob);
-    autoGainAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, ids::autoGain, autoGainButton);
+    stereoModeAttachment = SettingAttachment::forComboBox(*tree.getParameter(ids::stereoMode), stereoModeBox);
+    mixAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::mix), mixKnob);
+    autoGainAttachment = SettingAttachment::forButton(*tree.getParameter(ids::autoGain), autoGainButton);
     settingSelector.setLinked(host.areSettingsLinked());
     updateSettingSelector();
 }
@@ -98,12 +97,14 @@ juce::String ChannelsRow::correctionText(double firstDb, std::optional<double> s
     {
         const auto tenths = std::lround(value * 10.0);
         const auto magnitude = juce::String(static_cast<double>(std::abs(tenths)) / 10.0, 1);
-        return tenths == 0 ? magnitude
-                           : (tenths > 0 ? "+" : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92"))) + magnitude;
+        return tenths == 0
+                   ? magnitude
+                   : (tenths > 0 ? "+" : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92"))) + magnitude;
     };
     if (!secondDb)
         return db(firstDb) + " dB";
-    return juce::String(midSide ? "M " : "L ") + db(firstDb) + (midSide ? " S " : " R ") + db(*secondDb) + " dB";
+    return juce::String(midSide ? "M " : "L ") + db(firstDb) + (midSide ? " S " : " R ") + db(*secondDb) +
+           " dB";
 }
 
 void ChannelsRow::showCorrection(double firstDb, std::optional<double> secondDb)

@@ -7,6 +7,7 @@
 #include "ui/LevelMeterView.h"
 #include "ui/PanelHost.h"
 #include "ui/PanelSelector.h"
+#include "ui/SettingAttachment.h"
 #include "ui/SettingSelector.h"
 #include "ui/UndoHistory.h"
 
@@ -59,7 +60,7 @@ public:
 
 private:
     PanelHost& host;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> stereoModeAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoGainAttachment;
+    std::unique_ptr<SettingAttachment> stereoModeAttachment;
+    std::unique_ptr<SettingAttachment> mixAttachment;
+    std::unique_ptr<SettingAttachment> autoGainAttachment;
 };

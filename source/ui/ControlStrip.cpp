@@ -12,8 +12,10 @@ namespace
 {
 namespace ids = hesko::parameter_ids;
 using Mode = SpectrumAnalyser::Mode;
-constexpr std::pair<Mode, const char*> analyserModes[] = {
-    {Mode::off, "Analyser off"}, {Mode::pre, "Input"}, {Mode::post, "Output"}, {Mode::both, "Input and output"}};
+constexpr std::pair<Mode, const char*> analyserModes[] = {{Mode::off, "Analyser off"},
+                                                          {Mode::pre, "Input"},
+                                                          {Mode::post, "Output"},
+                                                          {Mode::both, "Input and output"}};
 } // namespace
 
 ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::presets::PresetLibrary& library,
@@ -42,19 +44,17 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
     DialScale::attach(inputGainKnob, ids::inputGain);
 
     const std::pair<juce::Component*, const char*> named[] = {
-        {&undoButton, "undoButton"},         {&redoButton, "redoButton"},
-        {&zoomButton, "zoomButton"},         {&analyserButton, "analyserButton"},
-        {&qualityBox, "qualityBox"},         {&qualityCaption, "qualityCaption"},
-        {&inputGainKnob, "inputGainKnob"},   {&inputGainCaption, "inputGainCaption"},
+        {&undoButton, "undoButton"},       {&redoButton, "redoButton"},
+        {&zoomButton, "zoomButton"},       {&analyserButton, "analyserButton"},
+        {&qualityBox, "qualityBox"},       {&qualityCaption, "qualityCaption"},
+        {&inputGainKnob, "inputGainKnob"}, {&inputGainCaption, "inputGainCaption"},
     };
     for (const auto& [component, id] : named)
         component->setComponentID(id);
 
     auto& tree = host.parameterTree();
-    qualityAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, ids::quality, qualityBox);
-    inputGainAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, ids::inputGain, inputGainKnob);
+    qualityAttachment = SettingAttachment::forComboBox(*tree.getParameter(ids::quality), qualityBox);
+    inputGainAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::inputGain), inputGainKnob);
 }
 
 ControlStrip::~ControlStrip()
@@ -71,11 +71,13 @@ void ControlStrip::refresh(int zoomPercent)
         zoomButton.setButtonText(juce::String(zoomPercent) + " %");
     for (const auto& [mode, text] : analyserModes)
         if (analyser != nullptr && analyser->getMode() == mode)
-            analyserButton.setButtonText(mode == Mode::off ? juce::String(text) : "Analyser: " + juce::String(text));
+            analyserButton.setButtonText(mode == Mode::off ? juce::String(text)
+                                                           : "Analyser: " + juce::String(text));
     undoButton.setEnabled(history.canUndo());
     redoButton.setEnabled(history.canRedo());
     undoButton.setTooltip(history.canUndo() ? "Undo " + history.undoName() + " (Ctrl+Z)" : "Nothing to undo");
-    redoButton.setTooltip(history.canRedo() ? "Redo " + history.redoName() + " (Ctrl+Shift+Z)" : "Nothing to redo");
+    redoButton.setTooltip(history.canRedo() ? "Redo " + history.redoName() + " (Ctrl+Shift+Z)"
+                                            : "Nothing to redo");
 }
 
 void ControlStrip::setAnalyser(SpectrumAnalyser& analyserToSwitch)
@@ -108,8 +110,8 @@ std::vector<BoundControl> ControlStrip::boundControls()
 
 std::vector<juce::Component*> ControlStrip::keyboardOrder()
 {
-    return {&presetBar, &compareButtons, &undoButton, &redoButton, &zoomButton, &analyserButton, &qualityBox,
-            &inputGainKnob};
+    return {&presetBar,  &compareButtons, &undoButton, &redoButton,
+            &zoomButton, &analyserButton, &qualityBox, &inputGainKnob};
 }
 
 void ControlStrip::resized()

@@ -9,6 +9,7 @@
 #include "ui/PanelHost.h"
 #include "ui/PanelSelector.h"
 #include "ui/PresetBar.h"
+#include "ui/SettingAttachment.h"
 #include "ui/SpectrumAnalyser.h"
 #include "ui/UndoHistory.h"
 
@@ -50,6 +51,6 @@ private:
 
     UndoHistory& history;
     SpectrumAnalyser* analyser = nullptr;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> qualityAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
+    std::unique_ptr<SettingAttachment> qualityAttachment;
+    std::unique_ptr<SettingAttachment> inputGainAttachment;
 };

@@ -6,7 +6,8 @@
 #include "state/ParameterTable.h"
 #include "ui/PanelStyle.h"
 
-PanelControls::PanelControls(PanelHost& hostToUse, ValueReadout& readoutToUse) : host(hostToUse), readout(readoutToUse)
+PanelControls::PanelControls(PanelHost& hostToUse, ValueReadout& readoutToUse)
+    : host(hostToUse), readout(readoutToUse)
 {
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
@@ -27,7 +28,8 @@ void PanelControls::setPanel(juce::Component& panelToUse, const std::vector<juce
     {
         control->setExplicitFocusOrder(position++);
         // A part given whole (the preset bar, the compare, the settings' selector) keeps its own order.
-        if (dynamic_cast<juce::Slider*>(control) == nullptr && dynamic_cast<juce::ComboBox*>(control) == nullptr &&
+        if (dynamic_cast<juce::Slider*>(control) == nullptr &&
+            dynamic_cast<juce::ComboBox*>(control) == nullptr &&
             dynamic_cast<juce::Button*>(control) == nullptr)
             continue;
         control->setWantsKeyboardFocus(true);
@@ -38,7 +40,8 @@ void PanelControls::setPanel(juce::Component& panelToUse, const std::vector<juce
     panel->setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
-void PanelControls::setBound(std::vector<BoundControl> controls, std::function<juce::String(const char*)> letter)
+void PanelControls::setBound(std::vector<BoundControl> controls,
+                             std::function<juce::String(const char*)> letter)
 {
     bound = std::move(controls);
     letterOf = std::move(letter);
@@ -58,8 +61,9 @@ void PanelControls::setBound(std::vector<BoundControl> controls, std::function<j
             knob->textFromValueFunction = [this, knob](double value)
             {
                 const auto* parameterId = parameterOf(knob);
-                return parameterId == nullptr ? juce::String(value)
-                                              : hesko::control_profile::valueReadout(parameterId, static_cast<float>(value));
+                return parameterId == nullptr
+                           ? juce::String(value)
+                           : hesko::control_profile::valueReadout(parameterId, static_cast<float>(value));
             };
             knob->onValueChange = [this, knob]
             {
@@ -89,9 +93,16 @@ void PanelControls::describe(juce::ComboBox& box)
     const auto* id = parameterOf(&box);
     if (id == nullptr)
         return;
-    box.setDescription(hesko::control_profile::valueReadout(id, host.parameterTree().getRawParameterValue(id)->load()));
+    box.setDescription(hesko::control_profile::valueReadout(id, plainValueOf(id)));
     if (readout.getSource() == &box)
         showReadout(&box);
+}
+
+float PanelControls::plainValueOf(const char* id) const
+{
+    // The parameter's own value: what a host set on its audio thread shows before any listener heard it.
+    const auto& parameter = *host.parameterTree().getParameter(id);
+    return parameter.convertFrom0to1(parameter.getValue());
 }
 
 const char* PanelControls::parameterOf(const juce::Component* control) const
@@ -115,8 +126,7 @@ void PanelControls::showReadout(juce::Component* control)
     const auto* id = parameterOf(control);
     if (id == nullptr)
         return;
-    const auto text =
-        hesko::control_profile::valueReadout(id, host.parameterTree().getRawParameterValue(id)->load());
+    const auto text = hesko::control_profile::valueReadout(id, plainValueOf(id));
     readout.showFor(control, (letterOf ? letterOf(id) : juce::String()) + text);
 }
 
@@ -132,7 +142,8 @@ bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origi
         return false;
     const int code = key.getKeyCode();
     // Space presses a focused button or switch, as Return does.
-    if (auto* button = dynamic_cast<juce::Button*>(origin); button != nullptr && code == juce::KeyPress::spaceKey)
+    if (auto* button = dynamic_cast<juce::Button*>(origin);
+        button != nullptr && code == juce::KeyPress::spaceKey)
     {
         button->triggerClick();
         return true;
@@ -181,10 +192,9 @@ void PanelControls::typeValueInto(juce::Component& control)
             else if (auto* box = dynamic_cast<juce::ComboBox*>(safe.getComponent()))
                 box->setSelectedItemIndex(juce::roundToInt(plain), juce::sendNotificationSync);
         };
-        asStep && safe != nullptr ? asStep(safe->getTitle(), move) : move();
+        asStep&& safe != nullptr ? asStep(safe->getTitle(), move) : move();
     };
-    auto& opened =
-        ValueEntry::openOver(entry, control, *row, host.parameterTree().getRawParameterValue(id)->load(), apply);
+    auto& opened = ValueEntry::openOver(entry, control, *row, plainValueOf(id), apply);
     // The keyboard goes back to the control when the field closes, not to the panel's first control.
     opened.onClose = [safe = juce::Component::SafePointer(&control)]
     {
@@ -248,7 +258,8 @@ void PanelControls::globalFocusChanged(juce::Component*)
 void PanelControls::paintFocusRing(juce::Graphics& g, float zoom) const
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (panel == nullptr || focused == nullptr || !focused->getWantsKeyboardFocus() || !panel->isParentOf(focused))
+    if (panel == nullptr || focused == nullptr || !focused->getWantsKeyboardFocus() ||
+        !panel->isParentOf(focused))
         return;
     // The panel's parts are laid out at 100 % and drawn through the zoom.
     auto bounds = focused->getBounds();

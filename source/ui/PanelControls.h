@@ -23,7 +23,9 @@
 //   letter when two are heard; screen readers hear the same text;
 // - the focus ring is drawn around the focused control, at the panel's zoom.
 // Message thread only.
-class PanelControls final : public juce::KeyListener, public juce::MouseListener, private juce::FocusChangeListener
+class PanelControls final : public juce::KeyListener,
+                            public juce::MouseListener,
+                            private juce::FocusChangeListener
 {
 public:
     PanelControls(PanelHost& host, ValueReadout& readout);
@@ -58,6 +60,7 @@ public:
     const char* parameterOf(const juce::Component* control) const;
 
 private:
+    float plainValueOf(const char* id) const;
     juce::Component* boundControlOf(juce::Component* component) const;
     void showReadout(juce::Component* control);
     void describe(juce::ComboBox& box);

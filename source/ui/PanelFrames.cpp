@@ -30,7 +30,8 @@ PanelFrames::PanelFrames(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
 
     selector(*this, lowFrequencyBox, look, lowFrequencyCaption, "CPS", "Low Frequency");
     selector(*this, highBoostFrequencyBox, look, highBoostFrequencyCaption, "KCS", "High Boost Frequency");
-    selector(*this, highAttenFrequencyBox, look, highAttenFrequencyCaption, "KCS", "High Attenuation Frequency");
+    selector(*this, highAttenFrequencyBox, look, highAttenFrequencyCaption, "KCS",
+             "High Attenuation Frequency");
     namespace profile = hesko::control_profile;
     lowFrequencyBox.addItemList(profile::labelsFor(profile::lowFrequencies), 1);
     highBoostFrequencyBox.addItemList(profile::labelsFor(profile::highBoostFrequencies), 1);
@@ -78,17 +79,16 @@ PanelFrames::PanelFrames(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
         component->setComponentID(id);
 
     auto& tree = host.parameterTree();
-    outputGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-        tree, ids::outputGain, outputGainKnob);
-    analogNoiseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-        tree, ids::analogNoise, analogNoiseButton);
+    outputGainAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::outputGain), outputGainKnob);
+    analogNoiseAttachment =
+        SettingAttachment::forButton(*tree.getParameter(ids::analogNoise), analogNoiseButton);
 }
 
 PanelFrames::~PanelFrames()
 {
     // Nothing may point at the look and feel once it goes.
-    for (auto* knob : {&lowBoostKnob, &lowAttenKnob, &highBoostKnob, &highBandwidthKnob, &highAttenKnob,
-                       &outputGainKnob})
+    for (auto* knob :
+         {&lowBoostKnob, &lowAttenKnob, &highBoostKnob, &highBandwidthKnob, &highAttenKnob, &outputGainKnob})
         knob->setLookAndFeel(nullptr);
     for (auto* box : {&lowFrequencyBox, &highBoostFrequencyBox, &highAttenFrequencyBox})
         box->setLookAndFeel(nullptr);
@@ -120,7 +120,8 @@ void PanelFrames::attachSetting(bool secondSetting, std::function<bool()> linked
         else if (auto* box = dynamic_cast<juce::ComboBox*>(controls[i]))
             settingAttachments[i] = SettingAttachment::forComboBox(shownParameter, counterpart, linked, *box);
         else if (auto* button = dynamic_cast<juce::Button*>(controls[i]))
-            settingAttachments[i] = SettingAttachment::forButton(shownParameter, counterpart, linked, *button);
+            settingAttachments[i] =
+                SettingAttachment::forButton(shownParameter, counterpart, linked, *button);
     }
 }
 
@@ -137,9 +138,10 @@ std::vector<BoundControl> PanelFrames::boundControls() const
 
 std::vector<juce::Component*> PanelFrames::keyboardOrder()
 {
-    return {&eqInButton,   &analogNoiseButton,     &lowFrequencyBox,   &lowBoostKnob,
-            &lowAttenKnob, &highBoostFrequencyBox, &highBoostKnob,     &highBandwidthKnob,
-            &highAttenFrequencyBox, &highAttenKnob, &outputGainKnob};
+    return {&eqInButton,    &analogNoiseButton, &lowFrequencyBox,
+            &lowBoostKnob,  &lowAttenKnob,      &highBoostFrequencyBox,
+            &highBoostKnob, &highBandwidthKnob, &highAttenFrequencyBox,
+            &highAttenKnob, &outputGainKnob};
 }
 
 void PanelFrames::resized()
@@ -167,9 +169,9 @@ void PanelFrames::resized()
     outputSectionLabel.setBounds(output.removeFromTop(24));
 
     // A selector and two knobs side by side, captions above; each control before its caption.
-    const auto band = [&](Rect inner, int selectorColumn, int selectorWidth, int knobColumn, juce::ComboBox& box,
-                          juce::Label& boxCaption, juce::Slider& first, juce::Label& firstCaption,
-                          juce::Slider& secondKnob, juce::Label& secondCaption)
+    const auto band = [&](Rect inner, int selectorColumn, int selectorWidth, int knobColumn,
+                          juce::ComboBox& box, juce::Label& boxCaption, juce::Slider& first,
+                          juce::Label& firstCaption, juce::Slider& secondKnob, juce::Label& secondCaption)
     {
         inner.removeFromTop(12);
         auto captions = inner.removeFromTop(22);
@@ -183,8 +185,8 @@ void PanelFrames::resized()
     };
     band(low, 86, 76, 96, lowFrequencyBox, lowFrequencyCaption, lowBoostKnob, lowBoostCaption, lowAttenKnob,
          lowAttenCaption);
-    band(boost, 90, 80, 104, highBoostFrequencyBox, highBoostFrequencyCaption, highBoostKnob, highBoostCaption,
-         highBandwidthKnob, highBandwidthCaption);
+    band(boost, 90, 80, 104, highBoostFrequencyBox, highBoostFrequencyCaption, highBoostKnob,
+         highBoostCaption, highBandwidthKnob, highBandwidthCaption);
 
     atten.removeFromTop(4);
     const auto attenBoxCaption = atten.removeFromTop(20);
@@ -204,8 +206,9 @@ void PanelFrames::resized()
 void PanelFrames::paint(juce::Graphics& g)
 {
     using Colour = juce::Colour;
-    auto content = juce::Rectangle<float>(34.0f, 96.0f, std::max(static_cast<float>(getWidth()) - 68.0f, 0.0f),
-                                          std::max(static_cast<float>(getHeight()) - 96.0f, 0.0f));
+    auto content =
+        juce::Rectangle<float>(34.0f, 96.0f, std::max(static_cast<float>(getWidth()) - 68.0f, 0.0f),
+                               std::max(static_cast<float>(getHeight()) - 96.0f, 0.0f));
     const juce::Rectangle<float> frames[] = {
         content.removeFromLeft(292.0f).reduced(0.0f, 2.0f),
         content.removeFromLeft(340.0f).reduced(8.0f, 2.0f),

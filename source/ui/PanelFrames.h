@@ -49,7 +49,7 @@ private:
     PanelHost& host;
     bool second = false;
     // Declared after the controls: destroyed first, detaching while the controls still exist.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputGainAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> analogNoiseAttachment;
+    std::unique_ptr<SettingAttachment> outputGainAttachment;
+    std::unique_ptr<SettingAttachment> analogNoiseAttachment;
     std::array<std::unique_ptr<SettingAttachment>, 9> settingAttachments;
 };

@@ -2,16 +2,87 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/SettingAttachment.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// Every bound control's poll, on one timer of the message thread while any control is bound.
+class PanelPoll final : private juce::Timer
+{
+public:
+    // How often the panel reads what the host's audio thread set: often enough to follow automation.
+    static constexpr int intervalMilliseconds = 25;
+
+    void add(SettingAttachment& attachment)
+    {
+        attachments.push_back(&attachment);
+        if (!isTimerRunning())
+            startTimer(intervalMilliseconds);
+    }
+    void remove(SettingAttachment& attachment)
+    {
+        std::erase(attachments, &attachment);
+        if (attachments.empty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        // A control's refresh can rebind others (a selector that changes which setting is shown).
+        const auto now = attachments;
+        for (auto* attachment : now)
+            if (std::find(attachments.begin(), attachments.end(), attachment) != attachments.end())
+                attachment->refresh();
+    }
+
+    std::vector<SettingAttachment*> attachments;
+};
+} // namespace
+
 SettingAttachment::SettingAttachment(juce::RangedAudioParameter& shownParameter,
                                      juce::RangedAudioParameter& other, std::function<bool()> isLinked)
-    : shown(shownParameter), counterpart(other), linked(std::move(isLinked)),
-      attachment(shownParameter,
-                 [this](float plain)
-                 {
-                     const juce::ScopedValueSetter<bool> fromParameter(showingParameter, true);
-                     show(plain);
-                 })
+    : shown(shownParameter), counterpart(other), linked(std::move(isLinked))
 {
+}
+
+SettingAttachment::~SettingAttachment()
+{
+    shown.removeListener(this);
+    juce::SharedResourcePointer<PanelPoll>()->remove(*this);
+}
+
+void SettingAttachment::start()
+{
+    refresh();
+    shown.addListener(this);
+    juce::SharedResourcePointer<PanelPoll>()->add(*this);
+}
+
+void SettingAttachment::refresh()
+{
+    const float plain = plainOf(shown);
+    if (hasShown && plain == lastShown)
+        return;
+    lastShown = plain;
+    hasShown = true;
+    const juce::ScopedValueSetter<bool> fromParameter(showingParameter, true);
+    show(plain);
+}
+
+void SettingAttachment::parameterValueChanged(int, float)
+{
+    // Off the message thread the poll shows it: nothing here may post, lock or allocate.
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        refresh();
+}
+
+void SettingAttachment::setShown(float plain)
+{
+    const float normalised = shown.convertTo0to1(plain);
+    if (normalised != shown.getValue())
+        shown.setValueNotifyingHost(normalised);
 }
 
 float SettingAttachment::counterpartFor(float from, float to, float counterpartFrom) const
@@ -26,7 +97,7 @@ void SettingAttachment::beginMove()
 {
     shownAtStart = plainOf(shown);
     counterpartAtStart = plainOf(counterpart);
-    attachment.beginGesture();
+    shown.beginChangeGesture();
     counterpartMoving = linked();
     if (counterpartMoving)
         counterpart.beginChangeGesture();
@@ -34,7 +105,7 @@ void SettingAttachment::beginMove()
 
 void SettingAttachment::moveTo(float plain)
 {
-    attachment.setValueAsPartOfGesture(plain);
+    setShown(plain);
     if (counterpartMoving)
         counterpart.setValueNotifyingHost(
             counterpart.convertTo0to1(counterpartFor(shownAtStart, plain, counterpartAtStart)));
@@ -42,7 +113,7 @@ void SettingAttachment::moveTo(float plain)
 
 void SettingAttachment::endMove()
 {
-    attachment.endGesture();
+    shown.endChangeGesture();
     if (counterpartMoving)
         counterpart.endChangeGesture();
     counterpartMoving = false;
@@ -51,7 +122,12 @@ void SettingAttachment::endMove()
 void SettingAttachment::setByUser(float plain)
 {
     const float from = plainOf(shown);
-    attachment.setValueAsCompleteGesture(plain);
+    if (shown.convertTo0to1(plain) != shown.getValue())
+    {
+        shown.beginChangeGesture();
+        setShown(plain);
+        shown.endChangeGesture();
+    }
     if (!linked())
         return;
     const float value = counterpart.convertTo0to1(counterpartFor(from, plain, plainOf(counterpart)));
@@ -64,6 +140,21 @@ void SettingAttachment::setByUser(float plain)
 
 namespace
 {
+// The parameter's range for a knob: its steps taken in the parameter's own float arithmetic, so that a
+// value the parameter holds (6 dB) shows as itself, not as the nearest double step (6.0000001).
+juce::NormalisableRange<double> knobRangeOf(const juce::RangedAudioParameter& parameter)
+{
+    const auto range = parameter.getNormalisableRange();
+    // The knob's range stays the parameter's, so its start and end as the knob asks are the range's own.
+    return {range.start, range.end,
+            [range](double, double, double normalised)
+            { return static_cast<double>(range.convertFrom0to1(static_cast<float>(normalised))); },
+            [range](double, double, double plain)
+            { return static_cast<double>(range.convertTo0to1(static_cast<float>(plain))); },
+            [range](double, double, double plain)
+            { return static_cast<double>(range.snapToLegalValue(static_cast<float>(plain))); }};
+}
+
 class SliderAttachment final : public SettingAttachment, private juce::Slider::Listener
 {
 public:
@@ -71,10 +162,7 @@ public:
                      std::function<bool()> isLinked, juce::Slider& knob)
         : SettingAttachment(shown, other, std::move(isLinked)), slider(knob)
     {
-        const auto& range = shown.getNormalisableRange();
-        juce::NormalisableRange<double> knobRange(range.start, range.end, range.interval, range.skew,
-                                                  range.symmetricSkew);
-        slider.setNormalisableRange(knobRange);
+        slider.setNormalisableRange(knobRangeOf(shown));
         start();
         slider.addListener(this);
     }
@@ -180,4 +268,30 @@ std::unique_ptr<SettingAttachment> SettingAttachment::forButton(juce::RangedAudi
                                                                 juce::Button& button)
 {
     return std::make_unique<ButtonAttachment>(shown, counterpart, std::move(linked), button);
+}
+
+namespace
+{
+bool neverLinked()
+{
+    return false;
+}
+} // namespace
+
+std::unique_ptr<SettingAttachment> SettingAttachment::forSlider(juce::RangedAudioParameter& shown,
+                                                                juce::Slider& knob)
+{
+    return forSlider(shown, shown, neverLinked, knob);
+}
+
+std::unique_ptr<SettingAttachment> SettingAttachment::forComboBox(juce::RangedAudioParameter& shown,
+                                                                  juce::ComboBox& box)
+{
+    return forComboBox(shown, shown, neverLinked, box);
+}
+
+std::unique_ptr<SettingAttachment> SettingAttachment::forButton(juce::RangedAudioParameter& shown,
+                                                                juce::Button& button)
+{
+    return forButton(shown, shown, neverLinked, button);
 }

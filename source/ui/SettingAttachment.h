@@ -6,19 +6,24 @@
 
 #include <functional>
 
-// One of the frames' controls bound to the EQ setting the panel shows, and through the link to the
-// other setting's counterpart: a move the user makes goes to both (one gesture each, a drag as a
+// A control of the panel bound to its parameter, and for the frames' controls through the link to the
+// other EQ setting's counterpart: a move the user makes goes to both (one gesture each, a drag as a
 // whole); a change that comes from the parameter (automation, a recall, another setting shown) only
 // moves the control. A linked knob keeps the difference between the settings (the counterpart moves
 // by as much, clamped at its ends, and a drag back undoes the clamp); a linked choice or switch takes
-// the same position. Message thread only.
-class SettingAttachment
+// the same position.
+//
+// A change made on the message thread shows at once. One made on the host's audio thread leaves
+// nothing but the parameter's value: the panel's poll reads it a few dozen times a second, so that
+// automation playing while the panel is open neither posts a message nor takes a lock of the panel's
+// on that thread. Message thread only.
+class SettingAttachment : private juce::AudioProcessorParameter::Listener
 {
 public:
     // `linked` is asked at the start of each user move.
     SettingAttachment(juce::RangedAudioParameter& shown, juce::RangedAudioParameter& counterpart,
                       std::function<bool()> linked);
-    virtual ~SettingAttachment() = default;
+    ~SettingAttachment() override;
     SettingAttachment(const SettingAttachment&) = delete;
     SettingAttachment& operator=(const SettingAttachment&) = delete;
 
@@ -32,11 +37,21 @@ public:
     static std::unique_ptr<SettingAttachment> forButton(juce::RangedAudioParameter& shown,
                                                         juce::RangedAudioParameter& counterpart,
                                                         std::function<bool()> linked, juce::Button& button);
+    // The same for a parameter that has no counterpart in the other setting.
+    static std::unique_ptr<SettingAttachment> forSlider(juce::RangedAudioParameter& shown,
+                                                        juce::Slider& knob);
+    static std::unique_ptr<SettingAttachment> forComboBox(juce::RangedAudioParameter& shown,
+                                                          juce::ComboBox& box);
+    static std::unique_ptr<SettingAttachment> forButton(juce::RangedAudioParameter& shown,
+                                                        juce::Button& button);
+
+    // The parameter's value onto the control, when it differs from what the control shows of it.
+    void refresh();
 
 protected:
     // The parameter's value onto the control (plain units).
     virtual void show(float plain) = 0;
-    void start() { attachment.sendInitialUpdate(); }
+    void start();
     bool isShowingParameter() const noexcept { return showingParameter; }
 
     // The user's moves, in plain units.
@@ -53,12 +68,21 @@ private:
     // Where the counterpart goes when the shown control moves from `from` to `to`, the counterpart
     // having been at `counterpartFrom`.
     float counterpartFor(float from, float to, float counterpartFrom) const;
+    // The shown parameter to `plain`, inside a gesture already begun; nothing when it is there already.
+    void setShown(float plain);
+
+    // juce::AudioProcessorParameter::Listener: any thread.
+    void parameterValueChanged(int, float) override;
+    void parameterGestureChanged(int, bool) override {}
 
     juce::RangedAudioParameter& shown;
     juce::RangedAudioParameter& counterpart;
+    // Asked of the thread that calls without a lock: JUCE's own check takes one.
+    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
     std::function<bool()> linked;
     float shownAtStart = 0.0f, counterpartAtStart = 0.0f; // of the drag under way
+    float lastShown = 0.0f;
+    bool hasShown = false;
     bool showingParameter = false;
     bool counterpartMoving = false;
-    juce::ParameterAttachment attachment;
 };

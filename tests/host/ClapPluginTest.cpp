@@ -825,10 +825,9 @@ TEST(ClapPlugin, AStateLoadedWhilePlayingLiveStartsAfreshOnceItsCircuitsAreReady
 }
 
 // In real time, the plug-in's share of a block (everything with a frame of Amberslope.clap on the
-// stack) allocates nothing, and without the host's value events takes no lock. (A value event goes to
-// the processor's parameter as JUCE's own wrappers hand it over, through JUCE's parameter listener
-// lock, which nothing else holds while the host plays.)
-TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
+// stack) allocates nothing and takes no lock, with the host's value events in every block too: a value
+// is stored in its parameter, and the listeners hear of it on the main thread.
+TEST(ClapPlugin, ProcessingAllocatesNothingAndLocksNothing)
 {
     namespace counters = hesko::test::audio_thread;
     Clap clap({{"lowBoost", 3.0f}}, false);
@@ -878,9 +877,31 @@ TEST(ClapPlugin, ProcessingAllocatesNothingAndWithoutEventsLocksNothing)
     counters::countCallsFromEverywhere();
     EXPECT_GT(saving.allocations, 0) << "the check sees inside the plug-in";
     EXPECT_EQ(quiet.allocations + quiet.deallocations + quiet.locks, 0);
-    EXPECT_EQ(moving.allocations, 0);
-    EXPECT_EQ(moving.deallocations, 0);
+    EXPECT_EQ(moving.allocations + moving.deallocations + moving.locks, 0);
     EXPECT_EQ(quietAgain.allocations + quietAgain.deallocations + quietAgain.locks, 0);
     EXPECT_EQ(afterLoad.allocations + afterLoad.deallocations + afterLoad.locks, 0);
+}
+// A value the host sets while playing is heard by the sound at once and by everything else once the
+// main thread has had its turn; a save or a load before that turn still sees it: the saved state holds
+// it, and a loaded state whose value is the one from before the host's replaces it.
+TEST(ClapPlugin, AHostValueFromTheAudioThreadIsSavedAndReplacedByALoadBeforeTheMainThreadRuns)
+{
+    Clap clap({}, false);
+    ASSERT_TRUE(clap.ready());
+    const auto before = clap.host.save();
+    ASSERT_TRUE(before.has_value());
+    auto audio = programme(blockSize);
+    clap.host.process(audio, {{CLAP_EVENT_PARAM_VALUE, 0, idOf("lowBoost"), 7.0}}, true);
+    EXPECT_EQ(clap.host.value(idOf("lowBoost")), 7.0);
+
+    const auto saved = clap.host.save();
+    ASSERT_TRUE(saved.has_value());
+    Clap other({}, false);
+    ASSERT_TRUE(other.host.load(*saved));
+    EXPECT_EQ(other.host.value(idOf("lowBoost")), 7.0) << "the saved state holds the host's value";
+
+    clap.host.process(audio, {{CLAP_EVENT_PARAM_VALUE, 0, idOf("lowBoost"), 4.0}}, true);
+    ASSERT_TRUE(clap.host.load(*before));
+    EXPECT_EQ(clap.host.value(idOf("lowBoost")), 0.0) << "the loaded state's own value, not the host's";
 }
 } // namespace

@@ -36,11 +36,12 @@ std::atomic<int> allocations{0};
 std::atomic<int> deallocations{0};
 std::atomic<int> locks{0};
 
-// AMBERSLOPE_TRAP_WATCHED=1 stops at the first counted call, for a debugger's backtrace.
-void trapIfAsked() noexcept
+// AMBERSLOPE_TRAP_WATCHED=1 stops at the first counted call, for a debugger's backtrace; =allocations
+// at the first counted allocation only.
+void trapIfAsked(bool allocating) noexcept
 {
-    static const bool trap = std::getenv("AMBERSLOPE_TRAP_WATCHED") != nullptr;
-    if (trap)
+    static const char* const asked = std::getenv("AMBERSLOPE_TRAP_WATCHED");
+    if (asked != nullptr && (allocating || std::strcmp(asked, "allocations") != 0))
         __builtin_trap();
 }
 
@@ -77,7 +78,7 @@ void countAllocation() noexcept
     if (isCounted())
     {
         allocations.fetch_add(1, std::memory_order_relaxed);
-        trapIfAsked();
+        trapIfAsked(true);
     }
 }
 void countDeallocation() noexcept
@@ -126,7 +127,7 @@ extern "C"
         if (isCounted())
         {
             locks.fetch_add(1, std::memory_order_relaxed);
-            trapIfAsked();
+            trapIfAsked(false);
         }
         return glibcMutexLock(mutex);
     }

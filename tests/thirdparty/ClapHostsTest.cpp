@@ -5,6 +5,7 @@
 // CLAP host on a virtual X display (amberslope_clap_ui_probe), and Qtractor's plug-in scanner, which
 // loads a CLAP plug-in as Qtractor does to list it.
 #include "ChildProgram.h"
+#include "VirtualDisplay.h"
 #include "state/ParameterTable.h"
 
 #include <juce_core/juce_core.h>
@@ -35,15 +36,9 @@ TEST(ClapEditor, EmbedsInTheHostsX11WindowShowsHidesResizesAndGoesAway)
 {
     const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("clap-ui");
     out.createDirectory();
-    const int number = 850 + static_cast<int>(getpid() % 400);
-    const auto display = (":" + juce::String(number)).toStdString();
-    hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp"},
-                                   out.getChildFile("xvfb.log").getFullPathName().toStdString());
-    ASSERT_TRUE(xvfb.started());
-    const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-    for (int i = 0; i < 200 && !socket.exists(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(socket.exists()) << "Xvfb did not start";
+    hesko::test::VirtualDisplay xvfb(850, out, "1920x1200x24");
+    ASSERT_TRUE(xvfb.ready()) << "Xvfb did not start";
+    const auto& display = xvfb.name();
 
     const auto log = out.getChildFile("probe.txt");
     log.deleteFile();

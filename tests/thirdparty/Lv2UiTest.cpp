@@ -6,8 +6,9 @@
 // ports through the UI's port writes, so that a host that shows ports follows the editor and its preset
 // menu, and nothing the host wrote itself is written back.
 #include "ChildProgram.h"
-#include "plugin/PluginProcessor.h"
+#include "VirtualDisplay.h"
 #include "lv2/Lv2PortLayout.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -90,15 +91,9 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
 
     const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("lv2-ui");
     out.createDirectory();
-    const int number = 450 + static_cast<int>(getpid() % 400);
-    const auto display = (":" + juce::String(number)).toStdString();
-    hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                   out.getChildFile("xvfb.log").getFullPathName().toStdString());
-    ASSERT_TRUE(xvfb.started());
-    const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-    for (int i = 0; i < 200 && !socket.exists(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(socket.exists()) << "Xvfb did not start";
+    hesko::test::VirtualDisplay xvfb(450, out, "1280x800x24");
+    ASSERT_TRUE(xvfb.ready()) << "Xvfb did not start";
+    const auto& display = xvfb.name();
 
     std::vector<std::string> command{
         AMBERSLOPE_LV2_UI_PROBE,

@@ -6,6 +6,7 @@
 // preset commands, used as a user does with the pointer and the keyboard (xdotool), ask in windows of
 // their own that take the keys at once.
 #include "ChildProgram.h"
+#include "VirtualDisplay.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +80,9 @@ TEST(StandaloneWindow, TheRealWindowShowsTheSameEditorAsTheHeadlessSnapshot)
     home.deleteRecursively();
     home.createDirectory(); // a fresh user: no saved window position, devices or state
 
-    const int number = 50 + static_cast<int>(getpid() % 400);
-    const auto display = juce::String(":" + juce::String(number)).toStdString();
-    hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                   out.getChildFile("xvfb.log").getFullPathName().toStdString());
-    ASSERT_TRUE(xvfb.started());
-    const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-    for (int i = 0; i < 200 && !socket.exists(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(socket.exists()) << "Xvfb did not start";
+    hesko::test::VirtualDisplay xvfb(50, out, "1280x800x24");
+    ASSERT_TRUE(xvfb.ready()) << "Xvfb did not start";
+    const auto& display = xvfb.name();
 
     hesko::test::ChildProgram app({AMBERSLOPE_STANDALONE_APP},
                                   out.getChildFile("app.log").getFullPathName().toStdString(),
