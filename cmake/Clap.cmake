@@ -2,24 +2,11 @@
 # Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #
 # The CLAP plug-in, Amberslope.clap: our own entry point (source/clap) around the same processor and
-# shared code as the VST3 and LV2 builds. JUCE 7 has no CLAP client. The CLAP headers are the system's
-# (Debian's dpf-source carries CLAP 1.1.1), used where they are installed.
-find_path(AMBERSLOPE_CLAP_INCLUDE_DIR clap/entry.h
-    HINTS /usr/share/dpf/distrho/src
-    DOC "The directory holding CLAP's headers (clap/entry.h)")
-if(NOT AMBERSLOPE_CLAP_INCLUDE_DIR)
-    message(FATAL_ERROR "CLAP's headers were not found: install dpf-source (scripts/install-deps.sh)")
-endif()
+# shared code as the VST3 and LV2 builds. JUCE 7 has no CLAP client. Its JUCE-free pieces
+# (amberslope_clap_parameters) are built with the engine (source/clap/CMakeLists.txt).
 
 # The plug-in's identity for CLAP hosts, after its bundle id; never change it, saved projects refer to it.
 set(AMBERSLOPE_CLAP_ID "audio.hesko.amberslope")
-
-# The JUCE-free translation between the parameter table and CLAP (ids, ranges, flags, texts), a library
-# of its own for its tests.
-add_library(amberslope_clap_parameters STATIC ${PROJECT_SOURCE_DIR}/source/clap/ClapParameters.cpp)
-target_include_directories(amberslope_clap_parameters PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_include_directories(amberslope_clap_parameters SYSTEM PUBLIC ${AMBERSLOPE_CLAP_INCLUDE_DIR})
-target_link_libraries(amberslope_clap_parameters PUBLIC amberslope_parameters PRIVATE amberslope_warnings)
 
 set(AMBERSLOPE_CLAP_DIR ${CMAKE_BINARY_DIR}/Amberslope_artefacts/$<CONFIG>/CLAP)
 add_library(Amberslope_CLAP MODULE

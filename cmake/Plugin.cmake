@@ -157,14 +157,8 @@ endforeach()
 
 # The LV2 plug-in's parameters as control ports (see source/lv2/Lv2Entry.cpp): the plug-in's and
 # the UI's entry points are ours, and call JUCE's, which its LV2 wrapper is compiled to name
-# juce_lv2_descriptor and juce_lv2ui_descriptor. The port bridge's logic is a library of its own for
-# its tests; the LV2 headers are JUCE's own copy (or the system's, where a JUCE keeps none).
-file(GLOB AMBERSLOPE_LV2_HEADERS LIST_DIRECTORIES true
-    "${JUCE_MODULES_DIR}/juce_audio_processors*/format_types/LV2_SDK/lv2")
-add_library(amberslope_lv2_bridge STATIC ${PROJECT_SOURCE_DIR}/source/lv2/Lv2PortBridge.cpp
-    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2HostFeatures.cpp)
-target_include_directories(amberslope_lv2_bridge PUBLIC ${PROJECT_SOURCE_DIR}/source ${AMBERSLOPE_LV2_HEADERS})
-target_link_libraries(amberslope_lv2_bridge PRIVATE amberslope_warnings)
+# juce_lv2_descriptor and juce_lv2ui_descriptor. The port bridge's logic is a JUCE-free library built
+# with the engine (source/lv2/CMakeLists.txt).
 add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
 target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
 target_sources(Amberslope_LV2 PRIVATE $<TARGET_OBJECTS:amberslope_lv2_entry>)
@@ -179,9 +173,6 @@ set_property(TARGET Amberslope_LV2 APPEND PROPERTY LINK_DEPENDS ${AMBERSLOPE_LV2
 
 # JUCE writes the LV2 bundle's Turtle after linking; amend it right after (see Lv2TurtleFixup.h), with
 # what each factory program sets from the code the plug-in selects programs with (JUCE-free).
-add_library(amberslope_lv2_fixup STATIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/Lv2TurtleFixup.cpp)
-target_include_directories(amberslope_lv2_fixup PUBLIC ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup)
-target_link_libraries(amberslope_lv2_fixup PRIVATE amberslope_parameters amberslope_warnings)
 add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp
     ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
 target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_dsp amberslope_warnings)
