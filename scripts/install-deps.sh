@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
+    # The host tool's command line (CLI11, header-only) and its audio files (libsndfile).
+    libcli11-dev libsndfile1-dev
     # The CLAP headers (DPF's copy of CLAP 1.1.1, used in place; nothing of DPF itself is built).
     dpf-source
     zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libasound2-dev

@@ -3,12 +3,15 @@
 //
 // The command-line host as a user runs it: what it refuses and how it says so, what `info` says,
 // where it finds the plug-in, and `render` (aligned like a DAW's bounce, through the named parameters
-// and programs in both plug-in formats, honest about clipping, and reading what a WAV file really holds).
+// and programs in both plug-in formats, honest about clipping, reading what an audio file really holds,
+// in each format it reads, and writing the format and samples asked for or else the input's own), and
+// `batch`.
 #include "JuceCompat.h"
 #include "ToolProcess.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,6 +28,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -206,6 +211,107 @@ Encoded encode(std::uint16_t tag, int bits, int channels, int frames)
     return e;
 }
 
+// The test signal at `bits` of resolution (0: as floats), so that a file of that width holds it exactly.
+juce::AudioBuffer<float> testAudio(int channels, int frames, int bits, int variant = 0)
+{
+    juce::AudioBuffer<float> audio(channels, frames);
+    const double full = std::ldexp(1.0, std::max(bits, 1) - 1);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+        {
+            const double x = testSample(ch + variant, i);
+            audio.setSample(ch, i, static_cast<float>(bits == 0 ? x : std::round(x * full) / full));
+        }
+    return audio;
+}
+
+// Files in the formats JUCE here does not write (FLAC, AIFF, W64, Ogg, CAF), made with libsndfile:
+// whole-number samples as the integers they are, so that the file holds exactly what `audio` does.
+bool encodeWith(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int format)
+{
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
+    info.channels = audio.getNumChannels();
+    info.format = format;
+    SNDFILE* written = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (written == nullptr)
+        return false;
+    const int channels = audio.getNumChannels();
+    const auto subformat = format & SF_FORMAT_SUBMASK;
+    const bool whole = subformat == SF_FORMAT_PCM_S8 || subformat == SF_FORMAT_PCM_16 ||
+                       subformat == SF_FORMAT_PCM_24 || subformat == SF_FORMAT_PCM_32;
+    std::vector<float> floats;
+    std::vector<int> ints;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double x = audio.getSample(ch, i);
+            floats.push_back(static_cast<float>(x));
+            ints.push_back(
+                static_cast<int>(std::clamp<double>(std::round(x * 2147483648.0), INT_MIN, INT_MAX)));
+        }
+    const auto frames = whole ? sf_writef_int(written, ints.data(), audio.getNumSamples())
+                              : sf_writef_float(written, floats.data(), audio.getNumSamples());
+    return sf_close(written) == 0 && frames == audio.getNumSamples();
+}
+
+// A file as libsndfile reads it: its audio, rate and format (libsndfile's; 0 when it cannot be read).
+struct Decoded
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    int format = 0;
+};
+
+Decoded decodeWith(const juce::File& file)
+{
+    SF_INFO info{};
+    Decoded decoded;
+    SNDFILE* read = sf_open(file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (read == nullptr)
+        return decoded;
+    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
+    const auto frames = static_cast<int>(sf_readf_float(read, interleaved.data(), info.frames));
+    sf_close(read);
+    decoded.audio.setSize(info.channels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < info.channels; ++ch)
+            decoded.audio.setSample(ch, i, interleaved[static_cast<std::size_t>(i * info.channels + ch)]);
+    decoded.rate = info.samplerate;
+    decoded.format = info.format;
+    return decoded;
+}
+
+// Makes a test input file; false when it cannot.
+using Maker = std::function<bool(const juce::File&)>;
+
+// A file of exactly these bytes, extended (sparse) by `more` zero bytes.
+Maker holding(std::string bytes, std::uint64_t more = 0)
+{
+    return [bytes, more](const juce::File& file)
+    {
+        if (!file.replaceWithData(bytes.data(), bytes.size()))
+            return false;
+        if (more > 0)
+            std::filesystem::resize_file(file.getFullPathName().toStdString(), bytes.size() + more);
+        return true;
+    };
+}
+
+// `audio` in one of libsndfile's formats, cut to its first `keptBytes` bytes when given.
+Maker encoded(juce::AudioBuffer<float> audio, double rate, int format,
+              std::optional<std::size_t> keptBytes = {})
+{
+    return [audio, rate, format, keptBytes](const juce::File& file)
+    {
+        if (!encodeWith(file, audio, rate, format))
+            return false;
+        if (keptBytes)
+            std::filesystem::resize_file(file.getFullPathName().toStdString(), *keptBytes);
+        return true;
+    };
+}
+
 TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
 {
     const auto notWav = scratch.getChildFile("notes.wav");
@@ -279,6 +385,24 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {withSweep({"--format", "vst2"}), "--format takes vst3 or lv2, not \"vst2\"", help},
         {{"render", "--signal", "noise", "--out", out}, "--signal takes sweep, pink or drums", help},
         {{"picture", "--out", path("p.png"), "--zoom", "110"}, "--zoom takes 75, 100, 125, 150 or 200", help},
+        {withSweep({"--out-format", "mp3"}), "--out-format takes wav, flac or aiff, not \"mp3\"", help},
+        {withSweep({"--bits", "20"}), "--bits takes 16, 24 or 32, not \"20\"", help},
+        // What the output's format and samples can be.
+        {withSweep({"--float", "--bits", "16"}), "--float and --bits exclude each other", help},
+        {{"picture", "--out", path("p.png"), "--bits", "16"},
+         "--bits is not an option of picture (it is for render, batch)",
+         help},
+        {{"render", "--signal", "sweep", "--out", path("out.flac"), "--float"},
+         "a FLAC file holds whole-number samples only: --float writes WAV or AIFF",
+         help},
+        {{"render", "--signal", "sweep", "--out", path("out"), "--out-format", "flac", "--bits", "32"},
+         "a FLAC file holds at most 24 bits: --bits 32 writes WAV or AIFF",
+         help},
+        {{"render", "--signal", "sweep", "--out", path("out.ogg")},
+         "--out: " + path("out.ogg") +
+             " names an Ogg file, which the tool does not write: name it .wav, .flac or .aiff",
+         help},
+        {withSweep({"--out-format", "flac"}), "names a WAV file, but --out-format flac writes FLAC", help},
         // What --set takes: the parameter's own range and positions, nothing held or rounded.
         {withSweep({"--set", "outputGain=40"}), "outputGain takes a number from -12 to 12 (dB), not \"40\"",
          "see amberslope-host info for the parameters"},
@@ -373,88 +497,92 @@ TEST_F(HostTool, HelpAndVersionGoToStandardOutputWithExitStatusZero)
     EXPECT_EQ(version.out, std::string("amberslope-host ") + AMBERSLOPE_VERSION + "\n");
 }
 
-// A WAV file's header is a promise the rest of the file may not keep. What cannot be rendered is refused
-// in one line and a hint, as the tool's other refusals are, and nothing is written.
-TEST_F(HostTool, RefusesWavFilesThatHoldNoAudioItCanRead)
+// What cannot be rendered of a file handed to --in is refused in one line and a hint, as the tool's
+// other refusals are, and nothing is written: a header whose promise the rest of the file does not keep,
+// a file that is no audio or none the tool reads, a rate or channel count the plug-in does not take, a
+// length past what one render holds. Where libsndfile refuses the file, its own words follow.
+TEST_F(HostTool, RefusesAudioFilesItCannotRender)
 {
     const Fmt stereo24{};
     const auto promised3s = 144000u * 6u;
     // Longer than an hour, and (at 768 kHz) more frames than one buffer indexes: the sizes are real,
     // the files sparse.
     const auto sparse = [](std::uint32_t rate, std::uint32_t bytes) {
-        return std::pair{riff(fmtChunk({pcm, 1, rate, 8}) + chunk("data", "", bytes)), std::uint64_t(bytes)};
+        return holding(riff(fmtChunk({pcm, 1, rate, 8}) + chunk("data", "", bytes)), bytes);
     };
+    const auto withData = [](const Fmt& f, std::size_t bytes)
+    { return holding(riff(fmtChunk(f) + chunk("data", std::string(bytes, '\0')))); };
+    const std::string libsndfile = "cannot be read (libsndfile: ";
     const struct
     {
         const char* name;
-        std::pair<std::string, std::uint64_t> file; // its bytes, and the length it is extended to
-        std::string says;
+        const char* fileName;
+        Maker make;
+        std::string says; // after the file's path; a line ending in libsndfile's words past `libsndfile`
     } cases[] = {
-        {"a header promising 3 s and nothing after it",
-         {riff(fmtChunk(stereo24) + chunk("data", "", promised3s)), 0},
+        {"a header promising 3 s and nothing after it", "crafted.wav",
+         holding(riff(fmtChunk(stereo24) + chunk("data", "", promised3s))),
          "holds no audio (its header promises 144000 frames, but the file ends before the first)"},
-        {"a header promising 3 s and less than a frame after it",
-         {riff(fmtChunk(stereo24) + chunk("data", "\x01\x02\x03\x04\x05", promised3s)), 0},
+        {"a header promising 3 s and less than a frame after it", "crafted.wav",
+         holding(riff(fmtChunk(stereo24) + chunk("data", "\x01\x02\x03\x04\x05", promised3s))),
          "holds no audio (its header promises 144000 frames, but the file ends before the first)"},
-        {"an empty data chunk", {riff(fmtChunk(stereo24) + chunk("data", "")), 0}, "holds no audio"},
-        {"no data chunk",
-         {riff(fmtChunk(stereo24) + chunk("LIST", "INFO")), 0},
-         "holds no audio (it has no data chunk)"},
-        {"a chunk before the data whose size runs past the end",
-         {riff(fmtChunk(stereo24) + chunk("junk", "abc", 0xFFFFFFFF) + chunk("data", std::string(6, '\0'))),
-          0},
-         "holds no audio (it has no data chunk)"},
-        {"no fmt chunk",
-         {riff(chunk("data", std::string(600, '\0'))), 0},
-         "is not a WAV file: it has no fmt chunk"},
-        {"a fmt chunk cut off by the end of the file",
-         {riff(chunk("data", std::string(600, '\0')) + fmtChunk(stereo24).substr(0, 14)), 0},
-         "is not a WAV file: it has no fmt chunk"},
-        {"a fmt chunk shorter than its basic fields",
-         {riff(chunk("fmt ", fmtChunk(stereo24).substr(8, 12)) + chunk("data", std::string(600, '\0'))), 0},
-         "is not a WAV file: it has no fmt chunk"},
-        {"RIFF, but not WAVE", {"RIFF"s + littleEndian(4, 4) + "AVI ", 0}, "is not a WAV file"},
-        {"ADPCM",
-         {riff(fmtChunk({adpcm, 1, 48000, 4, false, 256}) + chunk("data", std::string(512, '\0'))), 0},
-         "is stored as format 0x0002 at 4 bits; render reads 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit "
-         "float"},
-        {"64-bit PCM",
-         {riff(fmtChunk({pcm, 1, 48000, 64}) + chunk("data", std::string(800, '\0'))), 0},
-         "is stored as format 0x0001 at 64 bits"},
-        {"MPEG audio, in an extensible fmt chunk",
-         {riff(fmtChunk({0x0055, 2, 48000, 16, true}) + chunk("data", std::string(800, '\0'))), 0},
-         "is stored as format 0x0055 at 16 bits"},
-        {"1 MHz",
-         {riff(fmtChunk({pcm, 2, 1000000, 16}) + chunk("data", std::string(800, '\0'))), 0},
+        {"zero frames: an empty data chunk", "crafted.wav",
+         holding(riff(fmtChunk(stereo24) + chunk("data", ""))), "holds no audio"},
+        {"a FLAC file cut off after its header", "cut.flac",
+         encoded(testAudio(2, 4800, 24), 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 100),
+         "holds no audio (its header promises 4800 frames, but the file ends before the first)"},
+        {"no data chunk", "crafted.wav", holding(riff(fmtChunk(stereo24) + chunk("LIST", "INFO"))),
+         libsndfile},
+        {"a chunk before the data whose size runs past the end", "crafted.wav",
+         holding(riff(fmtChunk(stereo24) + chunk("junk", "abc", 0xFFFFFFFF) +
+                      chunk("data", std::string(6, '\0')))),
+         libsndfile},
+        {"no fmt chunk", "crafted.wav", holding(riff(chunk("data", std::string(600, '\0')))), libsndfile},
+        {"a fmt chunk cut off by the end of the file", "crafted.wav",
+         holding(riff(chunk("data", std::string(600, '\0')) + fmtChunk(stereo24).substr(0, 14))), libsndfile},
+        {"a fmt chunk shorter than its basic fields", "crafted.wav",
+         holding(
+             riff(chunk("fmt ", fmtChunk(stereo24).substr(8, 12)) + chunk("data", std::string(600, '\0')))),
+         libsndfile},
+        {"the fmt chunk after the data", "crafted.wav",
+         holding(riff(chunk("data", std::string(600, '\0')) + fmtChunk(stereo24))), libsndfile},
+        {"RIFF, but not WAVE", "crafted.wav", holding("RIFF"s + littleEndian(4, 4) + "AVI "),
+         "is not a WAV file"},
+        {"a text file named .wav", "notes.wav", holding("not audio"), "is not a WAV file"},
+        {"a text file named .flac", "notes.flac", holding("not audio"), "is not a FLAC file"},
+        {"a text file named .aiff", "notes.aiff", holding("not audio"), "is not an AIFF file"},
+        {"a text file", "notes.txt", holding("not audio"),
+         "is not an audio file render reads (WAV, RF64, W64, AIFF, FLAC and Ogg)"},
+        {"a format libsndfile reads and the tool does not", "take.caf",
+         encoded(testAudio(2, 480, 16), 48000, SF_FORMAT_CAF | SF_FORMAT_PCM_16),
+         "is CAF (Apple Core Audio File), which render does not read (it reads WAV, RF64, W64, AIFF, FLAC "
+         "and "
+         "Ogg)"},
+        {"ADPCM without its block layout", "crafted.wav", withData({adpcm, 1, 48000, 4, false, 256}, 512),
+         libsndfile},
+        {"64-bit PCM", "crafted.wav", withData({pcm, 1, 48000, 64}, 800), libsndfile},
+        {"MPEG audio, in an extensible fmt chunk", "crafted.wav", withData({0x0055, 2, 48000, 16, true}, 800),
+         libsndfile},
+        {"1 MHz", "crafted.wav", withData({pcm, 2, 1000000, 16}, 800),
          "is at 1000000 Hz; render takes 8000 to 768000 Hz"},
-        {"the largest rate a header can state",
-         {riff(fmtChunk({pcm, 2, 0xFFFFFFFF, 16}) + chunk("data", std::string(800, '\0'))), 0},
-         "is at 4294967295 Hz; render takes 8000 to 768000 Hz"},
-        {"0 Hz",
-         {riff(fmtChunk({ieeeFloat, 2, 0, 64}) + chunk("data", std::string(800, '\0'))), 0},
-         "is at 0 Hz; render takes"},
-        {"65535 channels",
-         {riff(fmtChunk({pcm, 65535, 48000, 16, false, 0}) + chunk("data", std::string(800, '\0'))), 0},
-         "has 65535 channels; the plug-in takes mono or stereo"},
-        {"no channels",
-         {riff(fmtChunk({ieeeFloat, 0, 48000, 64}) + chunk("data", std::string(800, '\0'))), 0},
-         "has 0 channels"},
-        {"a block size its channels and bits do not make",
-         {riff(fmtChunk({pcm, 2, 48000, 16, false, 5}) + chunk("data", std::string(800, '\0'))), 0},
-         "is not a WAV file: its fmt chunk gives 5 bytes a frame, where 2 channel(s) of 16 bits take 4"},
-        {"an hour and a frame", sparse(8000, 3600 * 8000 + 1), "is longer than an hour"},
-        {"2.2 billion frames at 768 kHz", sparse(768000, 2200000000u),
+        {"the largest rate a header can state", "crafted.wav", withData({pcm, 2, 0xFFFFFFFF, 16}, 800),
+         libsndfile},
+        {"0 Hz", "crafted.wav", withData({ieeeFloat, 2, 0, 64}, 800), libsndfile},
+        {"3 channels", "crafted.wav", withData({pcm, 3, 48000, 16}, 600),
+         "has 3 channels; the plug-in takes mono or stereo"},
+        {"65535 channels", "crafted.wav", withData({pcm, 65535, 48000, 16, false, 0}, 800), libsndfile},
+        {"no channels", "crafted.wav", withData({ieeeFloat, 0, 48000, 64}, 800), libsndfile},
+        {"an hour and a frame", "crafted.wav", sparse(8000, 3600 * 8000 + 1), "is longer than an hour"},
+        {"2.2 billion frames at 768 kHz", "crafted.wav", sparse(768000, 2200000000u),
          "is too long to render in one piece (2200000000 frames; up to 2147483647)"},
     };
     const auto out = scratch.getChildFile("out.wav");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto in = scratch.getChildFile("crafted.wav");
-        ASSERT_TRUE(in.replaceWithData(c.file.first.data(), c.file.first.size()));
-        if (c.file.second > 0)
-            std::filesystem::resize_file(in.getFullPathName().toStdString(),
-                                         c.file.first.size() + c.file.second);
+        const auto in = scratch.getChildFile(c.fileName);
+        in.deleteFile();
+        ASSERT_TRUE(c.make(in));
         const auto refused = run({"render", "--in", in.getFullPathName().toStdString(), "--out",
                                   out.getFullPathName().toStdString()});
         EXPECT_EQ(refused.killedBy, 0) << "crashed";
@@ -466,105 +594,317 @@ TEST_F(HostTool, RefusesWavFilesThatHoldNoAudioItCanRead)
         EXPECT_EQ(said.size(), 2u) << "one line and a hint:\n" << refused.err;
         if (said.size() != 2)
             continue;
-        EXPECT_EQ(
-            said[0].rfind("amberslope-host: --in: " + in.getFullPathName().toStdString() + " " + c.says, 0),
-            0u)
-            << said[0];
+        const auto expected = "amberslope-host: --in: " + in.getFullPathName().toStdString() + " " + c.says;
+        if (c.says == libsndfile)
+        {
+            EXPECT_TRUE(said[0].starts_with(expected) && said[0].ends_with(")")) << said[0];
+        }
+        else
+        {
+            EXPECT_EQ(said[0], expected);
+        }
         EXPECT_EQ(said[1], "see amberslope-host --help");
     }
 }
 
-// What a WAV file holds renders as it is, whatever way it is stored: each crafted file renders as the
-// same audio written by JUCE as 32-bit float does (a 64-bit float file within float rounding, as the
-// plug-in takes floats). A file cut short renders the frames it holds and says so; the length and the
-// rate are printed as a person writes them.
-TEST_F(HostTool, RendersWhatAWavFileHoldsAndSaysWhenItEndsEarly)
+// What a file holds renders as it is, whatever way and in whichever format it is stored: each renders
+// as the same audio written by JUCE as 32-bit float does (within float rounding, as the plug-in takes
+// floats). A file cut short renders the frames it holds and says so, against what its header promised;
+// the length and the rate are printed as a person writes them.
+TEST_F(HostTool, RendersWhatAnAudioFileHoldsAndSaysWhenItEndsEarly)
 {
-    const auto make =
+    const auto wav =
         [](Fmt f, int frames, const std::function<std::string(const std::string&, const std::string&)>& wrap)
     {
-        auto encoded = encode(f.tag, f.bits, static_cast<int>(f.channels), frames);
-        return std::pair{wrap(fmtChunk(f), encoded.bytes), std::move(encoded.audio)};
+        auto encodedAudio = encode(f.tag, f.bits, static_cast<int>(f.channels), frames);
+        return std::pair{holding(wrap(fmtChunk(f), encodedAudio.bytes)), std::move(encodedAudio.audio)};
     };
     const auto plain = [](const std::string& fmt, const std::string& data)
     { return riff(fmt + chunk("data", data)); };
+    // RF64 keeps its sizes in a ds64 chunk: the RIFF size, the data's size, the frames, no table.
+    const auto rf64 = [](std::size_t dataHeld, std::size_t dataStated)
+    {
+        return [dataHeld, dataStated](const std::string& fmt, const std::string& data)
+        {
+            const auto riffBytes = 4 + (8 + 28) + fmt.size() + 8 + dataStated;
+            const auto ds64 = chunk("ds64", littleEndian(riffBytes, 8) + littleEndian(dataStated, 8) +
+                                                littleEndian(dataStated / 6, 8) + littleEndian(0, 4));
+            return riff(ds64 + fmt + chunk("data", data.substr(0, dataHeld), 0xFFFFFFFF), "RF64");
+        };
+    };
+    // libsndfile's formats, and where each is cut: the AIFF two bytes into its 3001st frame (its
+    // header is what the file holds beyond its frames), the FLAC halfway through its stream.
+    const auto other = [](juce::AudioBuffer<float> audio, int format) {
+        return std::pair{encoded(audio, 48000, format), audio};
+    };
+    const auto aiffCut = [&](const juce::File& file)
+    {
+        const auto audio = testAudio(2, 4800, 24);
+        if (!encodeWith(file, audio, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_24))
+            return false;
+        const auto header = static_cast<std::uintmax_t>(file.getSize()) - 4800 * 6;
+        std::filesystem::resize_file(file.getFullPathName().toStdString(), header + 3000 * 6 + 2);
+        return true;
+    };
+    const auto flacCut = [&](const juce::File& file)
+    {
+        if (!encodeWith(file, testAudio(2, 48000, 24, 1), 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24))
+            return false;
+        std::filesystem::resize_file(file.getFullPathName().toStdString(),
+                                     static_cast<std::uintmax_t>(file.getSize() / 2));
+        return true;
+    };
+    // Vorbis is lossy: what the file holds is what it decodes to.
+    const auto vorbis = [&]
+    {
+        const auto made = scratch.getChildFile("made.ogg");
+        encodeWith(made, testAudio(2, 22050, 0, 2), 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+        return std::pair{Maker([made](const juce::File& file) { return made.copyFileTo(file); }),
+                         decodeWith(made).audio};
+    };
     const std::uint32_t mono = 1, stereo = 2;
+    const auto header3s = [](const std::string& fmt, const std::string& data)
+    { return riff(fmt + chunk("data", data + "\x7f\x01", 144000 * 3)); };
     const struct
     {
         const char* name;
-        std::pair<std::string, juce::AudioBuffer<float>> file; // its bytes, and the audio it holds
+        const char* fileName;
+        std::pair<Maker, juce::AudioBuffer<float>> file; // how it is made, and the audio it holds
         double rate;
         std::string rendered; // the start of the summary's first line
-        std::string warning;  // what standard error says after the file's path
+        std::string warning;  // what standard error says after the file's path: a regular expression
     } cases[] = {
-        {"64-bit float, mono", make({ieeeFloat, mono, 48000, 64}, 4800, plain), 48000,
+        {"64-bit float WAV, mono", "in.wav", wav({ieeeFloat, mono, 48000, 64}, 4800, plain), 48000,
          "Rendered 0.1 s at 48000 Hz, 1 channel(s)", ""},
-        {"64-bit float, stereo", make({ieeeFloat, stereo, 44100, 64}, 22050, plain), 44100,
+        {"64-bit float WAV, stereo", "in.wav", wav({ieeeFloat, stereo, 44100, 64}, 22050, plain), 44100,
          "Rendered 0.5 s at 44100 Hz, 2 channel(s)", ""},
-        {"64-bit float, extensible", make({ieeeFloat, stereo, 96000, 64, true}, 4800, plain), 96000,
-         "Rendered 0.05 s at 96000 Hz, 2 channel(s)", ""},
-        {"32-bit float, extensible", make({ieeeFloat, mono, 48000, 32, true}, 4800, plain), 48000,
-         "Rendered 0.1 s at 48000 Hz", ""},
-        {"24-bit, extensible", make({pcm, stereo, 48000, 24, true}, 4800, plain), 48000, "Rendered 0.1 s",
-         ""},
-        {"8-bit", make({pcm, mono, 8000, 8}, 800, plain), 8000, "Rendered 0.1 s at 8000 Hz", ""},
-        {"32-bit PCM", make({pcm, stereo, 48000, 32}, 4800, plain), 48000, "Rendered 0.1 s", ""},
-        {"24-bit, cut short two bytes into its 4987th frame",
-         make({pcm, mono, 48000, 24}, 4986,
-              [](const std::string& fmt, const std::string& data)
-              { return riff(fmt + chunk("data", data + "\x7f\x01", 144000 * 3)); }),
-         48000, "Rendered 0.104 s at 48000 Hz, 1 channel(s)",
-         " holds 4986 of the 144000 frames its header promises; rendering the 4986 (0.104 s of 3 s)"},
-        {"16-bit, odd-sized chunks around the data and the fmt after it",
-         make({pcm, stereo, 48000, 16}, 4800,
-              [](const std::string& fmt, const std::string& data)
-              { return riff(chunk("junk", "odd") + chunk("data", data) + chunk("LIST", "INFO!") + fmt); }),
+        {"64-bit float WAV, extensible", "in.wav", wav({ieeeFloat, stereo, 96000, 64, true}, 4800, plain),
+         96000, "Rendered 0.05 s at 96000 Hz, 2 channel(s)", ""},
+        {"32-bit float WAV, extensible", "in.wav", wav({ieeeFloat, mono, 48000, 32, true}, 4800, plain),
+         48000, "Rendered 0.1 s at 48000 Hz", ""},
+        {"24-bit WAV, extensible", "in.wav", wav({pcm, stereo, 48000, 24, true}, 4800, plain), 48000,
+         "Rendered 0.1 s", ""},
+        {"8-bit WAV", "in.wav", wav({pcm, mono, 8000, 8}, 800, plain), 8000, "Rendered 0.1 s at 8000 Hz", ""},
+        {"32-bit PCM WAV", "in.wav", wav({pcm, stereo, 48000, 32}, 4800, plain), 48000, "Rendered 0.1 s", ""},
+        {"a fmt chunk whose block size its channels and bits do not make", "in.wav",
+         wav({pcm, stereo, 48000, 16, false, 5}, 4800, plain), 48000, "Rendered 0.1 s", ""},
+        {"24-bit WAV, cut short two bytes into its 4987th frame", "in.wav",
+         wav({pcm, mono, 48000, 24}, 4986, header3s), 48000, "Rendered 0.104 s at 48000 Hz, 1 channel(s)",
+         " holds 4986 of the 144000 frames its header promises; rendering the 4986 \\(0\\.104 s of 3 s\\)"},
+        {"16-bit WAV, odd-sized chunks around the data", "in.wav",
+         wav({pcm, stereo, 48000, 16}, 4800,
+             [](const std::string& fmt, const std::string& data)
+             { return riff(chunk("junk", "odd") + fmt + chunk("data", data) + chunk("LIST", "INFO!")); }),
          48000, "Rendered 0.1 s", ""},
-        {"16-bit, the data's size left at 0xFFFFFFFF by a writer that never finished",
-         make({pcm, stereo, 48000, 16}, 4800,
-              [](const std::string& fmt, const std::string& data)
-              { return riff(fmt + chunk("data", data, 0xFFFFFFFF)); }),
+        {"16-bit WAV, the data's size left at 0xFFFFFFFF by a writer that never finished", "in.wav",
+         wav({pcm, stereo, 48000, 16}, 4800,
+             [](const std::string& fmt, const std::string& data)
+             { return riff(fmt + chunk("data", data, 0xFFFFFFFF)); }),
          48000, "Rendered 0.1 s", ""},
-        {"RF64, its sizes in the ds64 chunk",
-         make({pcm, stereo, 48000, 24}, 4800,
-              [](const std::string& fmt, const std::string& data)
-              {
-                  // The RIFF size, the data's size, the frames, and no table of other sizes.
-                  const auto riffBytes = 4 + (8 + 28) + fmt.size() + 8 + data.size();
-                  const auto ds64 = chunk("ds64", littleEndian(riffBytes, 8) + littleEndian(data.size(), 8) +
-                                                      littleEndian(4800, 8) + littleEndian(0, 4));
-                  return riff(ds64 + fmt + chunk("data", data, 0xFFFFFFFF), "RF64");
-              }),
+        {"16-bit WAV, its sizes left at 0 by a writer that never finished", "in.wav",
+         wav({pcm, stereo, 48000, 16}, 4800,
+             [](const std::string& fmt, const std::string& data)
+             { return "RIFF"s + littleEndian(8, 4) + "WAVE" + fmt + chunk("data", data, 0); }),
          48000, "Rendered 0.1 s", ""},
+        {"RF64, its sizes in the ds64 chunk", "in.rf64",
+         wav({pcm, stereo, 48000, 24}, 4800, rf64(28800, 28800)), 48000, "Rendered 0.1 s", ""},
+        {"RF64, cut short", "in.rf64", wav({pcm, stereo, 48000, 24}, 3000, rf64(18000, 28800)), 48000,
+         "Rendered 0.062 s",
+         " holds 3000 of the 4800 frames its header promises; rendering the 3000 \\(0\\.062 s of 0\\.1 s\\)"},
+        {"16-bit FLAC, mono", "in.flac", other(testAudio(1, 4800, 16), SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+         48000, "Rendered 0.1 s at 48000 Hz, 1 channel(s)", ""},
+        {"24-bit FLAC, stereo", "in.flac", other(testAudio(2, 4800, 24), SF_FORMAT_FLAC | SF_FORMAT_PCM_24),
+         48000, "Rendered 0.1 s at 48000 Hz, 2 channel(s)", ""},
+        {"24-bit FLAC, cut off halfway",
+         "in.flac",
+         {flacCut, testAudio(2, 48000, 24, 1)},
+         48000,
+         "Rendered 0.",
+         " holds ([0-9]+) of the 48000 frames its header promises; rendering the \\1 \\(0\\.[0-9]+ s of 1 "
+         "s\\)"},
+        {"24-bit AIFF", "in.aiff", other(testAudio(2, 4800, 24), SF_FORMAT_AIFF | SF_FORMAT_PCM_24), 48000,
+         "Rendered 0.1 s", ""},
+        {"32-bit float AIFF", "in.aiff", other(testAudio(1, 4800, 0), SF_FORMAT_AIFF | SF_FORMAT_FLOAT),
+         48000, "Rendered 0.1 s", ""},
+        {"24-bit AIFF, cut short two bytes into its 3001st frame",
+         "in.aiff",
+         {aiffCut, testAudio(2, 3000, 24)},
+         48000,
+         "Rendered 0.062 s",
+         " holds 3000 of the 4800 frames its header promises; rendering the 3000 \\(0\\.062 s of 0\\.1 s\\)"},
+        {"24-bit W64", "in.w64", other(testAudio(2, 4800, 24), SF_FORMAT_W64 | SF_FORMAT_PCM_24), 48000,
+         "Rendered 0.1 s", ""},
+        {"Ogg Vorbis", "in.ogg", vorbis(), 44100, "Rendered 0.5 s at 44100 Hz, 2 channel(s)", ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto crafted = scratch.getChildFile("crafted.wav");
+        const auto crafted = scratch.getChildFile(c.fileName);
         const auto reference = scratch.getChildFile("reference.wav");
-        reference.deleteFile(); // a file stream appends
-        ASSERT_TRUE(crafted.replaceWithData(c.file.first.data(), c.file.first.size()));
-        ASSERT_TRUE(writeWav(reference, c.file.second, c.rate, 32));
+        crafted.deleteFile();
+        ASSERT_TRUE(c.file.first(crafted));
         const auto render = [&](const juce::File& in, const char* out) {
             return run({"render", "--in", in.getFullPathName().toStdString(), "--out", path(out), "--float"});
         };
-        const auto expected = render(reference, "expected.wav");
-        ASSERT_EQ(expected.exitCode, 0) << expected.err;
         const auto rendering = render(crafted, "rendered.wav");
         EXPECT_EQ(rendering.exitCode, 0) << rendering.err;
         if (rendering.exitCode != 0)
             continue;
         EXPECT_EQ(rendering.out.rfind(c.rendered, 0), 0u) << rendering.out;
-        EXPECT_EQ(rendering.err, c.warning.empty()
-                                     ? ""s
-                                     : "amberslope-host: warning: --in: " +
-                                           crafted.getFullPathName().toStdString() + c.warning + "\n");
+        if (c.warning.empty())
+        {
+            EXPECT_EQ(rendering.err, "");
+        }
+        else
+        {
+            EXPECT_TRUE(std::regex_match(
+                rendering.err, std::regex("amberslope-host: warning: --in: " +
+                                          std::regex_replace(crafted.getFullPathName().toStdString(),
+                                                             std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                                          c.warning + "\n")))
+                << rendering.err;
+        }
         const auto rendered = readWav(scratch.getChildFile("rendered.wav"));
         EXPECT_EQ(rendered.rate, c.rate);
-        EXPECT_EQ(rendered.audio.getNumSamples(), c.file.second.getNumSamples()) << "the frames it holds";
+        // A file cut short renders the frames it holds: the first of those it was made with.
+        const int held = rendered.audio.getNumSamples();
+        ASSERT_GT(held, 0);
+        ASSERT_LE(held, c.file.second.getNumSamples());
+        if (c.warning.empty())
+        {
+            EXPECT_EQ(held, c.file.second.getNumSamples());
+        }
+        juce::AudioBuffer<float> heldAudio(c.file.second.getNumChannels(), held);
+        for (int ch = 0; ch < heldAudio.getNumChannels(); ++ch)
+            heldAudio.copyFrom(ch, 0, c.file.second, ch, 0, held);
+        reference.deleteFile(); // a file stream appends
+        ASSERT_TRUE(writeWav(reference, heldAudio, c.rate, 32));
+        const auto expected = render(reference, "expected.wav");
+        ASSERT_EQ(expected.exitCode, 0) << expected.err;
         EXPECT_LE(largestDifference(rendered.audio, readWav(scratch.getChildFile("expected.wav")).audio),
                   1e-6f);
     }
+}
+
+// What render writes: the format the output's name or --out-format asks for, with the samples --bits
+// or --float ask for, or else the input's own (as near as the format comes: FLAC holds at most 24-bit
+// integers, the tool writes no integers narrower than 16 bits, nor floats wider than 32), and 24-bit
+// integers for what has no width of its own. Each holds the render to its own resolution.
+TEST_F(HostTool, WritesTheFormatAndSamplesAskedForOrElseTheInputsOwn)
+{
+    const auto inputOf = [this](const char* name, int bits, int format)
+    {
+        const auto file = scratch.getChildFile(name);
+        EXPECT_TRUE(encodeWith(file, testAudio(2, 4800, bits), 48000, format));
+        return std::vector<std::string>{"--in", file.getFullPathName().toStdString()};
+    };
+    const auto wav16 = inputOf("in16.wav", 16, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto wav24 = inputOf("in24.wav", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const auto wav8 = inputOf("in8.wav", 8, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    const auto wavFloat = inputOf("infloat.wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto wavDouble = inputOf("indouble.wav", 0, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    const auto flac16 = inputOf("in16.flac", 16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const auto aiff24 = inputOf("in24.aiff", 24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
+    const auto ogg = inputOf("in.ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    const std::vector<std::string> signal{"--signal", "pink", "--seconds", "0.1"};
+    const auto with = [](std::vector<std::string> source, std::vector<std::string> more)
+    {
+        source.insert(source.end(), more.begin(), more.end());
+        return source;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> source; // the input and any options besides --out
+        const char* out;
+        int format; // libsndfile's, as the output reads
+        std::string described;
+    } cases[] = {
+        {"16-bit WAV to WAV", wav16, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit PCM"},
+        {"24-bit WAV to FLAC", wav24, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+        {"float WAV to FLAC", wavFloat, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit"},
+        {"float WAV to AIFF", wavFloat, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "AIFF, 32-bit float"},
+        {"8-bit WAV to WAV", wav8, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit PCM"},
+        {"64-bit float WAV to WAV", wavDouble, "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         "WAV, 32-bit float"},
+        {"16-bit FLAC to WAV at --bits 24", with(flac16, {"--bits", "24"}), "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV, 24-bit PCM"},
+        {"AIFF to FLAC at --bits 16", with(aiff24, {"--bits", "16"}), "out.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit"},
+        {"a name of no format, --out-format aiff", with(wav24, {"--out-format", "aiff"}), "out",
+         SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "AIFF, 24-bit PCM"},
+        {"a name of no format", wav16, "out.take", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit PCM"},
+        {"--out-format flac and a FLAC name", with(wav16, {"--out-format", "flac"}), "out.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit"},
+        {"16-bit WAV to --float", with(wav16, {"--float"}), "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         "WAV, 32-bit float"},
+        {"--bits 32 to AIFF", with(aiff24, {"--bits", "32"}), "out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_32,
+         "AIFF, 32-bit PCM"},
+        {"Ogg Vorbis to WAV", ogg, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV, 24-bit PCM"},
+        {"a signal to WAV", signal, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV, 24-bit PCM"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto out = scratch.getChildFile(c.out);
+        const auto rendered = run(with({"render", "--out", out.getFullPathName().toStdString()}, c.source));
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        EXPECT_NE(rendered.out.find("Output:        " + out.getFullPathName().toStdString() + " (" +
+                                    c.described + ")\n"),
+                  std::string::npos)
+            << rendered.out;
+        const auto written = decodeWith(out);
+        EXPECT_EQ(written.format, c.format) << std::hex << written.format;
+        // The same render as 32-bit float, from the same input and settings.
+        std::vector<std::string> asFloat{"render", "--out", path("float.wav"), "--float"};
+        for (std::size_t i = 0; i < c.source.size(); ++i)
+            if (c.source[i] == "--bits" || c.source[i] == "--out-format")
+                ++i;
+            else if (c.source[i] != "--float")
+                asFloat.push_back(c.source[i]);
+        ASSERT_EQ(run(asFloat).exitCode, 0);
+        const int bits = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 16
+                         : (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
+                         : (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_32 ? 32
+                                                                              : 0;
+        // Two steps of the file's own resolution, or of a float's.
+        const float resolution = bits == 0 ? 0.0f : std::max(std::ldexp(2.0f, 1 - bits), 1e-6f);
+        EXPECT_LE(largestDifference(written.audio, decodeWith(scratch.getChildFile("float.wav")).audio),
+                  resolution);
+        out.deleteFile();
+    }
+}
+
+// A FLAC mix renders into a FLAC file as its WAV twin renders into a WAV file.
+TEST_F(HostTool, RendersFlacToFlacAsTheWavRouteDoes)
+{
+    const auto audio = testAudio(2, 24000, 24);
+    const auto mixWav = scratch.getChildFile("mix.wav");
+    const auto mixFlac = scratch.getChildFile("mix.flac");
+    // The same whole numbers in both.
+    ASSERT_TRUE(encodeWith(mixWav, audio, 48000.0, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+    ASSERT_TRUE(encodeWith(mixFlac, audio, 48000.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
+    const std::vector<std::string> settings{"--set", "lowFrequency=60", "--set", "lowBoost=4",
+                                            "--set", "highBoost=3",     "--set", "outputGain=-3"};
+    const auto render = [&](const juce::File& in, const char* out)
+    {
+        std::vector<std::string> arguments{"render", "--in", in.getFullPathName().toStdString(), "--out",
+                                           path(out)};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        return run(arguments);
+    };
+    const auto viaFlac = render(mixFlac, "mix-eq.flac");
+    ASSERT_EQ(viaFlac.exitCode, 0) << viaFlac.err;
+    EXPECT_EQ(viaFlac.err, "");
+    const auto viaWav = render(mixWav, "mix-eq.wav");
+    ASSERT_EQ(viaWav.exitCode, 0) << viaWav.err;
+    const auto flac = decodeWith(scratch.getChildFile("mix-eq.flac"));
+    EXPECT_EQ(flac.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_EQ(flac.rate, 48000.0);
+    const auto fromWav = readWav(scratch.getChildFile("mix-eq.wav")).audio;
+    EXPECT_EQ(flac.audio.getNumSamples(), audio.getNumSamples());
+    EXPECT_LE(largestDifference(flac.audio, fromWav), sameRender);
+    EXPECT_GT(largestDifference(fromWav, audio), 0.01f) << "the settings are heard";
 }
 
 // Our parameters by ID and name, and the programs, as the processor itself has them.
@@ -918,10 +1258,11 @@ protected:
         return file;
     }
 
-    // What `render --in` writes for `in` with `options`, as bytes.
-    juce::MemoryBlock singleRender(const juce::File& in, const std::vector<std::string>& options) const
+    // What `render --in` writes for `in` with `options` into a file named `out`, as bytes.
+    juce::MemoryBlock singleRender(const juce::File& in, const std::vector<std::string>& options,
+                                   const char* outName = "single.wav") const
     {
-        const auto out = scratch.getChildFile("single.wav");
+        const auto out = scratch.getChildFile(outName);
         std::vector<std::string> arguments{"render", "--in", in.getFullPathName().toStdString(), "--out",
                                            out.getFullPathName().toStdString()};
         arguments.insert(arguments.end(), options.begin(), options.end());
@@ -1056,6 +1397,78 @@ TEST_F(HostBatch, KeepsExistingOutputsUnlessTold)
     EXPECT_EQ(namesIn(outDir), (std::vector<std::string>{"first.wav", "second.wav"}));
 }
 
+// FLAC, AIFF, W64 and Ogg files go through a batch as WAV files do: each output in its input's format
+// and with its samples, or all in the format --out-format names (and named with its extension), each
+// byte for byte what `render` writes for that file into a file of that name.
+TEST_F(HostBatch, RendersEachFileInItsOwnFormatOrTheOneAskedFor)
+{
+    const auto make = [this](const char* name, int bits, int format, int variant)
+    {
+        const auto file = scratch.getChildFile(name);
+        EXPECT_TRUE(encodeWith(file, testAudio(2, 9600, bits, variant), 48000, format));
+        return file;
+    };
+    const auto flac = make("a.flac", 16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0);
+    const auto aiff = make("b.aiff", 24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1);
+    const auto floats = make("c.wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2);
+    const auto ogg = make("d.ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 3);
+    const auto w64 = make("e.w64", 24, SF_FORMAT_W64 | SF_FORMAT_PCM_24, 4);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<juce::File> inputs;
+        std::vector<std::pair<std::string, int>>
+            outputs; // each output's name and format, in the inputs' order
+    } cases[] = {
+        {"each in its own",
+         {},
+         {flac, aiff, floats},
+         {{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+          {"b.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+          {"c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT}}},
+        {"all as FLAC",
+         {"--out-format", "flac", "--jobs", "2"},
+         {flac, aiff, floats, ogg, w64},
+         {{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+          {"b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+          {"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+          {"d.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+          {"e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}}},
+        {"all as 16-bit AIFF",
+         {"--out-format", "aiff", "--bits", "16"},
+         {flac, floats, ogg},
+         {{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+          {"c.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+          {"d.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto outDir = scratch.getChildFile("out");
+        outDir.deleteRecursively();
+        const auto rendered = batch(outDir, c.inputs, c.options);
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        std::vector<std::string> expectedNames;
+        for (const auto& output : c.outputs)
+            expectedNames.push_back(output.first);
+        EXPECT_EQ(namesIn(outDir), expectedNames);
+        auto singleOptions = c.options;
+        const auto jobs = std::find(singleOptions.begin(), singleOptions.end(), "--jobs");
+        if (jobs != singleOptions.end())
+            singleOptions.erase(jobs, jobs + 2);
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+        {
+            const auto& [name, format] = c.outputs[i];
+            SCOPED_TRACE(name);
+            const auto output = outDir.getChildFile(name);
+            EXPECT_EQ(decodeWith(output).format, format) << std::hex << decodeWith(output).format;
+            const auto single = "single" + output.getFileExtension().toStdString();
+            EXPECT_TRUE(bytesOf(output) == singleRender(c.inputs[i], singleOptions, single.c_str()));
+        }
+    }
+}
+
 // Inputs that cannot be rendered are named with the reason, the good ones around them are rendered,
 // and the run ends non-zero; nothing is written for a failed one.
 TEST_F(HostBatch, NamesEachFailingInputAndRendersTheRest)
@@ -1070,6 +1483,10 @@ TEST_F(HostBatch, NamesEachFailingInputAndRendersTheRest)
     chmod(unreadable.getFullPathName().toRawUTF8(), 0);
     const bool canStillRead = unreadable.createInputStream() != nullptr; // as root
     const auto mono = input("mono.wav", 1, 48000.0, 0.05);
+    const auto ogg = scratch.getChildFile("take.ogg");
+    ASSERT_TRUE(encodeWith(ogg, testAudio(2, 4800, 0), 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    const auto flac = scratch.getChildFile("take.flac");
+    ASSERT_TRUE(encodeWith(flac, testAudio(2, 4800, 24), 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
     const struct
     {
         const char* name;
@@ -1079,8 +1496,10 @@ TEST_F(HostBatch, NamesEachFailingInputAndRendersTheRest)
     } cases[] = {
         {"VST3",
          {},
-         {notWav, good, scratch.getChildFile("missing.wav"), surround, alsoGood, unreadable},
+         {notWav, good, scratch.getChildFile("missing.wav"), surround, alsoGood, unreadable, ogg},
          {{notWav, notWav.getFullPathName().toStdString() + " is not a WAV file"},
+          {ogg, ogg.getFullPathName().toStdString() +
+                    " is Ogg, which batch does not write back: give --out-format wav, flac or aiff"},
           {scratch.getChildFile("missing.wav"),
            "no file " + scratch.getChildFile("missing.wav").getFullPathName().toStdString()},
           {surround,
@@ -1092,6 +1511,12 @@ TEST_F(HostBatch, NamesEachFailingInputAndRendersTheRest)
          {"--format", "lv2"},
          {good, mono, alsoGood},
          {{mono, mono.getFullPathName().toStdString() + " is mono, which the LV2 plug-in does not take"}}},
+        // The FLAC would be written back as FLAC, which holds no floats.
+        {"float",
+         {"--float"},
+         {good, flac, alsoGood},
+         {{flac, flac.getFullPathName().toStdString() +
+                     ": a FLAC file holds whole-number samples only: --float writes WAV or AIFF"}}},
     };
     for (const auto& c : cases)
     {
@@ -1129,6 +1554,8 @@ TEST_F(HostBatch, RefusesWhatItCannotCarryOutBeforeRenderingAnything)
     const auto in = input("take.wav", 2, 48000.0, 0.05);
     const auto other = input("elsewhere/other.wav", 2, 48000.0, 0.05);
     const auto sameName = input("elsewhere/take.wav", 2, 48000.0, 0.05, 1);
+    const auto flacTake = scratch.getChildFile("elsewhere/take.flac");
+    ASSERT_TRUE(encodeWith(flacTake, testAudio(2, 2400, 24), 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
     const auto outDir = scratch.getChildFile("out");
     ASSERT_TRUE(outDir.createDirectory().wasOk());
     const auto earlier = outDir.getChildFile("take.wav");
@@ -1174,6 +1601,17 @@ TEST_F(HostBatch, RefusesWhatItCannotCarryOutBeforeRenderingAnything)
              earlier.getFullPathName().toStdString(),
          help},
         {{"batch", "--out-dir", dir, "--overwrite", take, take}, take + " is given twice", help},
+        {{"batch", "--out-dir", dir, "--overwrite", "--out-format", "aiff", take,
+          flacTake.getFullPathName().toStdString()},
+         take + " and " + flacTake.getFullPathName().toStdString() + " would both be written to " +
+             outDir.getChildFile("take.aiff").getFullPathName().toStdString(),
+         help},
+        {{"batch", "--out-dir", dir, "--out-format", "flac", "--float", take},
+         "a FLAC file holds whole-number samples only: --float writes WAV or AIFF",
+         help},
+        {{"batch", "--out-dir", dir, "--out-format", "ogg", take},
+         "--out-format takes wav, flac or aiff",
+         help},
         {{"batch", "--out-dir", dir, "--overwrite", take, inOutDir.getFullPathName().toStdString()},
          inOutDir.getFullPathName().toStdString() + " would be written over by its own render",
          help},

@@ -10,6 +10,7 @@
 // With Stereo Mode Dual or Mid/Side a second column gives the second setting's curve; Auto Gain takes
 // each setting's pink-noise loudness change off its curve; Mix blends each with the delayed input.
 
+#include "../StrictNumber.h"
 #include "dsp/ControlProfile.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/LoudnessChange.h"
@@ -32,6 +33,7 @@ namespace
 using hesko::dsp::ProgramEqParameters;
 namespace ids = hesko::parameter_ids;
 namespace profile = hesko::control_profile;
+using hesko::tools::strictNumber;
 
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 768000.0;
@@ -68,18 +70,6 @@ int refuse(const std::string& message)
 {
     std::fprintf(stderr, "amberslope-curve: %s\nsee amberslope-curve --help\n", message.c_str());
     return 2;
-}
-
-// The whole text as one finite decimal number, or nothing: "5junk", "", "abc", "nan", "0x3c" are none.
-std::optional<double> strictNumber(const std::string& text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::vector<std::string> splitAtCommas(const std::string& list)

@@ -3,11 +3,7 @@
 #include "BatchRender.h"
 #include "CommandLineRefusal.h"
 
-#include "JuceCompat.h"
 #include "PlainNumber.h"
-#include "WavInput.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -104,19 +100,6 @@ struct Job
     std::thread thread;
 };
 
-// The channels and rate a WAV file's header states, when it is a file the plug-in can be set up for.
-std::optional<std::pair<int, double>> shapeOf(const juce::File& file)
-{
-    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
-    if (stream == nullptr)
-        return std::nullopt;
-    const auto wav = examineWav(*stream);
-    if (!wav.isWav || !wav.hasFormat || wav.channels < 1 || wav.channels > 2 || wav.rate < 8000 ||
-        wav.rate > 768000)
-        return std::nullopt;
-    return std::pair{static_cast<int>(wav.channels), static_cast<double>(wav.rate)};
-}
-
 juce::String channelsWord(int channels)
 {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : juce::String(channels) + " channels";
@@ -126,31 +109,15 @@ juce::String channelsWord(int channels)
 // that the real name only ever holds a whole file. Without `overwrite` the move itself refuses to
 // replace a file (one made since the run began is kept): `kept` says so. Any thread.
 std::optional<juce::String> writeInPlace(const juce::File& target, const juce::AudioBuffer<float>& audio,
-                                         double rate, int bits, bool overwrite, bool& kept)
+                                         double rate, Container container, SampleForm samples, bool overwrite,
+                                         bool& kept)
 {
     const auto partial = target.getSiblingFile(target.getFileName() + "." +
                                                juce::String(static_cast<int>(getpid())) + ".partial");
-    partial.deleteFile(); // a stream appends to what is there
-    {
-        std::unique_ptr<juce::OutputStream> stream = partial.createOutputStream();
-        // The writer owns the stream and completes the header when it goes.
-        auto writer = stream != nullptr
-                          ? juce_compat::createWavWriter(stream, rate, audio.getNumChannels(), bits)
-                          : nullptr;
-        if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        {
-            writer.reset();
-            partial.deleteFile();
-            return "cannot write " + partial.getFullPathName();
-        }
-    }
-    // A stream that could not write it all (a full disk) says so only in what the file holds.
-    const auto audioBytes =
-        static_cast<juce::int64>(audio.getNumSamples()) * audio.getNumChannels() * bits / 8;
-    if (partial.getSize() < audioBytes)
+    if (const auto unwritten = writeAudioFile(partial, audio, rate, container, samples))
     {
         partial.deleteFile();
-        return "cannot write " + target.getFullPathName() + " whole (is its disk full?)";
+        return unwritten;
     }
     const auto from = partial.getFullPathName().toStdString();
     const auto to = target.getFullPathName().toStdString();
@@ -190,7 +157,7 @@ public:
         current = input.getFileName();
         draw();
     }
-    void rendered(const Item& item, double seconds, double peak, bool floatOutput)
+    void rendered(const Item& item, double seconds, double peak, Container container, SampleForm samples)
     {
         ++done;
         ++renderedFiles;
@@ -198,11 +165,12 @@ public:
         say(std::cout, "Rendered " + item.output.getFullPathName() + " (" + plainSeconds(seconds) +
                            " s, peak " + juce::String(juce::Decibels::gainToDecibels(peak, -200.0), 2) +
                            " dBFS)");
-        if (!floatOutput && peak > 1.0)
+        if (!samples.isFloat && peak > 1.0)
             say(std::cerr, "amberslope-host: warning: " + item.output.getFullPathName() + " peaks " +
                                juce::String(juce::Decibels::gainToDecibels(peak), 2) +
-                               " dB over full scale and clips in the 24-bit file; write --float, or lower "
-                               "--set outputGain by as much");
+                               " dB over full scale and clips in the " + juce::String(samples.bits) +
+                               "-bit file; " + keepingPeaks(container) +
+                               ", or lower --set outputGain by as much");
     }
     void kept(const juce::File& output)
     {
@@ -304,21 +272,25 @@ int BatchRender::run()
 {
     const auto& outDir = request.outDir;
     if (request.inputs.isEmpty())
-        return refuse("batch needs the WAV files to render");
+        return refuse("batch needs the WAV files to render (or AIFF, FLAC, RF64, W64 or Ogg ones)");
     if (outDir.existsAsFile())
         return refuse("--out-dir: " + outDir.getFullPathName() + " is a file, not a folder");
     if (!outDir.isDirectory() && !outDir.getParentDirectory().isDirectory())
         return refuse("--out-dir: no folder " + outDir.getParentDirectory().getFullPathName() + " to make " +
                       outDir.getFileName() + " in (none is created)");
 
-    // Each output is named as its input: two inputs of one name would overwrite each other, and an
-    // input in the output folder would be overwritten by its own render.
+    // Each output is named as its input (with the extension of the format asked for, if one is): two
+    // inputs of one output name would overwrite each other, and an input in the output folder would be
+    // overwritten by its own render.
     std::vector<Item> items;
     std::map<juce::String, juce::File> byName;
     for (const auto& input : request.inputs)
     {
-        const auto output = outDir.getChildFile(input.getFileName());
-        if (const auto [earlier, isNew] = byName.emplace(input.getFileName(), input); !isNew)
+        const auto name = request.written.container
+                              ? input.getFileNameWithoutExtension() + extensionOf(*request.written.container)
+                              : input.getFileName();
+        const auto output = outDir.getChildFile(name);
+        if (const auto [earlier, isNew] = byName.emplace(name, input); !isNew)
             return refuse(earlier->second == input
                               ? input.getFullPathName() + " is given twice"
                               : earlier->second.getFullPathName() + " and " + input.getFullPathName() +
@@ -340,7 +312,7 @@ int BatchRender::run()
     if (const auto failed = load(jobs[0]->plugin))
         return *failed;
     auto& first = *jobs[0]->plugin.instance;
-    auto [channels, rate] = shapeOf(items.front().input).value_or(std::pair{2, 48000.0});
+    auto [channels, rate] = audioShape(items.front().input).value_or(std::pair{2, 48000.0});
     if (!takesChannels(first, channels))
         channels = 2;
     if (const auto refused = configure(first, channels, rate))
@@ -391,7 +363,6 @@ int BatchRender::run()
     std::atomic<int> running{0};
     std::atomic<bool> stopping{false};
     std::optional<int> refusal;
-    const int bits = request.floatOutput ? 32 : 24;
     const auto formatName = first.getPluginDescription().pluginFormatName;
 
     const auto renderFiles = [&](Job& job)
@@ -403,16 +374,26 @@ int BatchRender::run()
             calls.post([&account, &item] { account.starting(item.input); });
             try
             {
-                juce::AudioBuffer<float> audio;
-                double fileRate = 0.0;
-                juce::String shortfall;
-                if (const auto why = readWavFile(item.input, audio, fileRate, shortfall))
+                AudioInput input;
+                auto notRendered = readAudioFile(item.input, input);
+                const auto container =
+                    request.written.container ? request.written.container : input.container;
+                if (!notRendered && !container)
+                    notRendered = item.input.getFullPathName() + " is " + input.formatName +
+                                  ", which batch does not write back: give --out-format wav, flac or aiff";
+                if (!notRendered)
+                    if (const auto why = refusedSamples(*container, request.written))
+                        notRendered = item.input.getFullPathName() + ": " + *why;
+                if (notRendered)
                 {
-                    calls.post([&account, why] { account.failed(*why); });
+                    calls.post([&account, notRendered] { account.failed(*notRendered); });
                     continue;
                 }
-                if (shortfall.isNotEmpty())
-                    calls.post([&account, shortfall] { account.warn(shortfall); });
+                if (input.shortfall.isNotEmpty())
+                    calls.post([&account, shortfall = input.shortfall] { account.warn(shortfall); });
+                const auto samples = samplesFor(*container, request.written, input.samples);
+                const auto& audio = input.audio;
+                const double fileRate = input.rate;
                 const int fileChannels = audio.getNumChannels();
                 // As a render of this file alone would be set up; the settings run in again only for a
                 // file of other channels or another rate. Preparing starts the plug-in afresh, so that
@@ -456,18 +437,18 @@ int BatchRender::run()
                 const auto result = renderPrepared(plugin, audio, fileRate, request.block, *job.latency);
                 calls.call([&plugin] { plugin.releaseResources(); });
                 bool kept = false;
-                const auto unwritten =
-                    writeInPlace(item.output, result.output, fileRate, bits, request.overwrite, kept);
+                const auto unwritten = writeInPlace(item.output, result.output, fileRate, *container, samples,
+                                                    request.overwrite, kept);
                 const double seconds = audio.getNumSamples() / fileRate;
                 calls.post(
-                    [&, unwritten, kept, seconds, peak = result.peak]
+                    [&, unwritten, kept, seconds, peak = result.peak, container = *container, samples]
                     {
                         if (unwritten)
                             account.failed(*unwritten);
                         else if (kept)
                             account.kept(item.output);
                         else
-                            account.rendered(item, seconds, peak, request.floatOutput);
+                            account.rendered(item, seconds, peak, container, samples);
                     });
             }
             catch (const std::exception& e)

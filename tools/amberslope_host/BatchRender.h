@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "AudioFiles.h"
 #include "HostedPlugin.h"
 
 #include <functional>
@@ -10,21 +11,21 @@
 namespace hesko::hosting
 {
 
-// Many WAV files rendered into one folder by a few plug-in instances at once, each file exactly as a
-// render of it alone would come out. Each instance renders its files one after another on a thread
-// of its own; everything JUCE and VST3 ask of the message thread (loading, settings, preparing,
-// releasing, destroying) is done on the thread that calls run(), which serves the renders' threads
-// while they work.
+// Many audio files rendered into one folder by a few plug-in instances at once, each file exactly as a
+// render of it alone would come out, named as its input and in its input's format unless another is
+// asked for. Each instance renders its files one after another on a thread of its own; everything JUCE
+// and VST3 ask of the message thread (loading, settings, preparing, releasing, destroying) is done on
+// the thread that calls run(), which serves the renders' threads while they work.
 class BatchRender
 {
 public:
     struct Request
     {
         juce::Array<juce::File> inputs;
-        juce::File outDir; // made (not its parents) when missing
-        int jobs = 0;      // instances at once; 0: defaultJobs()
-        int block = 512;   // the host's block size
-        bool floatOutput = false;
+        juce::File outDir;      // made (not its parents) when missing
+        int jobs = 0;           // instances at once; 0: defaultJobs()
+        int block = 512;        // the host's block size
+        OutputRequest written;  // the format and samples asked for; what is not follows each input
         bool overwrite = false; // an existing output is kept unless this
     };
 
