@@ -37,7 +37,8 @@ enum class HighAttenFrequency : std::int32_t
 };
 
 // What shapes the passive network: three switches and five dial amounts (0 to 10).
-// A default record is the panel's default position, which is flat.
+// A default record is the panel's default position, which is flat; the parameter table takes the
+// network's defaults from it.
 struct ProgramEqParameters
 {
     LowFrequency lowFrequency = LowFrequency::hz60;

@@ -8,8 +8,8 @@
 #include "ui/ChannelsRow.h"
 #include "ui/ControlStrip.h"
 #include "ui/NoticeLine.h"
-#include "ui/PanelFrames.h"
 #include "ui/PanelControls.h"
+#include "ui/PanelFrames.h"
 #include "ui/ResponseView.h"
 #include "ui/SpectrumAnalyser.h"
 #include "ui/StatusDisplay.h"
@@ -61,10 +61,15 @@ public:
     juce::String getNotice() const { return notices.getText(); }
     UndoHistory& history() noexcept { return undoHistory; }
     SpectrumAnalyser& spectrum() noexcept { return analyser; }
+    // The parameter a control of the panel moves (for the frames', the shown setting's), or nullptr.
+    const char* parameterOf(const juce::Component& control) const { return controls.parameterOf(&control); }
 
     // The panel's keys: Tab through the controls, arrows and Page Up/Down on knobs, Return to type a
     // value, Space on buttons, and Undo/Redo anywhere.
-    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) { return controls.keyPressed(key, origin); }
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin)
+    {
+        return controls.keyPressed(key, origin);
+    }
     bool keyPressed(const juce::KeyPress& key) override { return controls.keyPressed(key, this); }
 
 private:
@@ -88,7 +93,9 @@ private:
     hesko::status::LogMemory statusLog; // what the status display last wrote to the error stream
     PanelFrames frames{connection, lookAndFeel};
     ChannelsRow row{connection, lookAndFeel};
-    UndoHistory undoHistory{[this] { return UndoHistory::State{connection.snapshot(), showsSecondSetting()}; },
+    UndoHistory undoHistory{[this] {
+                                return UndoHistory::State{connection.snapshot(), showsSecondSetting()};
+                            },
                             [this](const UndoHistory::State& state) { putBack(state); }};
     ControlStrip strip{connection, lookAndFeel, presetLibrary, notices, undoHistory};
     SpectrumAnalyser analyser{connection.spectrumTap()};

@@ -2,80 +2,134 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/FactoryPresets.h"
 
-#include "dsp/ControlProfile.h"
-#include "dsp/Controls.h"
-#include "state/ParameterTable.h"
-
 #include <cstring>
+#include <initializer_list>
 
 namespace hesko::presets
 {
 namespace
 {
-using dsp::HighAttenFrequency;
-using dsp::HighBoostFrequency;
-using dsp::LowFrequency;
+namespace p = parameters;
+
+// A switch at the position its label names ("60", "12"): a label the switch lacks fails the build.
+consteval PresetValue at(const p::Parameter& row, std::string_view label)
+{
+    for (std::size_t i = 0; i < row.labels.size(); ++i)
+        if (row.labels[i] == label)
+            return {&row, static_cast<float>(i)};
+    throw "no such position";
+}
+
+// A knob or a trim at `plain`: a value outside its range fails the build.
+consteval PresetValue at(const p::Parameter& row, float plain)
+{
+    if (row.kind == p::Kind::choice || plain < row.minimum || plain > row.maximum)
+        throw "no such value";
+    return {&row, plain};
+}
+
+// A preset sets controls of the first EQ setting that programs set (the second takes them), each once.
+consteval FactoryPreset preset(const char* name, const char* intent,
+                               std::initializer_list<PresetValue> values)
+{
+    FactoryPreset made{name, intent};
+    std::size_t n = 0;
+    for (const auto& value : values)
+    {
+        if (!value.row->setByPrograms || value.row->setting == p::Setting::second)
+            throw "not a control a program sets";
+        for (std::size_t i = 0; i < n; ++i)
+            if (made.values[i].row == value.row)
+                throw "a control set twice";
+        made.values[n++] = value;
+    }
+    return made;
+}
 
 // Measured on the network's own curves (the figures are in the README). Each level match takes back the
 // loudness the curve adds or removes (K-weighted, on pink noise), so browsing presets compares tone, not
 // level: every preset plays within a decibel of Default. Half-decibel steps: a match is then exactly
 // what the parameter stores.
-constexpr std::array<FactoryPreset, 16> table{{
-    {"Kick: deep lift", "more weight under the kick; level-matched, the rest sits a little lower",
-     LowFrequency::hz60, 5.0f, 0.0f, HighBoostFrequency::khz4, 3.0f, 3.0f, HighAttenFrequency::khz20, 0.0f,
-     -3.0f},
-    {"Kick: lows up, box down",
-     "boost and cut together: the lows up, the boxy 500 Hz to 1 kHz down, some beater", LowFrequency::hz60,
-     5.0f, 4.0f, HighBoostFrequency::khz4, 4.0f, 3.0f, HighAttenFrequency::khz20, 0.0f, -2.0f},
-    {"Bass: deeper, less honk", "the fundamentals lifted, the honky region around 1 kHz thinned",
-     LowFrequency::hz100, 3.0f, 5.0f, HighBoostFrequency::khz3, 2.0f, 4.0f, HighAttenFrequency::khz20, 0.0f,
-     -0.5f},
-    {"Bass: round and warm", "deep low end, a softer top", LowFrequency::hz30, 4.0f, 0.0f,
-     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz5, 3.0f, -1.0f},
-    {"Snare: crack", "a lift around 5 kHz where the stick lands, the body as it was", LowFrequency::hz100,
-     0.0f, 0.0f, HighBoostFrequency::khz5, 5.0f, 3.0f, HighAttenFrequency::khz20, 0.0f, -2.0f},
-    {"Toms: full and soft", "more body, the ringing top softened", LowFrequency::hz60, 4.0f, 2.0f,
-     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz10, 2.0f, -1.0f},
-    {"Vocal: air", "a broad, gentle lift of the very top", LowFrequency::hz30, 0.0f, 0.0f,
-     HighBoostFrequency::khz12, 6.0f, 8.0f, HighAttenFrequency::khz20, 0.0f, -2.0f},
-    {"Vocal: presence", "words forward in a busy mix", LowFrequency::hz100, 0.0f, 1.0f,
-     HighBoostFrequency::khz5, 4.0f, 5.0f, HighAttenFrequency::khz20, 0.0f, 0.5f},
-    {"Vocal: tame harshness", "the top octaves gently down, nothing else", LowFrequency::hz60, 0.0f, 0.0f,
-     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz10, 4.0f, 1.0f},
-    {"Acoustic guitar: sparkle", "string detail up, the boom of the body down", LowFrequency::hz100, 0.0f,
-     2.0f, HighBoostFrequency::khz10, 4.0f, 6.0f, HighAttenFrequency::khz20, 0.0f, 0.5f},
-    {"Electric guitar: bite", "upper mids forward, the low end cleared for the bass", LowFrequency::hz100,
-     0.0f, 1.5f, HighBoostFrequency::khz3, 7.0f, 4.0f, HighAttenFrequency::khz20, 0.0f, -1.5f},
-    {"Piano: open the top", "a wide, soft lift of the upper range", LowFrequency::hz60, 0.0f, 0.0f,
-     HighBoostFrequency::khz8, 4.5f, 7.0f, HighAttenFrequency::khz20, 0.0f, -1.0f},
-    {"Drum bus: weight and snap", "low end and stick definition together", LowFrequency::hz60, 1.5f, 0.0f,
-     HighBoostFrequency::khz5, 6.0f, 5.0f, HighAttenFrequency::khz20, 0.0f, -3.0f},
-    {"Bus: gentle polish", "a little low end and a little air", LowFrequency::hz30, 1.0f, 0.0f,
-     HighBoostFrequency::khz12, 3.5f, 8.0f, HighAttenFrequency::khz20, 0.0f, -1.5f},
-    {"Master: lift both ends", "the softest smile: deepest lows and highest highs", LowFrequency::hz20, 2.0f,
-     0.0f, HighBoostFrequency::khz16, 5.0f, 9.0f, HighAttenFrequency::khz20, 0.0f, -1.5f},
-    {"Pad: darker and warmer", "highs rolled off, low mids lifted", LowFrequency::hz100, 2.0f, 0.0f,
-     HighBoostFrequency::khz8, 0.0f, 5.0f, HighAttenFrequency::khz5, 4.0f, -1.0f},
-}};
+constexpr auto table = std::to_array<FactoryPreset>({
+    preset("Kick: deep lift", "more weight under the kick; level-matched, the rest sits a little lower",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 5.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "4"), at(p::highBoost, 3.0f), at(p::highBandwidth, 3.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -3.0f)}),
+    preset("Kick: lows up, box down",
+           "boost and cut together: the lows up, the boxy 500 Hz to 1 kHz down, some beater",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 5.0f), at(p::lowAtten, 4.0f),
+            at(p::highBoostFrequency, "4"), at(p::highBoost, 4.0f), at(p::highBandwidth, 3.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -2.0f)}),
+    preset("Bass: deeper, less honk", "the fundamentals lifted, the honky region around 1 kHz thinned",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 3.0f), at(p::lowAtten, 5.0f),
+            at(p::highBoostFrequency, "3"), at(p::highBoost, 2.0f), at(p::highBandwidth, 4.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -0.5f)}),
+    preset("Bass: round and warm", "deep low end, a softer top",
+           {at(p::lowFrequency, "30"), at(p::lowBoost, 4.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "8"), at(p::highBoost, 0.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "5"), at(p::highAtten, 3.0f), at(p::levelMatch, -1.0f)}),
+    preset("Snare: crack", "a lift around 5 kHz where the stick lands, the body as it was",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 0.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "5"), at(p::highBoost, 5.0f), at(p::highBandwidth, 3.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -2.0f)}),
+    preset("Toms: full and soft", "more body, the ringing top softened",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 4.0f), at(p::lowAtten, 2.0f),
+            at(p::highBoostFrequency, "8"), at(p::highBoost, 0.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "10"), at(p::highAtten, 2.0f), at(p::levelMatch, -1.0f)}),
+    preset("Vocal: air", "a broad, gentle lift of the very top",
+           {at(p::lowFrequency, "30"), at(p::lowBoost, 0.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "12"), at(p::highBoost, 6.0f), at(p::highBandwidth, 8.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -2.0f)}),
+    preset("Vocal: presence", "words forward in a busy mix",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 0.0f), at(p::lowAtten, 1.0f),
+            at(p::highBoostFrequency, "5"), at(p::highBoost, 4.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, 0.5f)}),
+    preset("Vocal: tame harshness", "the top octaves gently down, nothing else",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 0.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "8"), at(p::highBoost, 0.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "10"), at(p::highAtten, 4.0f), at(p::levelMatch, 1.0f)}),
+    preset("Acoustic guitar: sparkle", "string detail up, the boom of the body down",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 0.0f), at(p::lowAtten, 2.0f),
+            at(p::highBoostFrequency, "10"), at(p::highBoost, 4.0f), at(p::highBandwidth, 6.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, 0.5f)}),
+    preset("Electric guitar: bite", "upper mids forward, the low end cleared for the bass",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 0.0f), at(p::lowAtten, 1.5f),
+            at(p::highBoostFrequency, "3"), at(p::highBoost, 7.0f), at(p::highBandwidth, 4.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -1.5f)}),
+    preset("Piano: open the top", "a wide, soft lift of the upper range",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 0.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "8"), at(p::highBoost, 4.5f), at(p::highBandwidth, 7.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -1.0f)}),
+    preset("Drum bus: weight and snap", "low end and stick definition together",
+           {at(p::lowFrequency, "60"), at(p::lowBoost, 1.5f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "5"), at(p::highBoost, 6.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -3.0f)}),
+    preset("Bus: gentle polish", "a little low end and a little air",
+           {at(p::lowFrequency, "30"), at(p::lowBoost, 1.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "12"), at(p::highBoost, 3.5f), at(p::highBandwidth, 8.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -1.5f)}),
+    preset("Master: lift both ends", "the softest smile: deepest lows and highest highs",
+           {at(p::lowFrequency, "20"), at(p::lowBoost, 2.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "16"), at(p::highBoost, 5.0f), at(p::highBandwidth, 9.0f),
+            at(p::highAttenFrequency, "20"), at(p::highAtten, 0.0f), at(p::levelMatch, -1.5f)}),
+    preset("Pad: darker and warmer", "highs rolled off, low mids lifted",
+           {at(p::lowFrequency, "100"), at(p::lowBoost, 2.0f), at(p::lowAtten, 0.0f),
+            at(p::highBoostFrequency, "8"), at(p::highBoost, 0.0f), at(p::highBandwidth, 5.0f),
+            at(p::highAttenFrequency, "5"), at(p::highAtten, 4.0f), at(p::levelMatch, -1.0f)}),
+});
 
-template <typename E, std::size_t N>
-float choiceIndex(const std::array<control_profile::Choice<E>, N>& choices, E value) noexcept
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (choices[i].value == value)
-            return static_cast<float>(i);
-    return 0.0f;
-}
+// Program 0: every control a program sets at its default.
+constexpr FactoryPreset defaultProgram{"Default", "every control at its default"};
 } // namespace
 
-const std::array<FactoryPreset, 16>& factoryPresets()
+std::span<const FactoryPreset> factoryPresets() noexcept
 {
     return table;
 }
 
 bool isFactoryName(const char* name) noexcept
 {
-    if (std::strcmp(name, "Default") == 0)
+    if (std::strcmp(name, defaultProgram.name) == 0)
         return true;
     for (const auto& preset : table)
         if (std::strcmp(name, preset.name) == 0)
@@ -104,44 +158,24 @@ bool programSets(const char* parameterId) noexcept
 
 bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValues& b) noexcept
 {
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
-        if (programSets(parameter_ids::all[i]) && a[i] != b[i])
+    for (std::size_t i = 0; i < parameters::count; ++i)
+        if (parameters::table[i].setByPrograms && a[i] != b[i])
             return false;
     return true;
 }
 
 PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept
 {
-    if (index > 0 && static_cast<std::size_t>(index) <= table.size())
-    {
-        return applyPreset(table[static_cast<std::size_t>(index - 1)], current);
-    }
-    auto values = current;
-    const auto defaults = defaultValues();
-    for (std::size_t i = 0; i < parameter_ids::all.size(); ++i)
-        if (programSets(parameter_ids::all[i]))
-            values[i] = defaults[i];
-    return values;
+    const bool factory = index > 0 && static_cast<std::size_t>(index) <= table.size();
+    return applyPreset(factory ? table[static_cast<std::size_t>(index - 1)] : defaultProgram, current);
 }
 
 PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues values) noexcept
 {
-    namespace ids = parameter_ids;
-    namespace profile = control_profile;
-    const auto set = [&values](const char* id, float value) { values[indexOf(id)] = value; };
-    set(ids::lowFrequency, choiceIndex(profile::lowFrequencies, preset.lowFrequency));
-    set(ids::lowBoost, preset.lowBoost);
-    set(ids::lowAtten, preset.lowAtten);
-    set(ids::highBoostFrequency, choiceIndex(profile::highBoostFrequencies, preset.highBoostFrequency));
-    set(ids::highBoost, preset.highBoost);
-    set(ids::highBandwidth, preset.highBandwidth);
-    set(ids::highAttenFrequency, choiceIndex(profile::highAttenFrequencies, preset.highAttenFrequency));
-    set(ids::highAtten, preset.highAtten);
-    set(ids::eqIn, 1.0f);
-    set(ids::levelMatch, preset.levelMatch);
-    // A program is one EQ setting: both settings take it.
-    for (std::size_t i = 0; i < ids::secondSetting.size(); ++i)
-        set(ids::secondSetting[i], values[indexOf(ids::firstSetting[i])]);
+    // A program is one EQ setting: the second setting's controls take the first's values.
+    for (std::size_t i = 0; i < parameters::count; ++i)
+        if (const auto& row = parameters::table[i]; row.setByPrograms)
+            values[i] = preset.valueOf(*parameters::find(parameter_ids::firstSettingIdOf(row.id.data())));
     return values;
 }
 

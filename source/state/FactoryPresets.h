@@ -2,32 +2,45 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/ProgramEqParameters.h"
 #include "state/ParameterMapping.h"
+#include "state/ParameterTable.h"
 
 #include <array>
+#include <span>
+#include <string_view>
 
 namespace hesko::presets
 {
 
-// A factory preset: a whole setting of the EQ controls (switches, amounts, bandwidth, EQ In on) and its
-// level match, named for what it does in a mix; both EQ settings take it. The output trim, Input,
-// Quality, Analog Noise, Stereo Mode, Auto Gain and Mix stay as they are.
+// One control a factory preset sets: its row and its plain value (a switch's position).
+struct PresetValue
+{
+    const parameters::Parameter* row = nullptr;
+    float plain = 0.0f;
+};
+
+// A factory preset: controls of one EQ setting and its level match, named for what it does in a mix;
+// both EQ settings take it, and every control a program sets that it leaves out is at its default. The
+// output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix stay as they are.
 struct FactoryPreset
 {
     const char* name;
     const char* intent; // one line: what it is for
-    dsp::LowFrequency lowFrequency;
-    float lowBoost, lowAtten;
-    dsp::HighBoostFrequency highBoostFrequency;
-    float highBoost, highBandwidth;
-    dsp::HighAttenFrequency highAttenFrequency;
-    float highAtten;
-    float levelMatch; // dB: takes the preset's loudness back to Default's
+    // The controls it sets, one value per row at most; the unused places hold no row.
+    std::array<PresetValue, parameters::count> values{};
+
+    // The plain value it gives `row`: its own, else the row's default.
+    constexpr float valueOf(const parameters::Parameter& row) const noexcept
+    {
+        for (const auto& value : values)
+            if (value.row != nullptr && value.row->id == row.id)
+                return value.plain;
+        return row.defaultValue;
+    }
 };
 
 // The host's program list: program 0 is "Default" (every control at its default), then these.
-const std::array<FactoryPreset, 16>& factoryPresets();
+std::span<const FactoryPreset> factoryPresets() noexcept;
 // "Default" or a factory preset's name, exactly as the program list has it.
 bool isFactoryName(const char* name) noexcept;
 template <typename Text> bool isFactoryName(const Text& name) noexcept
@@ -45,7 +58,7 @@ bool sameProgramControls(const PlainParameterValues& a, const PlainParameterValu
 // control a program sets at its default; then the factory presets in order.
 PlainParameterValues programValues(int index, const PlainParameterValues& current) noexcept;
 
-// The host-ordered plain values of `current` with the preset's controls set (EQ In on).
+// The host-ordered plain values of `current` with the preset's controls set, in both settings.
 PlainParameterValues applyPreset(const FactoryPreset& preset, PlainParameterValues current) noexcept;
 
 // Every control at its default, in host order.

@@ -2,42 +2,38 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "state/ParameterTable.h"
+
 namespace hesko::parameter_ids
 {
 
-// The host parameters' IDs by name. Saved states key on these: never rename. Their order, ranges and
-// everything else are the parameter table's.
-inline constexpr const char* lowFrequency = "lowFrequency";
-inline constexpr const char* lowBoost = "lowBoost";
-inline constexpr const char* lowAtten = "lowAtten";
-inline constexpr const char* highBoostFrequency = "highBoostFrequency";
-inline constexpr const char* highBoost = "highBoost";
-inline constexpr const char* highBandwidth = "highBandwidth";
-inline constexpr const char* highAttenFrequency = "highAttenFrequency";
-inline constexpr const char* highAtten = "highAtten";
-inline constexpr const char* eqIn = "eqIn";
-inline constexpr const char* analogNoise = "analogNoise";
-inline constexpr const char* outputGain = "outputGain";
-// Appended in state version 2.
-inline constexpr const char* quality = "quality";
-inline constexpr const char* inputGain = "inputGain";
-
-// Appended in state version 4: the stereo mode, the second setting (the right channel in Dual, the
-// side in Mid/Side), the loudness-matched listening and the dry/wet blend.
-inline constexpr const char* stereoMode = "stereoMode";
-inline constexpr const char* lowFrequency2 = "lowFrequency2";
-inline constexpr const char* lowBoost2 = "lowBoost2";
-inline constexpr const char* lowAtten2 = "lowAtten2";
-inline constexpr const char* highBoostFrequency2 = "highBoostFrequency2";
-inline constexpr const char* highBoost2 = "highBoost2";
-inline constexpr const char* highBandwidth2 = "highBandwidth2";
-inline constexpr const char* highAttenFrequency2 = "highAttenFrequency2";
-inline constexpr const char* highAtten2 = "highAtten2";
-inline constexpr const char* eqIn2 = "eqIn2";
-inline constexpr const char* autoGain = "autoGain";
-inline constexpr const char* mix = "mix";
-// Appended in state version 5: a factory program's level match, heard while Auto Gain is off (with
-// Auto Gain on, Auto Gain matches the level), apart from the user's own output trim.
-inline constexpr const char* levelMatch = "levelMatch";
+// Each row's ID under the row's name, as the C string JUCE's and the formats' calls take. Only the row
+// writes it; a new row needs no line here unless code asks for its ID by name.
+inline constexpr const char* lowFrequency = parameters::lowFrequency.id.data();
+inline constexpr const char* lowBoost = parameters::lowBoost.id.data();
+inline constexpr const char* lowAtten = parameters::lowAtten.id.data();
+inline constexpr const char* highBoostFrequency = parameters::highBoostFrequency.id.data();
+inline constexpr const char* highBoost = parameters::highBoost.id.data();
+inline constexpr const char* highBandwidth = parameters::highBandwidth.id.data();
+inline constexpr const char* highAttenFrequency = parameters::highAttenFrequency.id.data();
+inline constexpr const char* highAtten = parameters::highAtten.id.data();
+inline constexpr const char* eqIn = parameters::eqIn.id.data();
+inline constexpr const char* analogNoise = parameters::analogNoise.id.data();
+inline constexpr const char* outputGain = parameters::outputGain.id.data();
+inline constexpr const char* quality = parameters::quality.id.data();
+inline constexpr const char* inputGain = parameters::inputGain.id.data();
+inline constexpr const char* stereoMode = parameters::stereoMode.id.data();
+inline constexpr const char* lowFrequency2 = parameters::lowFrequency2.id.data();
+inline constexpr const char* lowBoost2 = parameters::lowBoost2.id.data();
+inline constexpr const char* lowAtten2 = parameters::lowAtten2.id.data();
+inline constexpr const char* highBoostFrequency2 = parameters::highBoostFrequency2.id.data();
+inline constexpr const char* highBoost2 = parameters::highBoost2.id.data();
+inline constexpr const char* highBandwidth2 = parameters::highBandwidth2.id.data();
+inline constexpr const char* highAttenFrequency2 = parameters::highAttenFrequency2.id.data();
+inline constexpr const char* highAtten2 = parameters::highAtten2.id.data();
+inline constexpr const char* eqIn2 = parameters::eqIn2.id.data();
+inline constexpr const char* autoGain = parameters::autoGain.id.data();
+inline constexpr const char* mix = parameters::mix.id.data();
+inline constexpr const char* levelMatch = parameters::levelMatch.id.data();
 
 } // namespace hesko::parameter_ids

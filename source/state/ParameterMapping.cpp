@@ -3,6 +3,7 @@
 #include "state/ParameterMapping.h"
 
 #include "dsp/ControlProfile.h"
+#include "state/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,8 @@ template <typename Table> auto choose(const Table& table, float plain, int fallb
 }
 
 // Where each control's plain value sits in a block's reading.
-template <std::size_t N> constexpr std::array<std::size_t, N> positionsOf(const std::array<const char*, N>& ids)
+template <std::size_t N>
+constexpr std::array<std::size_t, N> positionsOf(const std::array<const char*, N>& ids)
 {
     std::array<std::size_t, N> positions{};
     for (std::size_t i = 0; i < N; ++i)
@@ -52,9 +54,10 @@ consteval std::size_t at(const char* id)
     return parameters::indexOf(id);
 }
 
-// One setting's nine controls, at `positions` (in the setting's own order).
-dsp::ProgramEqParameters mapSetting(const PlainParameterValues& plain,
-                                    const std::array<std::size_t, 9>& positions) noexcept
+// One setting's controls, at `positions` (in the setting's own order).
+dsp::ProgramEqParameters
+mapSetting(const PlainParameterValues& plain,
+           const std::array<std::size_t, parameters::settingSize>& positions) noexcept
 {
     namespace profile = control_profile;
     namespace ids = parameter_ids;

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "dsp/ControlProfile.h"
-#include "dsp/Controls.h"
-#include "state/ParameterIds.h"
+#include "dsp/ProgramEqParameters.h"
 
 #include <array>
 #include <cstddef>
@@ -52,11 +51,12 @@ struct Parameter
     float defaultValue = 0.0f;
     std::span<const std::string_view> labels{}; // a choice's, in position order
     LabelUnit labelUnit = LabelUnit::none;
-    int sinceVersion = 1;               // the state version that introduced it
+    int sinceVersion = 1; // the state version that introduced it
     Setting setting = Setting::none;
-    std::string_view startsAs{};        // an older state without it takes this parameter's value
-    bool automatable = true;            // whether hosts may automate it
-    bool setByPrograms = false;         // whether a factory program sets it
+    std::string_view startsAs{}; // an older state without it takes this parameter's value
+    bool automatable = true;     // whether hosts may automate it
+    bool setByPrograms = false;  // whether a factory program sets it
+    bool onPanel = true;         // whether the panel has a control for it
 };
 
 namespace detail
@@ -69,27 +69,49 @@ constexpr std::array<std::string_view, N> labelsOf(const std::array<control_prof
         labels[i] = table[i].label;
     return labels;
 }
-inline constexpr auto lowFrequencyLabels = labelsOf(control_profile::lowFrequencies);
-inline constexpr auto highBoostFrequencyLabels = labelsOf(control_profile::highBoostFrequencies);
-inline constexpr auto highAttenFrequencyLabels = labelsOf(control_profile::highAttenFrequencies);
-inline constexpr auto qualityLabels = labelsOf(control_profile::qualities);
-inline constexpr auto stereoModeLabels = labelsOf(control_profile::stereoModes);
+// A switch's labels, kept for as long as the rows that point at them.
+template <const auto& table> inline constexpr auto labels = labelsOf(table);
 
-template <std::size_t N>
-constexpr Parameter choice(std::string_view id, std::string_view name, const std::array<std::string_view, N>& labels,
-                           int defaultPosition, LabelUnit unit = LabelUnit::none)
+// The network's controls start where the DSP's default record stands, the panel's flat position: the
+// rows read their defaults from it rather than say them again.
+inline constexpr dsp::ProgramEqParameters flat{};
+
+// A switch of the control profile's `table`, its labels the table's and its default the position of
+// `defaultValue` on it.
+template <const auto& table>
+constexpr Parameter choice(std::string_view id, std::string_view name, decltype(table[0].value) defaultValue,
+                           LabelUnit unit = LabelUnit::none)
 {
-    return {id,   name, {}, Kind::choice, 0.0f, static_cast<float>(N - 1), 1.0f, static_cast<float>(defaultPosition),
-            labels, unit};
+    Parameter p{id, name, {}, Kind::choice, 0.0f, static_cast<float>(table.size() - 1), 1.0f};
+    p.labels = labels<table>;
+    p.labelUnit = unit;
+    for (std::size_t position = 0; position < table.size(); ++position)
+        if (table[position].value == defaultValue)
+        {
+            p.defaultValue = static_cast<float>(position);
+            return p;
+        }
+    throw "not a position of the switch";
 }
 constexpr Parameter amount(std::string_view id, std::string_view name, std::string_view readout,
-                           float defaultValue = 0.0f)
+                           float defaultValue)
 {
     return {id, name, readout, Kind::amount, 0.0f, 10.0f, 0.01f, defaultValue};
 }
-constexpr Parameter toggle(std::string_view id, std::string_view name, std::string_view readout, bool on)
+constexpr Parameter decibels(std::string_view id, std::string_view name, std::string_view readout,
+                             float minimum, float maximum)
 {
-    return {id, name, readout, Kind::toggle, 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f};
+    return {id, name, readout, Kind::decibels, minimum, maximum, 0.01f, 0.0f};
+}
+constexpr Parameter toggle(std::string_view id, std::string_view name, bool on)
+{
+    return {id, name, name, Kind::toggle, 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f};
+}
+// A switch whose read-out names it: "Quality High".
+constexpr Parameter named(Parameter p)
+{
+    p.readout = p.name;
+    return p;
 }
 // One control of the first EQ setting, set by factory programs.
 constexpr Parameter first(Parameter p)
@@ -116,73 +138,102 @@ constexpr Parameter since(int version, Parameter p)
 }
 } // namespace detail
 
-// The host parameters, in the order hosts list them (new ones are appended; an ID never changes).
-// Everything else derives from these rows: the host's parameter layout, the mapping to the DSP, the
-// texts hosts show and take, what a saved state must hold, the fuzzer's ranges, the LV2 ports and
-// both tools' value parsing.
-inline constexpr auto table = []
+// The host parameters, one row each: the only place a parameter's ID, names, range, default, unit and
+// labels are written. Code that means one parameter names its row.
+inline constexpr Parameter lowFrequency = detail::first(detail::choice<control_profile::lowFrequencies>(
+    "lowFrequency", "Low Frequency", detail::flat.lowFrequency, LabelUnit::hertz));
+inline constexpr Parameter lowBoost =
+    detail::first(detail::amount("lowBoost", "Low Boost", "Boost", detail::flat.lowBoost));
+inline constexpr Parameter lowAtten =
+    detail::first(detail::amount("lowAtten", "Low Attenuation", "Atten", detail::flat.lowAtten));
+inline constexpr Parameter highBoostFrequency =
+    detail::first(detail::choice<control_profile::highBoostFrequencies>(
+        "highBoostFrequency", "High Boost Frequency", detail::flat.highBoostFrequency, LabelUnit::kilohertz));
+inline constexpr Parameter highBoost =
+    detail::first(detail::amount("highBoost", "High Boost", "Boost", detail::flat.highBoost));
+inline constexpr Parameter highBandwidth =
+    detail::first(detail::amount("highBandwidth", "High Bandwidth", "Bandwidth", detail::flat.highBandwidth));
+inline constexpr Parameter highAttenFrequency =
+    detail::first(detail::choice<control_profile::highAttenFrequencies>(
+        "highAttenFrequency", "High Attenuation Frequency", detail::flat.highAttenFrequency,
+        LabelUnit::kilohertz));
+inline constexpr Parameter highAtten =
+    detail::first(detail::amount("highAtten", "High Attenuation", "Atten", detail::flat.highAtten));
+inline constexpr Parameter eqIn = detail::first(detail::toggle("eqIn", "EQ In", true));
+inline constexpr Parameter analogNoise = detail::toggle("analogNoise", "Analog Noise", false);
+inline constexpr Parameter outputGain =
+    detail::decibels("outputGain", "Output Trim", "Output", -12.0f, 12.0f);
+// A change of Quality changes the latency, which hosts cannot follow while playing: not automatable.
+inline constexpr Parameter quality = []
 {
-    namespace ids = parameter_ids;
-    using dsp::control_defaults::Controls;
-    using namespace detail;
-    const Parameter lowFrequency = first(choice(ids::lowFrequency, "Low Frequency", lowFrequencyLabels,
-                                                Controls::lowFrequencyDefaultChoice, LabelUnit::hertz));
-    const Parameter lowBoost = first(amount(ids::lowBoost, "Low Boost", "Boost"));
-    const Parameter lowAtten = first(amount(ids::lowAtten, "Low Attenuation", "Atten"));
-    const Parameter highBoostFrequency =
-        first(choice(ids::highBoostFrequency, "High Boost Frequency", highBoostFrequencyLabels,
-                     Controls::highBoostFrequencyDefaultChoice, LabelUnit::kilohertz));
-    const Parameter highBoost = first(amount(ids::highBoost, "High Boost", "Boost"));
-    const Parameter highBandwidth =
-        first(amount(ids::highBandwidth, "High Bandwidth", "Bandwidth", Controls::bandwidthDefault));
-    const Parameter highAttenFrequency =
-        first(choice(ids::highAttenFrequency, "High Attenuation Frequency", highAttenFrequencyLabels,
-                     Controls::highAttenFrequencyDefaultChoice, LabelUnit::kilohertz));
-    const Parameter highAtten = first(amount(ids::highAtten, "High Attenuation", "Atten"));
-    const Parameter eqIn = first(toggle(ids::eqIn, "EQ In", "EQ In", Controls::eqInDefault));
-    Parameter outputGain{ids::outputGain, "Output Trim",        "Output",
-                         Kind::decibels,  -12.0f,               12.0f,
-                         0.01f,           Controls::outputTrimDefaultDb};
-    Parameter quality = since(2, choice(ids::quality, "Quality", qualityLabels, Controls::qualityDefaultChoice));
-    quality.readout = "Quality";
-    // A change of Quality changes the latency, which hosts cannot follow while playing.
-    quality.automatable = false;
-    Parameter stereoMode =
-        since(4, choice(ids::stereoMode, "Stereo Mode", stereoModeLabels, Controls::stereoModeDefaultChoice));
-    stereoMode.readout = "Stereo Mode";
-    Parameter levelMatch = since(5, Parameter{ids::levelMatch, "Level Match", "Level Match", Kind::decibels, -12.0f,
-                                              12.0f, 0.01f, 0.0f});
-    levelMatch.setByPrograms = true;
-    return std::array<Parameter, 26>{
-        lowFrequency,
-        lowBoost,
-        lowAtten,
-        highBoostFrequency,
-        highBoost,
-        highBandwidth,
-        highAttenFrequency,
-        highAtten,
-        eqIn,
-        toggle(ids::analogNoise, "Analog Noise", "Analog Noise", Controls::analogNoiseDefault),
-        outputGain,
-        quality,
-        since(2, Parameter{ids::inputGain, "Input", "Input", Kind::decibels, Controls::inputTrimMinimumDb,
-                           Controls::inputTrimMaximumDb, 0.01f, Controls::inputTrimDefaultDb}),
-        stereoMode,
-        second(lowFrequency, ids::lowFrequency2, "Low Frequency 2"),
-        second(lowBoost, ids::lowBoost2, "Low Boost 2"),
-        second(lowAtten, ids::lowAtten2, "Low Attenuation 2"),
-        second(highBoostFrequency, ids::highBoostFrequency2, "High Boost Frequency 2"),
-        second(highBoost, ids::highBoost2, "High Boost 2"),
-        second(highBandwidth, ids::highBandwidth2, "High Bandwidth 2"),
-        second(highAttenFrequency, ids::highAttenFrequency2, "High Attenuation Frequency 2"),
-        second(highAtten, ids::highAtten2, "High Attenuation 2"),
-        second(eqIn, ids::eqIn2, "EQ In 2"),
-        since(4, toggle(ids::autoGain, "Auto Gain", "Auto Gain", Controls::autoGainDefault)),
-        since(4, Parameter{ids::mix, "Mix", "Mix", Kind::percent, 0.0f, 100.0f, 0.01f, Controls::mixDefaultPercent}),
-        levelMatch,
-    };
+    auto p = detail::since(2, detail::named(detail::choice<control_profile::qualities>(
+                                  "quality", "Quality", control_profile::Quality::standard)));
+    p.automatable = false;
+    return p;
 }();
+inline constexpr Parameter inputGain =
+    detail::since(2, detail::decibels("inputGain", "Input", "Input", -24.0f, 12.0f));
+inline constexpr Parameter stereoMode =
+    detail::since(4, detail::named(detail::choice<control_profile::stereoModes>(
+                         "stereoMode", "Stereo Mode", control_profile::StereoMode::stereo)));
+inline constexpr Parameter lowFrequency2 = detail::second(lowFrequency, "lowFrequency2", "Low Frequency 2");
+inline constexpr Parameter lowBoost2 = detail::second(lowBoost, "lowBoost2", "Low Boost 2");
+inline constexpr Parameter lowAtten2 = detail::second(lowAtten, "lowAtten2", "Low Attenuation 2");
+inline constexpr Parameter highBoostFrequency2 =
+    detail::second(highBoostFrequency, "highBoostFrequency2", "High Boost Frequency 2");
+inline constexpr Parameter highBoost2 = detail::second(highBoost, "highBoost2", "High Boost 2");
+inline constexpr Parameter highBandwidth2 =
+    detail::second(highBandwidth, "highBandwidth2", "High Bandwidth 2");
+inline constexpr Parameter highAttenFrequency2 =
+    detail::second(highAttenFrequency, "highAttenFrequency2", "High Attenuation Frequency 2");
+inline constexpr Parameter highAtten2 = detail::second(highAtten, "highAtten2", "High Attenuation 2");
+inline constexpr Parameter eqIn2 = detail::second(eqIn, "eqIn2", "EQ In 2");
+inline constexpr Parameter autoGain = detail::since(4, detail::toggle("autoGain", "Auto Gain", false));
+inline constexpr Parameter mix =
+    detail::since(4, Parameter{"mix", "Mix", "Mix", Kind::percent, 0.0f, 100.0f, 0.01f, 100.0f});
+// A factory program's level match, heard while Auto Gain is off (with Auto Gain on, Auto Gain matches
+// the level), apart from the user's own output trim; a program's, so the panel has no control for it.
+inline constexpr Parameter levelMatch = []
+{
+    auto p = detail::since(5, detail::decibels("levelMatch", "Level Match", "Level Match", -12.0f, 12.0f));
+    p.setByPrograms = true;
+    p.onPanel = false;
+    return p;
+}();
+
+// The rows in the order hosts list them (new ones are appended; an ID never changes), as copies of the
+// named rows: rows compare by ID, not by address. Everything else derives from these: the host's
+// parameter layout, the mapping to the DSP, the texts hosts show and take, what a saved state must hold,
+// the factory programs, the fuzzer's ranges, the CLAP's parameters, the LV2 ports, the panel's controls
+// and both tools' value parsing.
+inline constexpr std::array table{
+    lowFrequency,
+    lowBoost,
+    lowAtten,
+    highBoostFrequency,
+    highBoost,
+    highBandwidth,
+    highAttenFrequency,
+    highAtten,
+    eqIn,
+    analogNoise,
+    outputGain,
+    quality,
+    inputGain,
+    stereoMode,
+    lowFrequency2,
+    lowBoost2,
+    lowAtten2,
+    highBoostFrequency2,
+    highBoost2,
+    highBandwidth2,
+    highAttenFrequency2,
+    highAtten2,
+    eqIn2,
+    autoGain,
+    mix,
+    levelMatch,
+};
 
 inline constexpr std::size_t count = table.size();
 
@@ -211,10 +262,19 @@ consteval const Parameter& row(std::string_view id)
     return table[index];
 }
 
-// The IDs of one EQ setting, in the setting's own order.
-constexpr std::array<std::string_view, 9> settingIds(Setting which)
+// How many controls an EQ setting has.
+inline constexpr std::size_t settingSize = []
 {
-    std::array<std::string_view, 9> ids{};
+    std::size_t n = 0;
+    for (const auto& p : table)
+        n += p.setting == Setting::first ? 1 : 0;
+    return n;
+}();
+
+// The IDs of one EQ setting, in the setting's own order.
+constexpr std::array<std::string_view, settingSize> settingIds(Setting which)
+{
+    std::array<std::string_view, settingSize> ids{};
     std::size_t n = 0;
     for (const auto& p : table)
         if (p.setting == which && n < ids.size())
@@ -222,28 +282,47 @@ constexpr std::array<std::string_view, 9> settingIds(Setting which)
     return ids;
 }
 
-// Every row's ID distinct, each setting nine controls, each second-setting control after its first.
+namespace detail
+{
+// A letter, or after the first a digit too: what an LV2 port's symbol, an XML attribute and a command
+// line's ID=VALUE all carry as it is.
+constexpr bool isIdCharacter(char c, bool leading)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (!leading && c >= '0' && c <= '9');
+}
+} // namespace detail
+
+// Every row's ID distinct and each a name a port or a document can carry; every default within its
+// range and every choice with a label per position; rows appended in the order of the versions that
+// brought them; the second setting's controls each the counterpart of the first's in the same place.
 constexpr bool wellFormed()
 {
     for (std::size_t i = 0; i < count; ++i)
     {
+        const auto& p = table[i];
         for (std::size_t j = i + 1; j < count; ++j)
-            if (table[i].id == table[j].id)
+            if (p.id == table[j].id)
                 return false;
-        if (table[i].kind == Kind::choice && table[i].maximum + 1.0f != static_cast<float>(table[i].labels.size()))
+        if (p.id.empty() || p.name.empty() || p.minimum >= p.maximum)
             return false;
-        if (!(table[i].defaultValue >= table[i].minimum && table[i].defaultValue <= table[i].maximum))
+        for (std::size_t c = 0; c < p.id.size(); ++c)
+            if (!detail::isIdCharacter(p.id[c], c == 0))
+                return false;
+        if (p.kind == Kind::choice && p.maximum + 1.0f != static_cast<float>(p.labels.size()))
             return false;
-        if (!table[i].startsAs.empty() && indexOf(table[i].startsAs) >= i)
+        if (!(p.defaultValue >= p.minimum && p.defaultValue <= p.maximum))
+            return false;
+        if (i > 0 && p.sinceVersion < table[i - 1].sinceVersion)
+            return false;
+        if (!p.startsAs.empty() && indexOf(p.startsAs) >= i)
             return false;
     }
-    std::size_t firsts = 0, seconds = 0;
-    for (const auto& p : table)
-    {
-        firsts += p.setting == Setting::first ? 1 : 0;
-        seconds += p.setting == Setting::second ? 1 : 0;
-    }
-    return firsts == 9 && seconds == 9;
+    const auto firsts = settingIds(Setting::first);
+    const auto seconds = settingIds(Setting::second);
+    for (std::size_t i = 0; i < settingSize; ++i)
+        if (seconds[i].empty() || find(seconds[i])->startsAs != firsts[i])
+            return false;
+    return settingSize > 0;
 }
 static_assert(wellFormed());
 
@@ -251,7 +330,7 @@ static_assert(wellFormed());
 
 namespace hesko::parameter_ids
 {
-// Every ID in host order, and each EQ setting's in the setting's order.
+// Every ID in host order, and each EQ setting's in the setting's order, as C strings.
 inline constexpr auto all = []
 {
     std::array<const char*, parameters::count> ids{};
@@ -261,9 +340,9 @@ inline constexpr auto all = []
 }();
 namespace detail
 {
-constexpr std::array<const char*, 9> settingOf(parameters::Setting which)
+constexpr std::array<const char*, parameters::settingSize> settingOf(parameters::Setting which)
 {
-    std::array<const char*, 9> ids{};
+    std::array<const char*, parameters::settingSize> ids{};
     const auto views = parameters::settingIds(which);
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = views[i].data();

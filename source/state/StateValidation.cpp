@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/StateValidation.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterTable.h"
+#include "state/ParameterIds.h"
 #include "state/XmlLimits.h"
 
 #include <algorithm>
@@ -312,14 +312,16 @@ void moveProgramTrimToLevelMatch(juce::ValueTree& node)
     const auto trim = valueOf(parameter_ids::outputGain);
     const auto autoGain = valueOf(parameter_ids::autoGain);
     for (const auto& preset : presets::factoryPresets())
-        if (name == preset.name && trim && autoGain && *autoGain < 0.5 && *trim != 0.0 &&
-            *trim == static_cast<double>(preset.levelMatch))
+    {
+        const auto match = static_cast<double>(preset.valueOf(parameters::levelMatch));
+        if (name == preset.name && trim && autoGain && *autoGain < 0.5 && *trim != 0.0 && *trim == match)
         {
             node.getChildWithProperty(idKey, juce::String(parameter_ids::outputGain))
                 .setProperty(valueKey, 0.0, nullptr);
             node.getChildWithProperty(idKey, juce::String(parameter_ids::levelMatch))
-                .setProperty(valueKey, static_cast<double>(preset.levelMatch), nullptr);
+                .setProperty(valueKey, match, nullptr);
         }
+    }
 }
 
 StateReading readText(const std::optional<juce::String>& text, const std::vector<ParameterRange>& parameters)

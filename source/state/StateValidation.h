@@ -2,8 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +35,9 @@ struct ParameterRange
 // the second EQ setting, Auto Gain and Mix appended (in the compare's setting too). 5: Level Match
 // appended (a factory program's level match, apart from the output trim). 6: the editor's zoom any whole
 // percentage from 75 to 400 (the panel resizes freely; before, only the menu's levels). 7: Quality may
-// be Auto (its third position).
-inline constexpr int currentStateVersion = 7;
+// be Auto (its third position). A row appended to the parameter table in a newer version raises it to
+// that version.
+inline constexpr int currentStateVersion = std::max(7, parameters::table.back().sinceVersion);
 inline const char* const rootType = "HeskoParameters";
 
 // Names of the version-3 additions: properties of the root (and of a compare setting) and the

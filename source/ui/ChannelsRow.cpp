@@ -2,9 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/ChannelsRow.h"
 
-#include "state/ControlLabels.h"
-#include "state/ParameterTable.h"
-#include "ui/DialScale.h"
+#include "state/ParameterIds.h"
 #include "ui/PanelStyle.h"
 
 #include <cmath>
@@ -18,12 +16,9 @@ using StereoMode = hesko::control_profile::StereoMode;
 ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(hostToUse)
 {
     using namespace panel_style;
-    namespace profile = hesko::control_profile;
-    selector(*this, stereoModeBox, look, stereoModeCaption, "STEREO", "Stereo Mode", true);
-    stereoModeBox.addItemList(profile::labelsFor(profile::stereoModes), 1);
-    knob(*this, mixKnob, look, mixCaption, "MIX", "Mix", 100.0, true);
-    DialScale::attach(mixKnob, ids::mix);
-    panelSwitch(*this, autoGainButton, "AUTO GAIN", "Auto Gain");
+    selector(*this, stereoModeBox, look, stereoModeCaption, "STEREO", true);
+    knob(*this, mixKnob, look, mixCaption, "MIX", true);
+    panelSwitch(*this, autoGainButton, "AUTO GAIN");
     panelText(*this, autoGainReading, {}, 12.0f, 0xffead9aa, juce::Justification::centredLeft);
     autoGainReading.setTooltip("What Auto Gain takes off or adds for each setting");
     panelText(*this, driveCaption, "DRIVE", 12.0f, 0xfff2e8cf, juce::Justification::centredRight);
@@ -50,10 +45,7 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
     for (const auto& [component, id] : named)
         component->setComponentID(id);
 
-    auto& tree = host.parameterTree();
-    stereoModeAttachment = SettingAttachment::forComboBox(*tree.getParameter(ids::stereoMode), stereoModeBox);
-    mixAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::mix), mixKnob);
-    autoGainAttachment = SettingAttachment::forButton(*tree.getParameter(ids::autoGain), autoGainButton);
+    attachments = SettingAttachment::bindEach(boundControls(), host.parameterTree());
     settingSelector.setLinked(host.areSettingsLinked());
     updateSettingSelector();
 }
@@ -77,9 +69,11 @@ void ChannelsRow::recordIn(UndoHistory& history)
 void ChannelsRow::updateSettingSelector()
 {
     // On a mono track the mode does nothing: one setting, as in Stereo.
-    const auto index = static_cast<std::size_t>(std::clamp(stereoModeBox.getSelectedItemIndex(), 0, 2));
+    const auto& modes = hesko::control_profile::stereoModes;
+    const auto index =
+        std::clamp(stereoModeBox.getSelectedItemIndex(), 0, static_cast<int>(modes.size()) - 1);
     settingSelector.setMode(host.inputChannels() < 2 ? StereoMode::stereo
-                                                     : hesko::control_profile::stereoModes[index].value);
+                                                     : modes[static_cast<std::size_t>(index)].value);
 }
 
 void ChannelsRow::showMeters(const PanelHost::Meters& meters, double elapsedSeconds)
@@ -127,7 +121,7 @@ juce::String ChannelsRow::letterFor(const char* parameterId, bool secondShown) c
 
 std::vector<BoundControl> ChannelsRow::boundControls()
 {
-    return {{&stereoModeBox, ids::stereoMode}, {&mixKnob, ids::mix}};
+    return {{&stereoModeBox, ids::stereoMode}, {&autoGainButton, ids::autoGain}, {&mixKnob, ids::mix}};
 }
 
 std::vector<juce::Component*> ChannelsRow::keyboardOrder()

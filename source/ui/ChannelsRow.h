@@ -60,7 +60,5 @@ public:
 
 private:
     PanelHost& host;
-    std::unique_ptr<SettingAttachment> stereoModeAttachment;
-    std::unique_ptr<SettingAttachment> mixAttachment;
-    std::unique_ptr<SettingAttachment> autoGainAttachment;
+    std::vector<std::unique_ptr<SettingAttachment>> attachments;
 };

@@ -2,9 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/ControlStrip.h"
 
-#include "state/ControlLabels.h"
-#include "state/ParameterTable.h"
-#include "ui/DialScale.h"
+#include "state/ParameterIds.h"
 #include "ui/PanelStyle.h"
 #include "ui/StripButton.h"
 
@@ -24,7 +22,6 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
       compareButtons(host, notices, undoHistory, [this] { presetBar.refresh(); }), history(undoHistory)
 {
     using namespace panel_style;
-    namespace profile = hesko::control_profile;
     addAndMakeVisible(presetBar);
     addAndMakeVisible(compareButtons);
     styleStripButton(undoButton, "Undo", "Undo");
@@ -35,13 +32,11 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
         addAndMakeVisible(*button);
     undoButton.onClick = [this] { history.undo(); };
     redoButton.onClick = [this] { history.redo(); };
-    selector(*this, qualityBox, look, qualityCaption, "QUALITY", "Quality", true);
-    qualityBox.addItemList(profile::labelsFor(profile::qualities), 1);
+    selector(*this, qualityBox, look, qualityCaption, "QUALITY", true);
     qualityBox.setTooltip("Standard: light on the processor. High: cleaner when driven hard, and dearer. "
                           "Auto: Standard while you play, High when the host renders offline; always at "
                           "High's latency, so a render lines up with what you heard.");
-    knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", "Input", 0.0, true);
-    DialScale::attach(inputGainKnob, ids::inputGain);
+    knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", true);
 
     const std::pair<juce::Component*, const char*> named[] = {
         {&undoButton, "undoButton"},       {&redoButton, "redoButton"},
@@ -52,9 +47,7 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
     for (const auto& [component, id] : named)
         component->setComponentID(id);
 
-    auto& tree = host.parameterTree();
-    qualityAttachment = SettingAttachment::forComboBox(*tree.getParameter(ids::quality), qualityBox);
-    inputGainAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::inputGain), inputGainKnob);
+    attachments = SettingAttachment::bindEach(boundControls(), host.parameterTree());
 }
 
 ControlStrip::~ControlStrip()

@@ -51,6 +51,5 @@ private:
 
     UndoHistory& history;
     SpectrumAnalyser* analyser = nullptr;
-    std::unique_ptr<SettingAttachment> qualityAttachment;
-    std::unique_ptr<SettingAttachment> inputGainAttachment;
+    std::vector<std::unique_ptr<SettingAttachment>> attachments;
 };

@@ -2,14 +2,12 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/PanelFrames.h"
 
-#include "state/ControlLabels.h"
-#include "state/ParameterTable.h"
-#include "ui/DialScale.h"
+#include "state/ParameterIds.h"
 #include "ui/PanelStyle.h"
 
 namespace
 {
-namespace ids = hesko::parameter_ids;
+namespace parameters = hesko::parameters;
 using Rect = juce::Rectangle<int>;
 } // namespace
 
@@ -20,30 +18,24 @@ PanelFrames::PanelFrames(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
     panelText(*this, makerLabel, "BY Hesko", 12.0f, 0xffead9aa, juce::Justification::centredLeft);
     panelText(*this, subtitleLabel, "PASSIVE PROGRAM EQUALIZER", 16.0f, 0xffead9aa,
               juce::Justification::centredRight);
-    panelSwitch(*this, eqInButton, "EQ IN", "EQ In");
-    panelSwitch(*this, analogNoiseButton, "ANALOG NOISE", "Analog Noise");
+    panelSwitch(*this, eqInButton, "EQ IN");
+    panelSwitch(*this, analogNoiseButton, "ANALOG NOISE");
 
     sectionLabel(*this, lowSectionLabel, "LOW FREQUENCY");
     sectionLabel(*this, highBoostSectionLabel, "HIGH FREQUENCY BOOST");
     sectionLabel(*this, highAttenSectionLabel, "HIGH FREQUENCY ATTEN");
     sectionLabel(*this, outputSectionLabel, "AMPLIFIER OUTPUT");
 
-    selector(*this, lowFrequencyBox, look, lowFrequencyCaption, "CPS", "Low Frequency");
-    selector(*this, highBoostFrequencyBox, look, highBoostFrequencyCaption, "KCS", "High Boost Frequency");
-    selector(*this, highAttenFrequencyBox, look, highAttenFrequencyCaption, "KCS",
-             "High Attenuation Frequency");
-    namespace profile = hesko::control_profile;
-    lowFrequencyBox.addItemList(profile::labelsFor(profile::lowFrequencies), 1);
-    highBoostFrequencyBox.addItemList(profile::labelsFor(profile::highBoostFrequencies), 1);
-    highAttenFrequencyBox.addItemList(profile::labelsFor(profile::highAttenFrequencies), 1);
+    selector(*this, lowFrequencyBox, look, lowFrequencyCaption, "CPS");
+    selector(*this, highBoostFrequencyBox, look, highBoostFrequencyCaption, "KCS");
+    selector(*this, highAttenFrequencyBox, look, highAttenFrequencyCaption, "KCS");
 
-    knob(*this, lowBoostKnob, look, lowBoostCaption, "BOOST", "Low Boost", 0.0);
-    knob(*this, lowAttenKnob, look, lowAttenCaption, "ATTEN", "Low Attenuation", 0.0);
-    knob(*this, highBoostKnob, look, highBoostCaption, "BOOST", "High Boost", 0.0);
-    knob(*this, highBandwidthKnob, look, highBandwidthCaption, "BANDWIDTH", "High Bandwidth", 5.0);
-    knob(*this, highAttenKnob, look, highAttenCaption, "ATTEN", "High Attenuation", 0.0);
-    knob(*this, outputGainKnob, look, outputGainCaption, "OUTPUT", "Output Trim", 0.0);
-    DialScale::attach(outputGainKnob, ids::outputGain);
+    knob(*this, lowBoostKnob, look, lowBoostCaption, "BOOST");
+    knob(*this, lowAttenKnob, look, lowAttenCaption, "ATTEN");
+    knob(*this, highBoostKnob, look, highBoostCaption, "BOOST");
+    knob(*this, highBandwidthKnob, look, highBandwidthCaption, "BANDWIDTH");
+    knob(*this, highAttenKnob, look, highAttenCaption, "ATTEN");
+    knob(*this, outputGainKnob, look, outputGainCaption, "OUTPUT");
 
     // Component IDs name each child after its member, for tools and tests that look the panel over.
     const std::pair<juce::Component*, const char*> named[] = {
@@ -78,10 +70,19 @@ PanelFrames::PanelFrames(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
     for (const auto& [component, id] : named)
         component->setComponentID(id);
 
-    auto& tree = host.parameterTree();
-    outputGainAttachment = SettingAttachment::forSlider(*tree.getParameter(ids::outputGain), outputGainKnob);
-    analogNoiseAttachment =
-        SettingAttachment::forButton(*tree.getParameter(ids::analogNoise), analogNoiseButton);
+    // Each control's parameter, named here only: its title, items, default and scale come from the row.
+    namespace ids = hesko::parameter_ids;
+    settingControls = {{&lowFrequencyBox, ids::lowFrequency},
+                       {&lowBoostKnob, ids::lowBoost},
+                       {&lowAttenKnob, ids::lowAtten},
+                       {&highBoostFrequencyBox, ids::highBoostFrequency},
+                       {&highBoostKnob, ids::highBoost},
+                       {&highBandwidthKnob, ids::highBandwidth},
+                       {&highAttenFrequencyBox, ids::highAttenFrequency},
+                       {&highAttenKnob, ids::highAtten},
+                       {&eqInButton, ids::eqIn}};
+    ownControls = {{&outputGainKnob, ids::outputGain}, {&analogNoiseButton, ids::analogNoise}};
+    ownAttachments = SettingAttachment::bindEach(ownControls, host.parameterTree());
 }
 
 PanelFrames::~PanelFrames()
@@ -94,45 +95,27 @@ PanelFrames::~PanelFrames()
         box->setLookAndFeel(nullptr);
 }
 
-std::array<juce::Component*, 9> PanelFrames::settingControls() noexcept
-{
-    return {&lowFrequencyBox,       &lowBoostKnob,  &lowAttenKnob,
-            &highBoostFrequencyBox, &highBoostKnob, &highBandwidthKnob,
-            &highAttenFrequencyBox, &highAttenKnob, &eqInButton};
-}
-
 void PanelFrames::attachSetting(bool secondSetting, std::function<bool()> linked)
 {
     second = secondSetting;
-    const auto& shown = second ? ids::secondSetting : ids::firstSetting;
-    const auto& other = second ? ids::firstSetting : ids::secondSetting;
     // Detached first: a control is never bound to two parameters at once.
-    for (auto& attachment : settingAttachments)
-        attachment.reset();
-    const auto controls = settingControls();
+    settingAttachments.clear();
     auto& tree = host.parameterTree();
-    for (std::size_t i = 0; i < controls.size(); ++i)
+    for (const auto& [control, firstId] : settingControls)
     {
-        auto& shownParameter = *tree.getParameter(shown[i]);
-        auto& counterpart = *tree.getParameter(other[i]);
-        if (auto* knob = dynamic_cast<juce::Slider*>(controls[i]))
-            settingAttachments[i] = SettingAttachment::forSlider(shownParameter, counterpart, linked, *knob);
-        else if (auto* box = dynamic_cast<juce::ComboBox*>(controls[i]))
-            settingAttachments[i] = SettingAttachment::forComboBox(shownParameter, counterpart, linked, *box);
-        else if (auto* button = dynamic_cast<juce::Button*>(controls[i]))
-            settingAttachments[i] =
-                SettingAttachment::forButton(shownParameter, counterpart, linked, *button);
+        const auto* otherId = hesko::parameter_ids::counterpartOf(firstId);
+        const auto* shownId = second ? otherId : firstId;
+        panel_style::showRow(*control, *parameters::find(shownId));
+        settingAttachments.push_back(SettingAttachment::forControl(
+            *control, *tree.getParameter(shownId), *tree.getParameter(second ? firstId : otherId), linked));
     }
 }
 
 std::vector<BoundControl> PanelFrames::boundControls() const
 {
-    const auto& shown = second ? ids::secondSetting : ids::firstSetting;
-    auto controls = const_cast<PanelFrames*>(this)->settingControls();
-    std::vector<BoundControl> bound;
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        bound.push_back({controls[i], shown[i]});
-    bound.push_back({const_cast<juce::Slider*>(&outputGainKnob), ids::outputGain});
+    auto bound = ownControls;
+    for (const auto& [control, firstId] : settingControls)
+        bound.push_back({control, second ? hesko::parameter_ids::counterpartOf(firstId) : firstId});
     return bound;
 }
 

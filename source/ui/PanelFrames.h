@@ -9,7 +9,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -43,13 +42,12 @@ public:
         outputGainCaption;
 
 private:
-    // The nine in the order of the settings' ID lists.
-    std::array<juce::Component*, 9> settingControls() noexcept;
-
     PanelHost& host;
     bool second = false;
+    // The EQ controls, each with the first setting's row it stands for (the second setting's is that
+    // row's counterpart), and the two controls of neither setting.
+    std::vector<BoundControl> settingControls, ownControls;
     // Declared after the controls: destroyed first, detaching while the controls still exist.
-    std::unique_ptr<SettingAttachment> outputGainAttachment;
-    std::unique_ptr<SettingAttachment> analogNoiseAttachment;
-    std::array<std::unique_ptr<SettingAttachment>, 9> settingAttachments;
+    std::vector<std::unique_ptr<SettingAttachment>> ownAttachments;
+    std::vector<std::unique_ptr<SettingAttachment>> settingAttachments;
 };

@@ -3,6 +3,7 @@
 #include "ui/PanelStyle.h"
 
 #include "JuceCompat.h"
+#include "ui/DialScale.h"
 
 namespace panel_style
 {
@@ -37,7 +38,7 @@ void caption(juce::Component& parent, juce::Label& caption, juce::Component& own
 }
 
 void selector(juce::Component& parent, juce::ComboBox& box, juce::LookAndFeel& look, juce::Label& label,
-              const juce::String& captionText, const juce::String& name, bool captionOnLeft)
+              const juce::String& captionText, bool captionOnLeft)
 {
     box.setLookAndFeel(&look);
     box.setJustificationType(juce::Justification::centred);
@@ -45,25 +46,50 @@ void selector(juce::Component& parent, juce::ComboBox& box, juce::LookAndFeel& l
     box.setColour(juce::ComboBox::outlineColourId, Colour(0xffc59b52));
     box.setColour(juce::ComboBox::textColourId, Colour(0xfff2e8cf));
     box.setColour(juce::ComboBox::arrowColourId, Colour(0xffead9aa));
-    box.setTitle(name);
-    box.setDescription(name + " selector");
     parent.addAndMakeVisible(box);
     caption(parent, label, box, captionText, 12.5f, captionOnLeft);
 }
 
 void knob(juce::Component& parent, juce::Slider& knob, juce::LookAndFeel& look, juce::Label& label,
-          const juce::String& captionText, const juce::String& name, double doubleClickValue, bool captionOnLeft)
+          const juce::String& captionText, bool captionOnLeft)
 {
     knob.setLookAndFeel(&look);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     knob.setRotaryParameters(knobStartAngle, knobEndAngle, true);
-    knob.setDoubleClickReturnValue(true, doubleClickValue);
     knob.setMouseDragSensitivity(220);
-    knob.setTitle(name);
-    knob.setDescription(name + " control");
     parent.addAndMakeVisible(knob);
     caption(parent, label, knob, captionText, 13.0f, captionOnLeft);
+}
+
+void showRow(juce::Component& control, const hesko::parameters::Parameter& row)
+{
+    const auto text = [](std::string_view utf8)
+    { return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size())); };
+    const auto name = text(row.name);
+    control.setTitle(name);
+    if (auto* knob = dynamic_cast<juce::Slider*>(&control))
+    {
+        knob->setDescription(name + " control");
+        knob->setDoubleClickReturnValue(true, static_cast<double>(row.defaultValue));
+        DialScale::attach(*knob, row.id);
+    }
+    else if (auto* box = dynamic_cast<juce::ComboBox*>(&control))
+    {
+        box->setDescription(name + " selector");
+        juce::StringArray labels;
+        for (const auto label : row.labels)
+            labels.add(text(label));
+        juce::StringArray items;
+        for (int i = 0; i < box->getNumItems(); ++i)
+            items.add(box->getItemText(i));
+        // The other setting's switch has the same positions: the items stay, and with them the choice.
+        if (items != labels)
+        {
+            box->clear(juce::dontSendNotification);
+            box->addItemList(labels, 1);
+        }
+    }
 }
 
 void sectionLabel(juce::Component& parent, juce::Label& label, const juce::String& text)
@@ -77,11 +103,9 @@ void sectionLabel(juce::Component& parent, juce::Label& label, const juce::Strin
     parent.addAndMakeVisible(label);
 }
 
-void panelSwitch(juce::Component& parent, juce::ToggleButton& button, const juce::String& text,
-                 const juce::String& title)
+void panelSwitch(juce::Component& parent, juce::ToggleButton& button, const juce::String& text)
 {
     button.setButtonText(text);
-    button.setTitle(title);
     button.setColour(juce::ToggleButton::textColourId, Colour(0xfff2e8cf));
     button.setColour(juce::ToggleButton::tickColourId, Colour(0xffc59b52));
     button.setColour(juce::ToggleButton::tickDisabledColourId, Colour(0xff59656b));
@@ -125,8 +149,8 @@ void paintPanel(juce::Graphics& g, float W, float H)
     g.fillRect(juce::Rectangle<float>(16.0f, 16.0f, panel.getWidth(), std::min(60.0f, panel.getHeight())));
     g.setColour(Colour(0xffcad2d4));
     g.drawLine(38.0f, 80.0f, W - 38.0f, 80.0f, 1.0f);
-    for (const auto& screw : {juce::Point<float>{34.0f, 34.0f}, {W - 34.0f, 34.0f}, {34.0f, H - 34.0f},
-                              {W - 34.0f, H - 34.0f}})
+    for (const auto& screw :
+         {juce::Point<float>{34.0f, 34.0f}, {W - 34.0f, 34.0f}, {34.0f, H - 34.0f}, {W - 34.0f, H - 34.0f}})
         paintScrew(g, screw);
 }
 

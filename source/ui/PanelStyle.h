@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // How the panel's parts dress their controls, so that every part looks like the one panel: bold
@@ -16,15 +18,17 @@ juce::Font bold(float height);
 void caption(juce::Component& parent, juce::Label& caption, juce::Component& owner, const juce::String& text,
              float height, bool onLeft);
 void selector(juce::Component& parent, juce::ComboBox& box, juce::LookAndFeel& look, juce::Label& caption,
-              const juce::String& captionText, const juce::String& name, bool captionOnLeft = false);
+              const juce::String& captionText, bool captionOnLeft = false);
 void knob(juce::Component& parent, juce::Slider& knob, juce::LookAndFeel& look, juce::Label& caption,
-          const juce::String& captionText, const juce::String& name, double doubleClickValue,
-          bool captionOnLeft = false);
+          const juce::String& captionText, bool captionOnLeft = false);
 // A frame's title, printed dark on the frame.
 void sectionLabel(juce::Component& parent, juce::Label& label, const juce::String& text);
 // A switch printed light on the panel.
-void panelSwitch(juce::Component& parent, juce::ToggleButton& button, const juce::String& text,
-                 const juce::String& title);
+void panelSwitch(juce::Component& parent, juce::ToggleButton& button, const juce::String& text);
+// A control as the parameter `row` it moves (again whenever the frames change setting): its title and
+// description are the row's name, a selector's items the row's labels, and a knob returns to the row's
+// default on a double-click and carries the row's scale.
+void showRow(juce::Component& control, const hesko::parameters::Parameter& row);
 // A label printed on the panel itself.
 void panelText(juce::Component& parent, juce::Label& label, const juce::String& text, float height,
                juce::uint32 colour, juce::Justification justification);

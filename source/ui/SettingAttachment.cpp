@@ -2,6 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/SettingAttachment.h"
 
+#include "state/ParameterTable.h"
+#include "ui/PanelStyle.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -244,54 +247,36 @@ private:
 
     juce::Button& button;
 };
-} // namespace
 
-std::unique_ptr<SettingAttachment> SettingAttachment::forSlider(juce::RangedAudioParameter& shown,
-                                                                juce::RangedAudioParameter& counterpart,
-                                                                std::function<bool()> linked,
-                                                                juce::Slider& knob)
-{
-    return std::make_unique<SliderAttachment>(shown, counterpart, std::move(linked), knob);
-}
-
-std::unique_ptr<SettingAttachment> SettingAttachment::forComboBox(juce::RangedAudioParameter& shown,
-                                                                  juce::RangedAudioParameter& counterpart,
-                                                                  std::function<bool()> linked,
-                                                                  juce::ComboBox& box)
-{
-    return std::make_unique<ComboBoxAttachment>(shown, counterpart, std::move(linked), box);
-}
-
-std::unique_ptr<SettingAttachment> SettingAttachment::forButton(juce::RangedAudioParameter& shown,
-                                                                juce::RangedAudioParameter& counterpart,
-                                                                std::function<bool()> linked,
-                                                                juce::Button& button)
-{
-    return std::make_unique<ButtonAttachment>(shown, counterpart, std::move(linked), button);
-}
-
-namespace
-{
 bool neverLinked()
 {
     return false;
 }
 } // namespace
 
-std::unique_ptr<SettingAttachment> SettingAttachment::forSlider(juce::RangedAudioParameter& shown,
-                                                                juce::Slider& knob)
+std::unique_ptr<SettingAttachment> SettingAttachment::forControl(juce::Component& control,
+                                                                 juce::RangedAudioParameter& shown,
+                                                                 juce::RangedAudioParameter& counterpart,
+                                                                 std::function<bool()> linked)
 {
-    return forSlider(shown, shown, neverLinked, knob);
+    if (auto* knob = dynamic_cast<juce::Slider*>(&control))
+        return std::make_unique<SliderAttachment>(shown, counterpart, std::move(linked), *knob);
+    if (auto* box = dynamic_cast<juce::ComboBox*>(&control))
+        return std::make_unique<ComboBoxAttachment>(shown, counterpart, std::move(linked), *box);
+    return std::make_unique<ButtonAttachment>(shown, counterpart, std::move(linked),
+                                              dynamic_cast<juce::Button&>(control));
 }
 
-std::unique_ptr<SettingAttachment> SettingAttachment::forComboBox(juce::RangedAudioParameter& shown,
-                                                                  juce::ComboBox& box)
+std::vector<std::unique_ptr<SettingAttachment>>
+SettingAttachment::bindEach(const std::vector<BoundControl>& controls,
+                            juce::AudioProcessorValueTreeState& tree)
 {
-    return forComboBox(shown, shown, neverLinked, box);
-}
-
-std::unique_ptr<SettingAttachment> SettingAttachment::forButton(juce::RangedAudioParameter& shown,
-                                                                juce::Button& button)
-{
-    return forButton(shown, shown, neverLinked, button);
+    std::vector<std::unique_ptr<SettingAttachment>> attachments;
+    for (const auto& [control, id] : controls)
+    {
+        panel_style::showRow(*control, *hesko::parameters::find(id));
+        auto& parameter = *tree.getParameter(id);
+        attachments.push_back(forControl(*control, parameter, parameter, neverLinked));
+    }
+    return attachments;
 }

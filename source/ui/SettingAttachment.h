@@ -2,9 +2,13 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "ui/BoundControl.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // A control of the panel bound to its parameter, and for the frames' controls through the link to the
 // other EQ setting's counterpart: a move the user makes goes to both (one gesture each, a drag as a
@@ -27,23 +31,15 @@ public:
     SettingAttachment(const SettingAttachment&) = delete;
     SettingAttachment& operator=(const SettingAttachment&) = delete;
 
-    // A knob, a selector or a switch, bound until the attachment goes.
-    static std::unique_ptr<SettingAttachment> forSlider(juce::RangedAudioParameter& shown,
-                                                        juce::RangedAudioParameter& counterpart,
-                                                        std::function<bool()> linked, juce::Slider& knob);
-    static std::unique_ptr<SettingAttachment> forComboBox(juce::RangedAudioParameter& shown,
-                                                          juce::RangedAudioParameter& counterpart,
-                                                          std::function<bool()> linked, juce::ComboBox& box);
-    static std::unique_ptr<SettingAttachment> forButton(juce::RangedAudioParameter& shown,
-                                                        juce::RangedAudioParameter& counterpart,
-                                                        std::function<bool()> linked, juce::Button& button);
-    // The same for a parameter that has no counterpart in the other setting.
-    static std::unique_ptr<SettingAttachment> forSlider(juce::RangedAudioParameter& shown,
-                                                        juce::Slider& knob);
-    static std::unique_ptr<SettingAttachment> forComboBox(juce::RangedAudioParameter& shown,
-                                                          juce::ComboBox& box);
-    static std::unique_ptr<SettingAttachment> forButton(juce::RangedAudioParameter& shown,
-                                                        juce::Button& button);
+    // A knob, a selector or a switch, whichever `control` is, bound until the attachment goes.
+    static std::unique_ptr<SettingAttachment> forControl(juce::Component& control,
+                                                         juce::RangedAudioParameter& shown,
+                                                         juce::RangedAudioParameter& counterpart,
+                                                         std::function<bool()> linked);
+    // Each control shown as its parameter's row (panel_style::showRow) and bound to the parameter, which
+    // has no counterpart; the attachments in the list's order.
+    static std::vector<std::unique_ptr<SettingAttachment>> bindEach(const std::vector<BoundControl>& controls,
+                                                                    juce::AudioProcessorValueTreeState& tree);
 
     // The parameter's value onto the control, when it differs from what the control shows of it.
     void refresh();

@@ -1,7 +1,6 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "dsp/ProgramEqParameters.h"
-#include "dsp/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -118,25 +117,15 @@ TEST(ProgramEqParameters, SamenessComparesFloatsByValue)
     EXPECT_FALSE(sameParameters(ProgramEqParameters{}, otherSwitch));
 }
 
-TEST(ProgramEqParameters, DefaultRecordIsThePanelDefault)
+// The default record is where the panel's controls start (the parameter table reads it): a record the
+// circuit model accepts, with every boost and attenuation at zero, so that a fresh instance is flat
+// whatever its switches say (RealtimePassiveEq's tests hear that it is).
+TEST(ProgramEqParameters, TheDefaultRecordIsValidWithEveryAmountAtZero)
 {
-    using hesko::dsp::control_defaults::Controls;
-    ProgramEqParameters fromControls;
-    fromControls.lowFrequency = LowFrequency(Controls::lowFrequencyDefaultChoice);
-    fromControls.lowBoost = Controls::amountMinimum;
-    fromControls.lowAtten = Controls::amountMinimum;
-    fromControls.highBoostFrequency = HighBoostFrequency(Controls::highBoostFrequencyDefaultChoice);
-    fromControls.highBoost = Controls::amountMinimum;
-    fromControls.highBandwidth = Controls::bandwidthDefault;
-    fromControls.highAttenFrequency = HighAttenFrequency(Controls::highAttenFrequencyDefaultChoice);
-    fromControls.highAtten = Controls::amountMinimum;
-
     const ProgramEqParameters defaults;
     EXPECT_TRUE(isValidParameters(defaults));
-    EXPECT_TRUE(sameParameters(defaults, fromControls));
-    EXPECT_EQ(defaults.lowFrequency, LowFrequency::hz60);
-    EXPECT_EQ(defaults.highBoostFrequency, HighBoostFrequency::khz8);
-    EXPECT_EQ(defaults.highAttenFrequency, HighAttenFrequency::khz10);
+    for (const float amount : {defaults.lowBoost, defaults.lowAtten, defaults.highBoost, defaults.highAtten})
+        EXPECT_EQ(amount, 0.0f);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
+#include "state/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -35,41 +36,12 @@ TEST_F(Vst3Host, SeesTheIdentity)
     EXPECT_TRUE(plugin.instance->hasEditor());
 }
 
+// Every row of the parameter table, in host order, under its name, showing its default in the row's
+// own text, and automatable as the row says (everything but Quality).
 TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
 {
-    const struct
-    {
-        const char* name;
-        const char* defaultText;
-    } expected[] = {
-        {"Low Frequency", "60 Hz"},
-        {"Low Boost", "0.00"},
-        {"Low Attenuation", "0.00"},
-        {"High Boost Frequency", "8 kHz"},
-        {"High Boost", "0.00"},
-        {"High Bandwidth", "5.00"},
-        {"High Attenuation Frequency", "10 kHz"},
-        {"High Attenuation", "0.00"},
-        {"EQ In", "On"},
-        {"Analog Noise", "Off"},
-        {"Output Trim", "0.0 dB"},
-        {"Quality", "Standard"},
-        {"Input", "0.0 dB"},
-        {"Stereo Mode", "Stereo"},
-        {"Low Frequency 2", "60 Hz"},
-        {"Low Boost 2", "0.00"},
-        {"Low Attenuation 2", "0.00"},
-        {"High Boost Frequency 2", "8 kHz"},
-        {"High Boost 2", "0.00"},
-        {"High Bandwidth 2", "5.00"},
-        {"High Attenuation Frequency 2", "10 kHz"},
-        {"High Attenuation 2", "0.00"},
-        {"EQ In 2", "On"},
-        {"Auto Gain", "Off"},
-        {"Mix", "100 %"},
-        {"Level Match", "0.0 dB"},
-    };
-    constexpr int ours = static_cast<int>(std::size(expected));
+    namespace parameters = hesko::parameters;
+    constexpr int ours = static_cast<int>(parameters::count);
     const auto& params = plugin.instance->getParameters();
     // JUCE's VST3 wrapper appends the host bypass after ours, since we offer none of our own, and
     // the program change, since there is more than one program.
@@ -78,11 +50,14 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
     EXPECT_EQ(params[ours + 1]->getName(100), "Program");
     for (int i = 0; i < ours; ++i)
     {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(params[i]->getName(100), juce::String(expected[i].name));
-        EXPECT_EQ(params[i]->getText(params[i]->getDefaultValue(), 100),
-                  juce::String(expected[i].defaultText));
-        EXPECT_EQ(params[i]->getCurrentValueAsText(), juce::String(expected[i].defaultText));
+        const auto& row = parameters::table[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(std::string(row.id));
+        const auto defaultText = juce::String::fromUTF8(parameters::hostText(row, row.defaultValue).c_str());
+        EXPECT_EQ(params[i]->getName(100),
+                  juce::String::fromUTF8(row.name.data(), static_cast<int>(row.name.size())));
+        EXPECT_EQ(params[i]->getText(params[i]->getDefaultValue(), 100), defaultText);
+        EXPECT_EQ(params[i]->getCurrentValueAsText(), defaultText);
+        EXPECT_EQ(params[i]->isAutomatable(), row.automatable);
     }
 }
 
@@ -149,18 +124,24 @@ TEST_F(Vst3Host, ShowsValuesWithTheirUnitsAndTakesWhatPeopleType)
         EXPECT_EQ(parameter->getCurrentValueAsText(), c.shown);
     }
 
-    // Every step of every switch, and values across each knob's range: value -> text -> same value.
-    for (int i = 0; i < 13; ++i)
+    // Every step of every switch, and values across each knob's range: value -> text -> same value, to
+    // within half the text's last decimal.
+    for (std::size_t i = 0; i < hesko::parameters::count; ++i)
     {
-        auto* parameter = params[i];
+        using hesko::parameters::Kind;
+        const auto& row = hesko::parameters::table[i];
+        auto* parameter = params[static_cast<int>(i)];
         SCOPED_TRACE(parameter->getName(64));
+        const double lastDecimal = row.kind == Kind::amount ? 0.01 : row.kind == Kind::decibels ? 0.1 : 1.0;
+        const double tolerance =
+            parameter->isDiscrete() ? 1e-6 : 0.5 * lastDecimal / (row.maximum - row.minimum) + 1e-6;
         const int steps = parameter->isDiscrete() ? parameter->getNumSteps() : 41;
         for (int step = 0; step < steps; ++step)
         {
             const float value = static_cast<float>(step) / static_cast<float>(steps - 1);
             const auto text = parameter->getText(value, 64);
             const float back = parameter->getValueForText(text);
-            EXPECT_NEAR(back, value, parameter->isDiscrete() ? 1e-6 : 0.0021) << text;
+            EXPECT_NEAR(back, value, tolerance) << text;
             EXPECT_EQ(parameter->getText(back, 64), text);
         }
     }

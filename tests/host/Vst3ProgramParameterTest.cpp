@@ -24,6 +24,7 @@
 #pragma GCC diagnostic pop
 
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterTable.h"
 
 #include <atomic>
 #include <chrono>
@@ -380,7 +381,7 @@ TEST(Vst3ProgramParameter, AProgramSetByAHostThatHoldsALockIsNeverAnsweredFromWi
                 EXPECT_NEAR(value, found->second, 1e-6) << found->first << ", " << when;
                 ++compared;
             }
-        EXPECT_GE(compared, 26) << when;
+        EXPECT_GE(compared, static_cast<int>(hesko::parameters::count)) << when;
     };
 
     for (const int program : {7, 2, 16})

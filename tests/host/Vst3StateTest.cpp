@@ -121,7 +121,7 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
     auto plugin = load();
     ASSERT_NE(plugin.instance, nullptr);
     auto& instance = *plugin.instance;
-    ASSERT_EQ(instance.getNumPrograms(), 17);
+    // In the order hosts keep in their projects: a program's number never moves.
     const char* names[] = {"Default",
                            "Kick: deep lift",
                            "Kick: lows up, box down",
@@ -139,7 +139,8 @@ TEST(Vst3State, TheProgramListHoldsTheFactoryPresetsAndAChoiceSetsThem)
                            "Bus: gentle polish",
                            "Master: lift both ends",
                            "Pad: darker and warmer"};
-    for (int i = 0; i < 17; ++i)
+    ASSERT_EQ(instance.getNumPrograms(), static_cast<int>(std::size(names)));
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
         EXPECT_EQ(instance.getProgramName(i), juce::String(names[i])) << i;
 
     const struct

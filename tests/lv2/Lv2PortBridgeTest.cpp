@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "lv2/Lv2PortBridge.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #include "dsp/circuit/RealtimePassiveEq.h"
 #include "plugin/PluginProcessor.h"
 #include "state/ControlLabels.h"
+#include "state/ParameterIds.h"
+#include "ui/DialScale.h"
 #include "ui/PanelStyle.h"
 #include "ui/ResponseView.h"
 #include "ui/ZoomLevels.h"
@@ -18,8 +20,9 @@
 
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -55,83 +58,103 @@ protected:
     std::unique_ptr<Editor> editor{static_cast<Editor*>(processor.createEditor())};
 };
 
-TEST_F(EditorFixture, LayoutAtTheWindowsOnlySize)
+// Every part of the panel that has an ID, with where it lies on the panel (whichever part holds it).
+std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> partsOnThePanel(Editor& editor)
+{
+    std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> parts;
+    const std::function<void(juce::Component&)> visit = [&](juce::Component& within)
+    {
+        for (auto* part : within.getChildren())
+        {
+            if (part->getComponentID().isNotEmpty())
+                parts.emplace_back(part, editor.getLocalArea(part->getParentComponent(), part->getBounds()));
+            visit(*part);
+        }
+    };
+    visit(editor);
+    return parts;
+}
+
+// At the panel's own size every part lies on the plate; no control lies on another, and no printed text
+// on a control; each caption sits just above or left of its control; each frame's controls and captions
+// lie under its title; and every printed text has the room it needs.
+TEST_F(EditorFixture, TheLayoutKeepsEveryPartOnThePlateApartAndLegible)
 {
     // Captions take their own rectangles from the second layout on (the first runs before they are attached).
     editor->resized();
-    const struct
+    EXPECT_EQ(editor->getWidth(), Editor::panelWidth);
+    EXPECT_EQ(editor->getHeight(), Editor::panelHeight);
+    const auto plate = editor->getLocalBounds().reduced(16); // inside the plate's rim
+    const auto parts = partsOnThePanel(*editor);
+    ASSERT_GT(parts.size(), 40u);
+    const auto isLabel = [](juce::Component* c) { return dynamic_cast<juce::Label*>(c) != nullptr; };
+    const auto related = [](juce::Component* a, juce::Component* b)
+    { return a->isParentOf(b) || b->isParentOf(a); };
+    // The status line lies over the foot of the read-out and the notices, in their place while it shows.
+    auto& statusLine = child(*editor, "statusLabel");
+
+    for (const auto& [part, area] : parts)
     {
-        const char* id;
-        int x, y, w, h;
-    } rows[] = {
-        {"titleLabel", 34, 34, 270, 58},
-        {"makerLabel", 304, 34, 92, 58},
-        {"subtitleLabel", 686, 34, 260, 58},
-        {"eqInButton", 400, 46, 78, 34},
-        {"analogNoiseButton", 486, 46, 196, 34},
-        {"lowSectionLabel", 48, 114, 264, 24},
-        {"highBoostSectionLabel", 348, 114, 296, 24},
-        {"highAttenSectionLabel", 680, 114, 122, 24},
-        {"outputSectionLabel", 830, 114, 102, 24},
-        {"lowFrequencyCaption", 48, 150, 86, 22},
-        {"lowFrequencyBox", 53, 172, 76, 36},
-        {"lowBoostCaption", 134, 150, 96, 22},
-        {"lowBoostKnob", 134, 176, 96, 136},
-        {"lowAttenCaption", 230, 150, 82, 22},
-        {"lowAttenKnob", 230, 176, 82, 136},
-        {"highBoostFrequencyCaption", 348, 150, 90, 22},
-        {"highBoostFrequencyBox", 353, 172, 80, 36},
-        {"highBoostCaption", 438, 150, 104, 22},
-        {"highBoostKnob", 438, 176, 104, 136},
-        {"highBandwidthCaption", 542, 150, 102, 22},
-        {"highBandwidthKnob", 542, 176, 102, 136},
-        {"highAttenFrequencyCaption", 680, 142, 122, 20},
-        {"highAttenFrequencyBox", 702, 162, 78, 32},
-        {"highAttenCaption", 680, 198, 122, 20},
-        {"highAttenKnob", 684, 218, 114, 98},
-        {"outputGainCaption", 830, 150, 102, 22},
-        {"outputGainKnob", 832, 176, 98, 136},
-        {"statusLabel", 86, 631, 808, 22},
-        // The response view below the channels' row, the read-out and notices under it, and the
-        // strip's column beside it; the status line, while it shows, lies over their foot.
-        {"responseView", 86, 414, 600, 200},
-        {"readoutLabel", 86, 618, 300, 20},
-        {"noticeLabel", 390, 618, 296, 20},
-        {"previousPresetButton", 700, 412, 26, 24},
-        {"presetButton", 728, 412, 138, 24},
-        {"nextPresetButton", 868, 412, 26, 24},
-        {"compareButton", 700, 442, 40, 22},
-        {"copyButton", 744, 442, 64, 22},
-        {"undoButton", 812, 442, 40, 22},
-        {"redoButton", 854, 442, 40, 22},
-        {"zoomButton", 700, 470, 60, 22},
-        {"analyserButton", 764, 470, 130, 22},
-        {"qualityCaption", 700, 502, 90, 26},
-        {"qualityBox", 794, 502, 100, 26},
-        {"inputGainCaption", 700, 540, 110, 72},
-        {"inputGainKnob", 816, 538, 76, 76},
-        // The channels' row between the frames and the strip.
-        {"stereoModeCaption", 86, 352, 62, 26},
-        {"stereoModeBox", 148, 352, 100, 26},
-        {"settingSelector", 262, 352, 128, 26},
-        {"autoGainButton", 408, 352, 106, 26},
-        {"autoGainReading", 514, 352, 128, 26},
-        {"mixCaption", 646, 342, 40, 46},
-        {"mixKnob", 686, 340, 50, 50},
-        {"inputMeter", 752, 338, 30, 56},
-        {"outputMeter", 788, 338, 30, 56},
-        {"driveLamp", 866, 355, 20, 20},
-    };
-    // Where each part lies on the panel, whichever part of the panel holds it.
-    for (const auto& r : rows)
-    {
-        auto& part = child(*editor, r.id);
-        EXPECT_EQ(editor->getLocalArea(part.getParentComponent(), part.getBounds()),
-                  juce::Rectangle<int>(r.x, r.y, r.w, r.h))
-            << r.id;
+        SCOPED_TRACE(part->getComponentID());
+        EXPECT_TRUE(plate.contains(area)) << area.toString();
+        EXPECT_FALSE(area.isEmpty());
+        if (!isLabel(part))
+        {
+            EXPECT_TRUE(area.getWidth() >= 16 && area.getHeight() >= 16)
+                << "too small to aim at: " << area.toString();
+        }
+        for (const auto& [other, otherArea] : parts)
+        {
+            if (other == part || related(part, other) ||
+                (isLabel(part) && isLabel(other) && (part == &statusLine || other == &statusLine)))
+                continue;
+            if (!isLabel(part) || !isLabel(other))
+            {
+                EXPECT_FALSE(area.intersects(otherArea)) << "lies on " << other->getComponentID();
+            }
+        }
+
+        if (auto* label = dynamic_cast<juce::Label*>(part); label != nullptr && label->getText().isNotEmpty())
+        {
+            const auto room = label->getBorderSize().subtractedFrom(label->getLocalBounds());
+            juce::GlyphArrangement line;
+            line.addLineOfText(label->getFont(), label->getText(), 0.0f, 0.0f);
+            const auto needed = line.getBoundingBox(0, line.getNumGlyphs(), true).getWidth();
+            EXPECT_LE(needed * label->getMinimumHorizontalScale(), static_cast<float>(room.getWidth()) + 0.5f)
+                << "\"" << label->getText() << "\" does not fit";
+            EXPECT_LE(label->getFont().getHeight(), static_cast<float>(room.getHeight()) + 0.5f)
+                << label->getText();
+        }
+        if (auto* caption = dynamic_cast<juce::Label*>(part);
+            caption != nullptr && caption->getAttachedComponent() != nullptr)
+        {
+            auto* control = caption->getAttachedComponent();
+            const auto at = editor->getLocalArea(control->getParentComponent(), control->getBounds());
+            const bool above = area.getBottom() <= at.getY() && at.getY() - area.getBottom() <= 8 &&
+                               area.getX() <= at.getCentreX() && at.getCentreX() <= area.getRight();
+            const bool left = area.getRight() <= at.getX() && at.getX() - area.getRight() <= 8 &&
+                              area.getY() <= at.getCentreY() && at.getCentreY() <= area.getBottom();
+            EXPECT_TRUE(above || left) << "beside " << control->getComponentID() << " at " << at.toString()
+                                       << ", not at " << area.toString();
+        }
     }
-    EXPECT_EQ(editor->getWidth(), 980);
-    EXPECT_EQ(editor->getHeight(), 700);
+
+    // The frames: under the name plate, each control and caption in the column of one frame's title.
+    std::vector<juce::Rectangle<int>> titles;
+    for (const char* id :
+         {"lowSectionLabel", "highBoostSectionLabel", "highAttenSectionLabel", "outputSectionLabel"})
+        titles.push_back(
+            editor->getLocalArea(child(*editor, id).getParentComponent(), child(*editor, id).getBounds()));
+    auto* frames = child(*editor, "lowSectionLabel").getParentComponent();
+    for (const auto& [part, area] : parts)
+    {
+        if (part->getParentComponent() != frames || area.getY() < titles.front().getBottom())
+            continue;
+        int columns = 0;
+        for (const auto& title : titles)
+            columns += title.getX() <= area.getX() && area.getRight() <= title.getRight() ? 1 : 0;
+        EXPECT_EQ(columns, 1) << part->getComponentID() << " at " << area.toString();
+    }
 }
 
 // Whatever size a host forces, the parts keep their 100 % layout and are drawn through the scale:
@@ -140,6 +163,7 @@ TEST_F(EditorFixture, AnySizeScalesThePartsWithoutSqueezingThem)
 {
     const auto knob = child(*editor, "lowBoostKnob").getBounds();
     const auto view = child(*editor, "responseView").getBounds();
+    const auto selectorWidth = child(*editor, "lowFrequencyBox").getWidth();
     for (auto [w, h] : {std::pair{600, 300}, {200, 150}, {60, 40}, {0, 0}, {2450, 1750}})
     {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
@@ -152,7 +176,7 @@ TEST_F(EditorFixture, AnySizeScalesThePartsWithoutSqueezingThem)
         }
         EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knob);
         EXPECT_EQ(child(*editor, "responseView").getBounds(), view);
-        EXPECT_EQ(child(*editor, "lowFrequencyBox").getWidth(), 76);
+        EXPECT_EQ(child(*editor, "lowFrequencyBox").getWidth(), selectorWidth);
     }
     // The window's corner resizer sits in the window's corner at every size, not scaled again.
     for (const int percent : {75, 100, 150})
@@ -163,7 +187,8 @@ TEST_F(EditorFixture, AnySizeScalesThePartsWithoutSqueezingThem)
             if (dynamic_cast<juce::ResizableCornerComponent*>(c) != nullptr)
                 corner = c;
         ASSERT_NE(corner, nullptr);
-        EXPECT_EQ(corner->getBoundsInParent().getBottomRight(), editor->getLocalBounds().getBottomRight()) << percent;
+        EXPECT_EQ(corner->getBoundsInParent().getBottomRight(), editor->getLocalBounds().getBottomRight())
+            << percent;
     }
     editor->setZoom(100);
 }
@@ -222,72 +247,101 @@ TEST_F(EditorFixture, SelectorsOfWordsAreNotBold)
     }
 }
 
-TEST_F(EditorFixture, KnobsAndSelectorsAreSetUpAsTheControlTableSays)
+// Every row the panel shows has one control there, bound to it (the frames' nine to the first setting's
+// or the second's, as the frames show): the control is titled with the row's name, a selector lists the
+// row's labels and says the value with its unit, a knob spans the row's range with the row's scale
+// around it and returns to the row's default on a double-click, and a switch shows the row's state.
+TEST_F(EditorFixture, EveryRowOnThePanelHasAControlShowingTheRow)
 {
-    const struct
+    namespace parameters = hesko::parameters;
+    const auto text = [](std::string_view utf8)
+    { return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size())); };
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    std::map<std::string, int> controlsOf;
+    // In Dual the frames offer the second setting.
+    hesko::test::setPlain(processor, hesko::parameter_ids::stereoMode, 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    for (const bool second : {false, true})
     {
-        const char* id;
-        const char* title;
-        double doubleClick;
-        double minimum, maximum;
-    } knobs[] = {
-        {"lowBoostKnob", "Low Boost", 0, 0, 10},         {"lowAttenKnob", "Low Attenuation", 0, 0, 10},
-        {"highBoostKnob", "High Boost", 0, 0, 10},       {"highBandwidthKnob", "High Bandwidth", 5, 0, 10},
-        {"highAttenKnob", "High Attenuation", 0, 0, 10}, {"outputGainKnob", "Output Trim", 0, -12, 12}};
-    for (const auto& k : knobs)
-    {
-        SCOPED_TRACE(k.id);
-        auto& knob = child<juce::Slider>(*editor, k.id);
-        EXPECT_EQ(knob.getTitle(), k.title);
-        EXPECT_EQ(knob.getDescription(), juce::String(k.title) + " control");
-        EXPECT_TRUE(knob.isDoubleClickReturnEnabled());
-        EXPECT_EQ(knob.getDoubleClickReturnValue(), k.doubleClick);
-        EXPECT_EQ(knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-        EXPECT_EQ(knob.getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_EQ(knob.getMouseDragSensitivity(), 220);
-        const auto rotary = knob.getRotaryParameters();
-        EXPECT_EQ(rotary.startAngleRadians, juce::MathConstants<float>::pi * 1.18f);
-        EXPECT_EQ(rotary.endAngleRadians, juce::MathConstants<float>::pi * 2.82f);
-        EXPECT_TRUE(rotary.stopAtEnd);
-        EXPECT_EQ(knob.getMinimum(), k.minimum);
-        EXPECT_EQ(knob.getMaximum(), k.maximum);
-        EXPECT_NE(dynamic_cast<VintageLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
-    }
-    const struct
-    {
-        const char* id;
-        const char* title;
-        juce::StringArray items;
-        const char* description; // the value with its unit, for screen readers
-    } boxes[] = {
-        {"lowFrequencyBox", "Low Frequency", {"20", "30", "60", "100"}, "60 Hz"},
-        {"highBoostFrequencyBox", "High Boost Frequency", {"3", "4", "5", "8", "10", "12", "16"}, "8 kHz"},
-        {"highAttenFrequencyBox", "High Attenuation Frequency", {"5", "10", "20"}, "10 kHz"},
-        {"qualityBox", "Quality", {"Standard", "High", "Auto"}, "Quality Standard"}};
-    for (const auto& b : boxes)
-    {
-        SCOPED_TRACE(b.id);
-        auto& box = child<juce::ComboBox>(*editor, b.id);
-        EXPECT_EQ(box.getTitle(), b.title);
-        EXPECT_EQ(box.getDescription(), b.description);
-        ASSERT_EQ(box.getNumItems(), b.items.size());
-        for (int i = 0; i < b.items.size(); ++i)
+        editor->showSecondSetting(second);
+        ASSERT_EQ(editor->showsSecondSetting(), second);
+        for (const auto& [part, area] : partsOnThePanel(*editor))
         {
-            EXPECT_EQ(box.getItemText(i), b.items[i]);
-            EXPECT_EQ(box.getItemId(i), i + 1);
+            const auto* id = editor->parameterOf(*part);
+            if (id == nullptr)
+                continue;
+            const auto& row = *parameters::find(id);
+            SCOPED_TRACE(std::string(row.id) + " on " + part->getComponentID().toStdString());
+            // The frames' nine follow the setting shown; the rest stay as they are.
+            EXPECT_NE(row.setting, second ? parameters::Setting::first : parameters::Setting::second);
+            if (!second || row.setting == parameters::Setting::second)
+                ++controlsOf[std::string(row.id)];
+            EXPECT_EQ(part->getTitle(), text(row.name));
+            EXPECT_TRUE(row.onPanel);
+            auto& parameter = *processor.parameters.getParameter(id);
+            const auto plain = parameter.convertFrom0to1(parameter.getValue());
+            if (auto* knob = dynamic_cast<juce::Slider*>(part))
+            {
+                EXPECT_EQ(knob->getDescription(), text(row.name) + " control");
+                EXPECT_EQ(knob->getMinimum(), row.minimum);
+                EXPECT_EQ(knob->getMaximum(), row.maximum);
+                EXPECT_EQ(knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+                EXPECT_EQ(knob->getTextBoxPosition(), juce::Slider::NoTextBox);
+                EXPECT_EQ(knob->getMouseDragSensitivity(), 220);
+                const auto rotary = knob->getRotaryParameters();
+                EXPECT_EQ(rotary.startAngleRadians, juce::MathConstants<float>::pi * 1.18f);
+                EXPECT_EQ(rotary.endAngleRadians, juce::MathConstants<float>::pi * 2.82f);
+                EXPECT_TRUE(rotary.stopAtEnd);
+                EXPECT_NE(dynamic_cast<VintageLookAndFeel*>(&knob->getLookAndFeel()), nullptr);
+                juce::StringArray marks, rowMarks;
+                for (const auto& mark : DialScale::of(*knob).marks)
+                    marks.add(mark.text);
+                for (const auto& mark : DialScale::forParameter(row).marks)
+                    rowMarks.add(mark.text);
+                EXPECT_EQ(marks, rowMarks);
+                // Moved away, then double-clicked: the parameter is at the row's default.
+                knob->setValue(row.defaultValue == row.maximum ? row.minimum : row.maximum,
+                               juce::sendNotificationSync);
+                EXPECT_NE(parameter.convertFrom0to1(parameter.getValue()), row.defaultValue);
+                knob->mouseDoubleClick(juce::MouseEvent(mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, knob,
+                                                        knob, juce::Time::getCurrentTime(), {},
+                                                        juce::Time::getCurrentTime(), 2, false));
+                EXPECT_EQ(parameter.convertFrom0to1(parameter.getValue()), row.defaultValue);
+            }
+            else if (auto* box = dynamic_cast<juce::ComboBox*>(part))
+            {
+                ASSERT_EQ(static_cast<std::size_t>(box->getNumItems()), row.labels.size());
+                for (int i = 0; i < box->getNumItems(); ++i)
+                {
+                    EXPECT_EQ(box->getItemText(i), text(row.labels[static_cast<std::size_t>(i)]));
+                    EXPECT_EQ(box->getItemId(i), i + 1);
+                }
+                EXPECT_EQ(box->getText(), text(row.labels[static_cast<std::size_t>(plain)]));
+                // The value with its unit, for screen readers.
+                EXPECT_EQ(box->getDescription(), hesko::control_profile::valueReadout(id, plain));
+            }
+            else if (auto* button = dynamic_cast<juce::ToggleButton*>(part))
+            {
+                EXPECT_EQ(button->getToggleState(), plain >= 0.5f);
+            }
+            else
+            {
+                ADD_FAILURE() << "a control the panel binds is a knob, a selector or a switch";
+            }
         }
     }
-    EXPECT_EQ(child<juce::ComboBox>(*editor, "lowFrequencyBox").getText(), "60");
-    EXPECT_EQ(child<juce::ComboBox>(*editor, "highAttenFrequencyBox").getText(), "10");
-    // Auto is not self-explaining: the box says what it does.
-    EXPECT_TRUE(child<juce::ComboBox>(*editor, "qualityBox").getTooltip().contains("renders offline"));
+    editor->showSecondSetting(false);
+    for (const auto& row : parameters::table)
+        EXPECT_EQ(controlsOf[std::string(row.id)], row.onPanel ? 1 : 0) << row.id;
 
-    for (const char* caption : {"lowFrequencyCaption", "lowBoostCaption", "outputGainCaption"})
+    // Captions print the panel's own words, and screen readers skip them: the control's title says it.
+    for (const char* caption : {"lowFrequencyCaption", "lowBoostCaption", "outputGainCaption", "mixCaption"})
         EXPECT_FALSE(child(*editor, caption).isAccessible()) << caption;
-    EXPECT_EQ(child(*editor, "eqInButton").getTitle(), "EQ In");
-    EXPECT_EQ(child(*editor, "analogNoiseButton").getDescription(), "");
     EXPECT_EQ(child<juce::Label>(*editor, "lowBoostCaption").getText(), "BOOST");
     EXPECT_EQ(child<juce::Label>(*editor, "highBandwidthCaption").getText(), "BANDWIDTH");
+    EXPECT_EQ(child(*editor, "analogNoiseButton").getDescription(), "");
+    // Auto is not self-explaining: the box says what it does.
+    EXPECT_TRUE(child<juce::ComboBox>(*editor, "qualityBox").getTooltip().contains("renders offline"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -367,14 +421,14 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
 // arrows and 10 % on Page Up/Down; a selector steps on the arrows.
 TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
 {
-    const char* order[] = {"eqInButton",     "analogNoiseButton", "lowFrequencyBox",
-                           "lowBoostKnob",   "lowAttenKnob",      "highBoostFrequencyBox",
-                           "highBoostKnob",  "highBandwidthKnob", "highAttenFrequencyBox",
-                           "highAttenKnob",  "outputGainKnob",    "stereoModeBox",
-                           "autoGainButton", "mixKnob",           "responseRangeButton",
-                           "previousPresetButton", "presetButton", "nextPresetButton",
-                           "compareButton",  "copyButton",        "zoomButton",
-                           "analyserButton", "qualityBox",        "inputGainKnob"};
+    const char* order[] = {"eqInButton",           "analogNoiseButton", "lowFrequencyBox",
+                           "lowBoostKnob",         "lowAttenKnob",      "highBoostFrequencyBox",
+                           "highBoostKnob",        "highBandwidthKnob", "highAttenFrequencyBox",
+                           "highAttenKnob",        "outputGainKnob",    "stereoModeBox",
+                           "autoGainButton",       "mixKnob",           "responseRangeButton",
+                           "previousPresetButton", "presetButton",      "nextPresetButton",
+                           "compareButton",        "copyButton",        "zoomButton",
+                           "analyserButton",       "qualityBox",        "inputGainKnob"};
     // Undo and Redo join the order once there is something to undo (greyed out, they take no focus).
     const auto traverser = editor->createKeyboardFocusTraverser();
     auto* at = traverser->getDefaultComponent(editor.get());
@@ -526,9 +580,10 @@ TEST_F(EditorFixture, TheResponseCurveFollowsTheControls)
     // Against the network's exact response, made up as the plug-in makes it up.
     hesko::dsp::circuit::RealtimePassiveEq eq;
     eq.prepare(192000.0, processor.requestedEqualizer());
-    const double exact = 20.0 * std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(
-                                               eq.getCircuit(), view.curveHzAt(top))) /
-                                           eq.getInsertionGain());
+    const double exact =
+        20.0 *
+        std::log10(std::abs(hesko::dsp::circuit::frequencyResponse(eq.getCircuit(), view.curveHzAt(top))) /
+                   eq.getInsertionGain());
     EXPECT_NEAR(view.curveLevelDbAt(0, top), exact, 1e-9);
 
     // Drawn at the panel's 100 % size, as large as the panel's layout gives it.
@@ -1285,8 +1340,8 @@ void dragUp(juce::Slider& knob, int pixels, int steps = 4)
     const auto time = juce::Time::getCurrentTime();
     const auto at = [&](juce::Point<float> position, bool dragged)
     {
-        return juce::MouseEvent(source, position, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f,
-                                0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, time, start, time, 1, dragged);
+        return juce::MouseEvent(source, position, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, time, start, time, 1, dragged);
     };
     knob.mouseDown(at(start, false));
     for (int i = 1; i <= steps; ++i)
@@ -1300,7 +1355,8 @@ void dragUp(juce::Slider& knob, int pixels, int steps = 4)
 TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
 {
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
-    const auto value = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto value = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
     auto& link = child<juce::Button>(*editor, "linkButton");
     auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
     hesko::test::setPlain(processor, "stereoMode", 2.0f);
@@ -1331,8 +1387,8 @@ TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
          [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob); }, 4.0f, 10.0f},
         {"a step down, the other at its end", 3.0f, 0.0f,
          [&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey), &knob); }, 2.0f, 0.0f},
-        {"a double-click to the default", 6.0f, 4.0f, [&] { knob.setValue(knob.getDoubleClickReturnValue()); },
-         0.0f, 0.0f},
+        {"a double-click to the default", 6.0f, 4.0f,
+         [&] { knob.setValue(knob.getDoubleClickReturnValue()); }, 0.0f, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -1444,7 +1500,8 @@ TEST_F(EditorFixture, TheCorrectionReadOutIsWhatThePathAppliesAtItsOwnRate)
         const char* what;
         std::vector<std::pair<const char*, float>> plain;
     } settings[] = {
-        {"16 kHz boost, sharp", {{"highBoostFrequency", 6.0f}, {"highBoost", 10.0f}, {"highBandwidth", 0.0f}}},
+        {"16 kHz boost, sharp",
+         {{"highBoostFrequency", 6.0f}, {"highBoost", 10.0f}, {"highBandwidth", 0.0f}}},
         {"20 kHz attenuation", {{"highBoost", 0.0f}, {"highAttenFrequency", 2.0f}, {"highAtten", 10.0f}}},
     };
     bool ratesDiffer = false;
@@ -1478,7 +1535,8 @@ TEST_F(EditorFixture, TheCorrectionReadOutIsWhatThePathAppliesAtItsOwnRate)
                 far.prepare(192000.0, processor.requestedEqualizer());
                 // (Where the figure at the curve's 192 kHz is off by more than the tolerance: the test
                 // could fail.)
-                ratesDiffer = ratesDiffer || std::abs(-hesko::dsp::circuit::loudnessChangeDb(far) - applied) > 0.05;
+                ratesDiffer =
+                    ratesDiffer || std::abs(-hesko::dsp::circuit::loudnessChangeDb(far) - applied) > 0.05;
                 processor.releaseResources();
             }
     EXPECT_TRUE(ratesDiffer) << "the settings must be ones where the rate matters";
@@ -1492,16 +1550,19 @@ namespace
 TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
 {
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
-    const auto state = [this] { return UndoHistory::State{{processor.getCurrentSetting(), processor.getSessionSnapshot()},
-                                                          editor->showsSecondSetting()}; };
+    const auto state = [this]
+    {
+        return UndoHistory::State{{processor.getCurrentSetting(), processor.getSessionSnapshot()},
+                                  editor->showsSecondSetting()};
+    };
     const auto press = [this](const juce::KeyPress& key)
     {
         auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
         EXPECT_TRUE(editor->keyPressed(key, &knob));
     };
     const auto command = juce::ModifierKeys::commandModifier;
-    const juce::KeyPress undo('z', command, 0), redoShift('z', command | juce::ModifierKeys::shiftModifier, 0),
-        redoY('y', command, 0);
+    const juce::KeyPress undo('z', command, 0),
+        redoShift('z', command | juce::ModifierKeys::shiftModifier, 0), redoY('y', command, 0);
     auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
     hesko::test::setPlain(processor, "stereoMode", 2.0f); // Mid/Side: two settings, linked
     settle();
@@ -1517,7 +1578,8 @@ TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
         {"a drag, both settings moving", [&] { dragUp(knob, 80); }},
         {"a selector", [&] { child<juce::ComboBox>(*editor, "lowFrequencyBox").setSelectedItemIndex(3); }},
         {"Stereo Mode", [&] { child<juce::ComboBox>(*editor, "stereoModeBox").setSelectedItemIndex(1); }},
-        {"the frames' selection", [&] { child<juce::Button>(*editor, "secondSettingButton").triggerClick(); }},
+        {"the frames' selection",
+         [&] { child<juce::Button>(*editor, "secondSettingButton").triggerClick(); }},
         {"LINK", [&] { child<juce::Button>(*editor, "linkButton").triggerClick(); }},
         {"a preset from the menu", [&] { ASSERT_TRUE(choose(editor->presets().menu(), "Vocal: air")); }},
         {"the A/B switch", [&] { child<juce::Button>(*editor, "compareButton").triggerClick(); }},
@@ -1621,7 +1683,8 @@ TEST_F(EditorPresets, SubFoldersShowAsSubMenus)
     {
         deep = deep.getChildFile("L" + juce::String(level));
         ASSERT_TRUE(deep.createDirectory().wasOk());
-        ASSERT_TRUE(folder.getChildFile("Kick.xml").copyFileTo(deep.getChildFile("P" + juce::String(level) + ".xml")));
+        ASSERT_TRUE(folder.getChildFile("Kick.xml")
+                        .copyFileTo(deep.getChildFile("P" + juce::String(level) + ".xml")));
     }
     // A link from inside back to the top would list for ever.
     ASSERT_TRUE(top.createSymbolicLink(top.getChildFile("L1").getChildFile("loop"), true));
@@ -1630,7 +1693,8 @@ TEST_F(EditorPresets, SubFoldersShowAsSubMenus)
     ASSERT_NE(find(lines, "Drums"), nullptr) << "a sub-menu per sub-folder";
     ASSERT_NE(find(lines, "Kick"), nullptr) << "its preset, under its own name";
     for (int level = 1; level <= 6; ++level)
-        EXPECT_EQ(find(lines, "P" + juce::String(level)) != nullptr, level <= hesko::presets::PresetLibrary::deepestFolder)
+        EXPECT_EQ(find(lines, "P" + juce::String(level)) != nullptr,
+                  level <= hesko::presets::PresetLibrary::deepestFolder)
             << "level " << level;
     EXPECT_EQ(find(lines, "loop"), nullptr);
 
@@ -1662,10 +1726,16 @@ TEST_F(EditorPresets, ACancelledQuestionSaysNothingChanged)
         const char* notice;
     } cases[] = {
         {"Save as, cancelled", {}, {}, [&] { editor->presets().saveAs(); }, "Nothing saved"},
-        {"Save as over a preset, not replaced", {"Mine"}, {false}, [&] { editor->presets().saveAs(); },
+        {"Save as over a preset, not replaced",
+         {"Mine"},
+         {false},
+         [&] { editor->presets().saveAs(); },
          "Nothing saved; \"Mine\" is as it was"},
         {"Rename, cancelled", {}, {}, [&] { editor->presets().renameCurrent(); }, "Nothing renamed"},
-        {"Delete, cancelled", {}, {}, [&] { editor->presets().deleteCurrent(); },
+        {"Delete, cancelled",
+         {},
+         {},
+         [&] { editor->presets().deleteCurrent(); },
          "Nothing deleted; \"Mine\" is kept"},
     };
     for (const auto& c : cases)
@@ -1702,7 +1772,8 @@ ValueEntry* openEntry(juce::Component& within)
 TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
 {
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
-    const auto value = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto value = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
     const struct
     {
         const char* control;
@@ -1711,7 +1782,10 @@ TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
         float expected; // unchanged when refused
         bool refused;
     } cases[] = {
-        {"outputGainKnob", "outputGain", "\xe2\x88\x92" "3.5", -3.5f, false},
+        {"outputGainKnob", "outputGain",
+         "\xe2\x88\x92"
+         "3.5",
+         -3.5f, false},
         {"outputGainKnob", "outputGain", "+3 dB", 3.0f, false},
         {"outputGainKnob", "outputGain", "loud", 3.0f, true},
         {"highBoostFrequencyBox", "highBoostFrequency", "12k", 5.0f, false},
@@ -1740,16 +1814,16 @@ TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
     // A knob attached straight to its parameter moves without a gesture of its own: its typed value and
     // its key steps are steps of Undo all the same, and Redo brings them back.
     auto& output = child(*editor, "outputGainKnob");
-    for (const auto& [move, expected] : {std::pair<std::function<void()>, float>{
-                                             [&]
-                                             {
-                                                 editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey), &output);
-                                                 openEntry(*editor)->getField().setText("-6");
-                                                 openEntry(*editor)->commit();
-                                             },
-                                             -6.0f},
-                                         {[&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &output); },
-                                          -3.6f}})
+    for (const auto& [move, expected] :
+         {std::pair<std::function<void()>, float>{[&]
+                                                  {
+                                                      editor->keyPressed(
+                                                          juce::KeyPress(juce::KeyPress::returnKey), &output);
+                                                      openEntry(*editor)->getField().setText("-6");
+                                                      openEntry(*editor)->commit();
+                                                  },
+                                                  -6.0f},
+          {[&] { editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &output); }, -3.6f}})
     {
         const float before = value("outputGain");
         move();

@@ -3,7 +3,7 @@
 #include "../AudioTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterTable.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +283,12 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
         {"bare ampersand", variant([](auto& s) { s.extraChildren = "<NOTE>a & b</NOTE>"; })},
         // The compare setting, preset mark, program and zoom: each optional, each whole when there.
         {"program not a number", variant([](auto& s) { s.rootExtra = R"( program="two")"; })},
-        {"program beyond the list", variant([](auto& s) { s.rootExtra = R"( program="17")"; })},
+        {"program beyond the list", variant(
+                                        [](auto& s)
+                                        {
+                                            const auto beyond = 1 + hesko::presets::factoryPresets().size();
+                                            s.rootExtra = " program=\"" + std::to_string(beyond) + "\"";
+                                        })},
         {"zoom below 75 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="74")"; })},
         {"zoom above 400 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="401")"; })},
         {"zoom not whole", variant([](auto& s) { s.rootExtra = R"( editorZoom="137.5")"; })},
@@ -333,7 +338,9 @@ TEST_F(PluginStateRestore, AcceptedVariantsRestoreEverything)
              s.version = "3";
              s.values["quality"] = "0";
              s.values["inputGain"] = "0";
-             s.rootExtra = R"( program="16" presetName="Mine &amp; yours" presetEdited="1" editorZoom="200")";
+             const auto last = hesko::presets::factoryPresets().size();
+             s.rootExtra = " program=\"" + std::to_string(last) +
+                           R"(" presetName="Mine &amp; yours" presetEdited="1" editorZoom="200")";
              s.extraChildren = compareOf("B", fullSetting());
          },
          "lowBoost", 6.0f},

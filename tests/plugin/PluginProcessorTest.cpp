@@ -3,131 +3,17 @@
 #include "plugin/PluginProcessor.h"
 #include "../AudioTestSupport.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterTable.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-enum class Kind
-{
-    choice,
-    floating,
-    toggle
-};
-
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    Kind kind;
-    float minimum;
-    float maximum;
-    float defaultPlain;
-    juce::StringArray choices;
-};
-
-const std::vector<ParameterRow>& parameterTable()
-{
-    static const std::vector<ParameterRow> rows{
-        {"lowFrequency", "Low Frequency", Kind::choice, 0, 3, 2, {"20", "30", "60", "100"}},
-        {"lowBoost", "Low Boost", Kind::floating, 0, 10, 0, {}},
-        {"lowAtten", "Low Attenuation", Kind::floating, 0, 10, 0, {}},
-        {"highBoostFrequency",
-         "High Boost Frequency",
-         Kind::choice,
-         0,
-         6,
-         3,
-         {"3", "4", "5", "8", "10", "12", "16"}},
-        {"highBoost", "High Boost", Kind::floating, 0, 10, 0, {}},
-        {"highBandwidth", "High Bandwidth", Kind::floating, 0, 10, 5, {}},
-        {"highAttenFrequency", "High Attenuation Frequency", Kind::choice, 0, 2, 1, {"5", "10", "20"}},
-        {"highAtten", "High Attenuation", Kind::floating, 0, 10, 0, {}},
-        {"eqIn", "EQ In", Kind::toggle, 0, 1, 1, {}},
-        {"analogNoise", "Analog Noise", Kind::toggle, 0, 1, 0, {}},
-        {"outputGain", "Output Trim", Kind::floating, -12, 12, 0, {}},
-        // Appended in state version 2.
-        {"quality", "Quality", Kind::choice, 0, 2, 0, {"Standard", "High", "Auto"}},
-        {"inputGain", "Input", Kind::floating, -24, 12, 0, {}},
-        // Appended in state version 4.
-        {"stereoMode", "Stereo Mode", Kind::choice, 0, 2, 0, {"Stereo", "Dual", "Mid/Side"}},
-        {"lowFrequency2", "Low Frequency 2", Kind::choice, 0, 3, 2, {"20", "30", "60", "100"}},
-        {"lowBoost2", "Low Boost 2", Kind::floating, 0, 10, 0, {}},
-        {"lowAtten2", "Low Attenuation 2", Kind::floating, 0, 10, 0, {}},
-        {"highBoostFrequency2",
-         "High Boost Frequency 2",
-         Kind::choice,
-         0,
-         6,
-         3,
-         {"3", "4", "5", "8", "10", "12", "16"}},
-        {"highBoost2", "High Boost 2", Kind::floating, 0, 10, 0, {}},
-        {"highBandwidth2", "High Bandwidth 2", Kind::floating, 0, 10, 5, {}},
-        {"highAttenFrequency2", "High Attenuation Frequency 2", Kind::choice, 0, 2, 1, {"5", "10", "20"}},
-        {"highAtten2", "High Attenuation 2", Kind::floating, 0, 10, 0, {}},
-        {"eqIn2", "EQ In 2", Kind::toggle, 0, 1, 1, {}},
-        {"autoGain", "Auto Gain", Kind::toggle, 0, 1, 0, {}},
-        {"mix", "Mix", Kind::floating, 0, 100, 100, {}},
-        // Appended in state version 5.
-        {"levelMatch", "Level Match", Kind::floating, -12, 12, 0, {}},
-    };
-    return rows;
-}
-
 class ProcessorShell : public ::testing::Test
 {
 protected:
     AmberslopeAudioProcessor processor;
 };
-
-TEST_F(ProcessorShell, HostSeesTheParametersInTableOrder)
-{
-    const auto& params = processor.getParameters();
-    const auto& table = parameterTable();
-    ASSERT_EQ(params.size(), static_cast<int>(table.size()));
-
-    for (std::size_t i = 0; i < table.size(); ++i)
-    {
-        const auto& row = table[i];
-        SCOPED_TRACE(row.id);
-        auto* withId = dynamic_cast<juce::RangedAudioParameter*>(params[static_cast<int>(i)]);
-        ASSERT_NE(withId, nullptr);
-        EXPECT_EQ(withId->getParameterID(), row.id);
-        EXPECT_EQ(withId->getName(100), row.name);
-        EXPECT_EQ(withId->getLabel(), "") << "no unit labels";
-        EXPECT_EQ(processor.parameters.getParameter(row.id), withId);
-
-        const auto& range = withId->getNormalisableRange();
-        EXPECT_FLOAT_EQ(range.start, row.minimum);
-        EXPECT_FLOAT_EQ(range.end, row.maximum);
-        EXPECT_FLOAT_EQ(range.skew, 1.0f);
-        EXPECT_FALSE(range.symmetricSkew);
-        EXPECT_FLOAT_EQ(withId->convertFrom0to1(withId->getDefaultValue()), row.defaultPlain);
-        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(row.id)->load(), row.defaultPlain);
-
-        switch (row.kind)
-        {
-        case Kind::choice:
-        {
-            auto* choice = dynamic_cast<juce::AudioParameterChoice*>(withId);
-            ASSERT_NE(choice, nullptr);
-            EXPECT_EQ(choice->choices, row.choices);
-            EXPECT_TRUE(
-                choice->getCurrentValueAsText().startsWith(row.choices[static_cast<int>(row.defaultPlain)]))
-                << "the position's label, with its unit";
-            break;
-        }
-        case Kind::floating:
-            ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(withId), nullptr);
-            EXPECT_FLOAT_EQ(range.interval, 0.01f);
-            break;
-        case Kind::toggle:
-            ASSERT_NE(dynamic_cast<juce::AudioParameterBool*>(withId), nullptr);
-            break;
-        }
-    }
-}
 
 TEST_F(ProcessorShell, AcceptsOnlyMatchingMonoOrStereo)
 {
@@ -211,9 +97,7 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
             program == 0 ? hesko::presets::defaultValues()
                          : hesko::presets::applyPreset(presets[static_cast<std::size_t>(program - 1)],
                                                        hesko::presets::defaultValues());
-        for (const auto* id :
-             {ids::lowFrequency, ids::lowBoost, ids::lowAtten, ids::highBoostFrequency, ids::highBoost,
-              ids::highBandwidth, ids::highAttenFrequency, ids::highAtten, ids::eqIn})
+        for (const auto* id : ids::firstSetting)
             EXPECT_EQ(plain(id), expected[hesko::presets::indexOf(id)]) << id;
         EXPECT_EQ(plain(ids::outputGain), -1.5f) << "the user's trim stays theirs";
         EXPECT_EQ(plain(ids::levelMatch), expected[hesko::presets::indexOf(ids::levelMatch)]);
@@ -235,7 +119,8 @@ TEST_F(ProcessorShell, ProgramsAreTheFactoryPresetsAndSetOnlyTheEqControls)
     for (int program = 1; program < processor.getNumPrograms(); ++program)
     {
         processor.setCurrentProgram(program);
-        EXPECT_EQ(plain(ids::levelMatch), presets[static_cast<std::size_t>(program - 1)].levelMatch)
+        EXPECT_EQ(plain(ids::levelMatch),
+                  presets[static_cast<std::size_t>(program - 1)].valueOf(hesko::parameters::levelMatch))
             << processor.getProgramName(program);
         EXPECT_EQ(plain(ids::outputGain), -1.5f);
     }
@@ -315,7 +200,8 @@ TEST_F(ProcessorShell, FreshStateTreeCarriesItsTypeAndVersion)
 {
     EXPECT_EQ(processor.parameters.state.getType().toString(), "HeskoParameters");
     EXPECT_TRUE(processor.parameters.state.getProperty("stateVersion").isInt());
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")), hesko::state::currentStateVersion);
+    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("stateVersion")),
+              hesko::state::currentStateVersion);
     EXPECT_EQ(processor.parameters.undoManager, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/ParameterMapping.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,21 @@ namespace
 using namespace hesko;
 using namespace hesko::dsp;
 
-// Plain values in host order: lowFrequency, lowBoost, lowAtten, highBoostFrequency, highBoost,
-// highBandwidth, highAttenFrequency, highAtten, eqIn, analogNoise, outputGain.
+// Every row at its default.
 PlainParameterValues defaults()
 {
-    return {2, 0, 0, 3, 0, 5, 1, 0, 1, 0, 0};
+    PlainParameterValues plain{};
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = parameters::table[i].defaultValue;
+    return plain;
 }
 
 TEST(ParameterMapping, BuildsTheRequestedRecord)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Each case's plain values are the first eleven in host order (lowFrequency, lowBoost, lowAtten,
+    // highBoostFrequency, highBoost, highBandwidth, highAttenFrequency, highAtten, eqIn, analogNoise,
+    // outputGain), the rest 0.
     const struct
     {
         const char* name;
@@ -54,7 +60,7 @@ TEST(ParameterMapping, NoiseSwitchAndTrimGain)
 {
     auto plain = defaults();
     EXPECT_FALSE(mapParameters(plain).analogNoise);
-    plain[9] = 0.5f;
+    plain[parameters::indexOf(parameters::analogNoise.id)] = 0.5f;
     EXPECT_TRUE(mapParameters(plain).analogNoise);
 
     const struct
@@ -82,7 +88,7 @@ TEST(ParameterMapping, TheLevelMatchIsHeardOnlyWithoutAutoGain)
         bool autoGain;
         double gainDb;
     } cases[] = {
-        {0.0f, -3.0f, false, -3.0}, {0.0f, -3.0f, true, 0.0},  {-2.0f, -3.0f, false, -5.0},
+        {0.0f, -3.0f, false, -3.0}, {0.0f, -3.0f, true, 0.0}, {-2.0f, -3.0f, false, -5.0},
         {-2.0f, -3.0f, true, -2.0}, {4.0f, 1.5f, false, 5.5}, {12.0f, 12.0f, false, 24.0},
     };
     for (const auto& c : cases)

@@ -3,7 +3,7 @@
 #include "state/PresetLibrary.h"
 #include "plugin/PluginProcessor.h"
 #include "state/FactoryPresets.h"
-#include "state/ParameterTable.h"
+#include "state/ParameterIds.h"
 #include "state/UserDefaults.h"
 
 #include "../SmallStack.h"

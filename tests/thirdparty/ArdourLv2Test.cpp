@@ -8,6 +8,7 @@
 // closed and opened again by a fresh Ardour process.
 #include "../AudioTestSupport.h"
 #include "ArdourLua.h"
+#include "state/ParameterIds.h"
 
 #include <chrono>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "ChildProgram.h"
 #include "lv2/Lv2PortLayout.h"
 #include "state/ControlLabels.h"
+#include "state/ParameterIds.h"
 #include "state/ParameterText.h"
 
 #include <jack/jack.h>
@@ -150,7 +151,8 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
         EXPECT_NEAR(port.maximum, row.maximum, 1e-4) << "maximum";
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"), toggle);
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice);
-        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/ext/port-props#notAutomatic"), !row.automatable)
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/ext/port-props#notAutomatic"),
+                  !row.automatable)
             << port.properties.joinIntoString(" ");
         if (choice || toggle)
         {

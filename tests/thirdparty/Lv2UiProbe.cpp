@@ -13,6 +13,7 @@
 // shutting the plug-in's JUCE down (it would outlive the display), so it runs apart from the tests.
 #include "X11ParentWindow.h"
 #include "lv2/Lv2PortLayout.h"
+#include "state/ParameterIds.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>

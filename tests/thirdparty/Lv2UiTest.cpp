@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 #include "lv2/Lv2PortLayout.h"
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
