@@ -21,8 +21,6 @@ install(CODE "
     endif()" COMPONENT plugins)
 
 install(TARGETS amberslope-host amberslope-curve RUNTIME DESTINATION bin COMPONENT plugins)
-install(TARGETS amberslope_hosting_juce LIBRARY DESTINATION lib/amberslope NAMELINK_SKIP COMPONENT plugins)
-set_target_properties(amberslope-host PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/amberslope")
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz

@@ -1,6 +1,6 @@
-# The plug-in: one shared-code static library (JUCE modules compiled once, without any plug-in
-# hosting) under the VST3, LV2 and Standalone wrappers. Tools and tests use a second configuration:
-# the same sources with JUCE's VST3 and LV2 hosting, compiled once into their own shared library.
+# The plug-in: one shared-code static library (our code and JUCE's modules, compiled once, hosting
+# nothing) under the VST3, LV2, Standalone and CLAP wrappers, and linked as it is by the tools and the
+# tests; JUCE's VST3 and LV2 hosting, for them, is a library of its own.
 include(${PROJECT_SOURCE_DIR}/cmake/Juce.cmake)
 amberslope_find_juce()
 find_package(PkgConfig REQUIRED)
@@ -121,29 +121,25 @@ function(amberslope_link_juce target)
 endfunction()
 amberslope_link_juce(Amberslope)
 
-# The host tool and the tests: the shared code again, with JUCE's VST3 and LV2 hosting, as one
-# shared library that every tool and test binary links (JUCE compiled once for all of them).
-add_library(amberslope_hosting_juce SHARED ${AMBERSLOPE_PLUGIN_SOURCES})
-target_compile_definitions(amberslope_hosting_juce PUBLIC
-    ${AMBERSLOPE_JUCE_DEFINITIONS}
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STANDALONE_APPLICATION=0
-    JUCE_ALSA=0
-    JUCE_JACK=0)
-amberslope_link_juce(amberslope_hosting_juce)
-set_target_properties(amberslope_hosting_juce PROPERTIES OUTPUT_NAME amberslope-hosting
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-
-# What a test or tool needs to use the shared code: JUCE's headers and definitions as that library
-# sees them, and the library itself.
+# The tools and the tests link the plug-in's library itself. What they see of JUCE is what the
+# plug-in sees, but for JUCE's hosting switches, which the hosting library below sets for itself.
+set(amberslope_plugin_definitions
+    "$<FILTER:$<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_PLUGINHOST_>")
 add_library(amberslope_plugin INTERFACE)
-target_include_directories(amberslope_plugin INTERFACE
-    $<TARGET_PROPERTY:amberslope_hosting_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions(amberslope_plugin INTERFACE
-    $<TARGET_PROPERTY:amberslope_hosting_juce,COMPILE_DEFINITIONS>)
-target_link_libraries(amberslope_plugin INTERFACE amberslope_hosting_juce)
+target_include_directories(amberslope_plugin INTERFACE $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
+target_compile_definitions(amberslope_plugin INTERFACE ${amberslope_plugin_definitions})
+target_link_libraries(amberslope_plugin INTERFACE $<LINK_ONLY:Amberslope>)
+
+# JUCE's VST3 and LV2 hosting in a library of its own, for the host tool and the tests: compiled from
+# JUCE's own format sources beside the plug-in's library, whose JUCE it uses for everything else, so
+# that what ships hosts nothing and the plug-in's code is compiled once.
+add_library(amberslope_juce_hosting STATIC ${PROJECT_SOURCE_DIR}/tools/hosting/JuceHostingFormats.cpp
+    ${PROJECT_SOURCE_DIR}/tools/hosting/JuceHostingEditors.cpp
+    ${PROJECT_SOURCE_DIR}/tools/hosting/JuceHostingLibs.cpp)
+target_include_directories(amberslope_juce_hosting PUBLIC $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
+target_compile_definitions(amberslope_juce_hosting PUBLIC ${amberslope_plugin_definitions}
+    JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+target_link_libraries(amberslope_juce_hosting INTERFACE $<LINK_ONLY:Amberslope>)
 
 # JUCE 7.0.5's LV2 wrapper falls back to the product name ("Amberslope", which hosts read as a file
 # path) before it reads the URI above; defined here, the URI wins.

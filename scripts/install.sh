@@ -5,7 +5,7 @@
 #   install.sh uninstall [PREFIX]             removes what the install put there, and nothing else
 #
 # With PREFIX (an absolute path, e.g. /usr): PREFIX/lib/vst3, PREFIX/lib/lv2, PREFIX/lib/clap,
-# PREFIX/bin, PREFIX/lib/amberslope (the tools' library), PREFIX/share/doc/amberslope and
+# PREFIX/bin, PREFIX/lib/amberslope (the record of what was installed), PREFIX/share/doc/amberslope and
 # PREFIX/share/man/man1. DESTDIR (with PREFIX only) stages all of it under DESTDIR, to be moved into
 # place later: the record names each file where it will be then (under PREFIX), and uninstall with the
 # same DESTDIR removes the staged files.

@@ -52,6 +52,20 @@ inline bool dispatchWaitingMessage()
 }
 #endif
 
+#if JUCE_LINUX || JUCE_BSD
+// Message thread: JUCE's messages and window events for `milliseconds`, as its own loop would run
+// them. For a program that owns its loop (a host, a test): the plug-in's code is built without JUCE's
+// modal loops, which a plug-in must never run.
+inline void runMessagesFor(int milliseconds)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    do
+        if (!dispatchWaitingMessage())
+            juce::Thread::sleep(1);
+    while (juce::Time::getMillisecondCounterHiRes() < until);
+}
+#endif
+
 // A font: JUCE 8 builds fonts from FontOptions and deprecates the plain constructors.
 inline juce::Font makeFont(float height, int styleFlags = juce::Font::plain,
                            const juce::String& typefaceName = {})

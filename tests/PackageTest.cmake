@@ -70,13 +70,16 @@ foreach(path
         ./usr/lib/lv2/Amberslope.lv2/ui.ttl ./usr/lib/lv2/Amberslope.lv2/libAmberslope.so
         ./usr/lib/clap/Amberslope.clap
         ./usr/bin/amberslope ./usr/bin/amberslope-host ./usr/bin/amberslope-curve
-        ./usr/lib/amberslope/libamberslope-hosting.so
         ./usr/share/doc/amberslope/copyright ./usr/share/doc/amberslope/README.md
         ./usr/share/doc/amberslope/changelog.gz ./usr/share/man/man1/amberslope.1.gz
         ./usr/share/man/man1/amberslope-host.1.gz ./usr/share/man/man1/amberslope-curve.1.gz)
     string(REPLACE "+" "\\+" pattern "${path}")
     expect("${contents}" " ${pattern}\n" "file list")
 endforeach()
+# The host tool carries the plug-in's code and JUCE's hosting in itself: no library of its own.
+if(contents MATCHES " \\./usr/lib/amberslope/[^\n]*\\.so")
+    message(FATAL_ERROR "a private library in the package:\n${contents}")
+endif()
 if(contents MATCHES " \\./(home|opt|usr/local)/")
     message(FATAL_ERROR "files outside /usr:\n${contents}")
 endif()
@@ -112,7 +115,7 @@ set(home "${SCRATCH}/home")
 file(MAKE_DIRECTORY "${home}")
 run(COMMAND bash "${SOURCE_DIR}/scripts/install.sh" install "${BUILD_DIR}" ENVIRONMENT "HOME=${home}")
 foreach(path .vst3/Amberslope.vst3 .lv2/Amberslope.lv2/manifest.ttl .clap/Amberslope.clap .local/bin/amberslope-host
-        .local/bin/amberslope .local/lib/amberslope/libamberslope-hosting.so)
+        .local/bin/amberslope)
     if(NOT EXISTS "${home}/${path}")
         message(FATAL_ERROR "make install left out ~/${path}")
     endif()

@@ -5,6 +5,7 @@
 // changes from the message thread while the audio thread runs, how soon a change is heard, and how
 // large the step a cross-fade can put into the audio.
 #include "HostTortureSupport.h"
+#include "JuceCompat.h"
 
 #include "dsp/circuit/RealtimePassiveEq.h"
 
@@ -148,7 +149,7 @@ template <typename Sample> void changesFromTheMessageThread(Precision precision)
     while (std::chrono::steady_clock::now() < until)
     {
         changeSomething(instance, rng);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        hesko::juce_compat::runMessagesFor(1);
     }
     // Then two more seconds of audio on the last setting.
     const std::size_t lastChange = written.load();

@@ -4,6 +4,7 @@
 // The life of an instance as strict hosts lead it, through the real VST3: prepared again without a
 // release, processed after a release, the editor opened and closed while audio runs.
 #include "HostTortureSupport.h"
+#include "JuceCompat.h"
 
 #include <atomic>
 #include <thread>
@@ -90,7 +91,7 @@ TEST(Vst3Lifecycle, TheEditorOpensAndClosesWhileAudioRuns)
         ASSERT_NE(editor, nullptr);
         // Automation while it is open reaches the editor through its attachments.
         hesko::test::setPlain(instance, "lowBoost", static_cast<float>(round % 10));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        hesko::juce_compat::runMessagesFor(20);
     }
     EXPECT_EQ(audio.stop(), "");
     expectNoAllocationOrLock("the editor opened and closed while processing");

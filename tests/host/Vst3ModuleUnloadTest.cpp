@@ -5,6 +5,7 @@
 // module unloaded: every instance comes and goes cleanly, and the unload takes the module's
 // compilation worker with it.
 #include "HostTortureSupport.h"
+#include "JuceCompat.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -127,7 +128,7 @@ TEST(Vst3ModuleUnload, ManyInstancesFromManyThreadsThenTheModuleUnloadsAndItsWor
             });
     // The message thread serves the loaders meanwhile.
     while (finished.load() < threads)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        hesko::juce_compat::runMessagesFor(5);
     for (auto& worker : workers)
         worker.join();
 

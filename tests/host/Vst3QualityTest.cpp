@@ -4,6 +4,7 @@
 // Quality and Input through the built VST3: what High does against folding and for the phase, the
 // latency of both modes, a change of Quality while playing, and the input trim.
 #include "../AudioTestSupport.h"
+#include "JuceCompat.h"
 #include "HostedPlugin.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -280,7 +281,7 @@ TEST(Vst3Quality, AChangeWhilePlayingReachesTheHostAsANewLatency)
             for (const auto& channel : out)
                 for (double v : channel)
                     ASSERT_TRUE(std::isfinite(v));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+            hesko::juce_compat::runMessagesFor(25);
         }
         latencies[round] = hesko::hosting::reportedLatency(instance);
     }
@@ -324,7 +325,7 @@ QualityChangeRender renderQualityChange(const std::vector<float>& input, double 
             result.out.push_back(buffer.getSample(0, i));
     }
     for (int tick = 0; tick < 10 && hesko::hosting::reportedLatency(instance) == result.latencyBefore; ++tick)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+        hesko::juce_compat::runMessagesFor(25);
     result.latencyAfter = hesko::hosting::reportedLatency(instance);
     return result;
 }

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "../AudioTestSupport.h"
+#include "JuceCompat.h"
 #include "../LoudnessMeter.h"
 #include "../SmallStack.h"
 #include "HostedPlugin.h"
@@ -25,7 +26,7 @@ using hesko::test::restoreThroughTheHost;
 struct Loaded : HostedPlugin
 {
     explicit Loaded(HostedPlugin plugin) : HostedPlugin(std::move(plugin)) {}
-    ~Loaded() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    ~Loaded() { hesko::juce_compat::runMessagesFor(50); }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;
 };
@@ -302,7 +303,7 @@ TEST(Vst3State, ADeeplyNestedStateIsRefusedOnAHostsSmallStack)
         // The message thread runs meanwhile, as a host's does: the wrapper may hand work to it.
         hesko::test::runOnStackOf(
             std::size_t{1} << 20, [&] { restoreThroughTheHost(instance, block); },
-            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); });
+            [] { hesko::juce_compat::runMessagesFor(5); });
         letTheHostDeliver(instance);
         EXPECT_EQ(ourStateOf(instance), before);
     }

@@ -4,6 +4,7 @@
 // State as strict hosts handle it, through the real VST3: saved and restored from a background thread
 // while audio runs and the editor is open, round trips of random settings, and garbage rejected whole.
 #include "HostTortureSupport.h"
+#include "JuceCompat.h"
 
 #include <atomic>
 #include <random>
@@ -140,9 +141,9 @@ template <typename Sample> void stateFromABackgroundThread(Precision precision)
         });
     // The message thread runs the editor meanwhile: its timer, repaints and attachments.
     while (restores.load() < 200)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        hesko::juce_compat::runMessagesFor(5);
     background.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    hesko::juce_compat::runMessagesFor(50);
     EXPECT_EQ(audio.stop(), "");
     expectNoAllocationOrLock("state from a background thread");
     editor.reset();

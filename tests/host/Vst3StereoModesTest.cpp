@@ -4,6 +4,7 @@
 // Stereo Mode, Auto Gain and Mix through the built VST3, offline (so that every change is compiled
 // within its block and renders do not depend on thread timing).
 #include "../AudioTestSupport.h"
+#include "JuceCompat.h"
 #include "../LoudnessMeter.h"
 #include "HostedPlugin.h"
 #include "state/FactoryPresets.h"
@@ -386,7 +387,7 @@ TEST(Vst3StereoModes, EveryProgramPlaysLevelWithAutoGainWhateverTheOrder)
                     if (hesko::presets::programSets(hesko::parameter_ids::all[i]))
                         hesko::test::setPlain(instance, hesko::parameter_ids::all[i], values[i]);
             }
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            hesko::juce_compat::runMessagesFor(10);
             instance.prepareToPlay(rate, blockSize);
             const auto out = renderChannels(instance, {pink, pink});
             const double change = 10.0 * std::log10(hesko::test::kWeightedMeanSquare(out[0], settled)) - loudnessIn;

@@ -206,7 +206,7 @@ TEST_F(EditorFixture, ControlsAndParametersFollowEachOther)
     hesko::test::setPlain(processor, "lowFrequency", 3.0f);
     hesko::test::setPlain(processor, "outputGain", -6.0f);
     hesko::test::setPlain(processor, "eqIn", 0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // attachments update asynchronously
+    hesko::juce_compat::runMessagesFor(50); // attachments update asynchronously
     EXPECT_EQ(child<juce::ComboBox>(*editor, "lowFrequencyBox").getText(), "100");
     EXPECT_DOUBLE_EQ(child<juce::Slider>(*editor, "outputGainKnob").getValue(), -6.0);
     EXPECT_FALSE(child<juce::ToggleButton>(*editor, "eqInButton").getToggleState());
@@ -218,7 +218,7 @@ TEST_F(EditorFixture, ControlsAndParametersFollowEachOther)
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("inputGain")->load(), -7.5f);
     hesko::test::setPlain(processor, "quality", 0.0f);
     hesko::test::setPlain(processor, "inputGain", 6.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    hesko::juce_compat::runMessagesFor(50);
     EXPECT_EQ(child<juce::ComboBox>(*editor, "qualityBox").getText(), "Standard");
     EXPECT_DOUBLE_EQ(child<juce::Slider>(*editor, "inputGainKnob").getValue(), 6.0);
 }
@@ -260,7 +260,7 @@ TEST_F(EditorFixture, EveryRowOnThePanelHasAControlShowingTheRow)
     std::map<std::string, int> controlsOf;
     // In Dual the frames offer the second setting.
     hesko::test::setPlain(processor, hesko::parameter_ids::stereoMode, 1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    hesko::juce_compat::runMessagesFor(50);
     for (const bool second : {false, true})
     {
         editor->showSecondSetting(second);
@@ -459,7 +459,7 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
     {
         SCOPED_TRACE(std::string(step.knob) + " key " + std::to_string(step.key));
         hesko::test::setPlain(processor, step.parameter, step.start);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        hesko::juce_compat::runMessagesFor(20);
         auto& knob = child(*editor, step.knob);
         EXPECT_TRUE(knob.getWantsKeyboardFocus());
         EXPECT_TRUE(editor->keyPressed(juce::KeyPress(step.key), &knob)) << "the panel handles it";
@@ -487,9 +487,9 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
     {
         SCOPED_TRACE("key " + std::to_string(step.key) + " from " + std::to_string(step.from));
         hesko::test::setPlain(processor, "lowFrequency", step.from);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        hesko::juce_compat::runMessagesFor(20);
         EXPECT_TRUE(box.keyPressed(juce::KeyPress(step.key)));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(
+        hesko::juce_compat::runMessagesFor(
             20); // the selector tells its listeners later
         EXPECT_EQ(processor.parameters.getRawParameterValue("lowFrequency")->load(), step.to);
     }
@@ -498,12 +498,12 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
     const auto eqIn = processor.parameters.getRawParameterValue("eqIn")->load();
     auto& eqInButton = child<juce::Button>(*editor, "eqInButton");
     EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey), &eqInButton));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_NE(processor.parameters.getRawParameterValue("eqIn")->load(), eqIn);
     const bool comparingB = processor.isComparingB();
     EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey),
                                    &child<juce::Button>(*editor, "compareButton")));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_NE(processor.isComparingB(), comparingB);
 }
 
@@ -1035,13 +1035,13 @@ TEST_F(EditorPresets, PreviousAndNextGoThroughProgramsThenUserPresets)
     ASSERT_TRUE(editor->presets().saveUserPreset("zz mine").wasOk());
     processor.selectProgram(processor.getNumPrograms() - 1);
     child<juce::TextButton>(*editor, "nextPresetButton").triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // clicks arrive as messages
+    hesko::juce_compat::runMessagesFor(20); // clicks arrive as messages
     EXPECT_EQ(shown(), "zz mine");
     child<juce::TextButton>(*editor, "nextPresetButton").triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_EQ(shown(), "Default");
     child<juce::TextButton>(*editor, "previousPresetButton").triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_EQ(shown(), "zz mine");
 }
 
@@ -1181,16 +1181,16 @@ TEST_F(EditorPresets, TheCompareButtonsSwitchAndCopy)
     EXPECT_EQ(compare.getButtonText(), "A");
     EXPECT_EQ(copy.getButtonText(), "A > B");
     compare.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_TRUE(processor.isComparingB());
     EXPECT_EQ(compare.getButtonText(), "B");
     EXPECT_EQ(copy.getButtonText(), "B > A");
     hesko::test::setPlain(processor, "lowAtten", 4.0f);
     copy.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_EQ(editor->getNotice(), "Copied to A");
     compare.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
     EXPECT_EQ(plain("lowAtten"), 4.0f) << "A is B's copy";
 }
 
@@ -1257,7 +1257,7 @@ namespace
 // host's.
 TEST_F(EditorFixture, TheFramesShowOneSettingAndTheLinkMovesBoth)
 {
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto settle = [] { hesko::juce_compat::runMessagesFor(30); };
     const auto value = [this](const char* id)
     { return processor.parameters.getRawParameterValue(id)->load(); };
     auto& first = child<juce::Button>(*editor, "firstSettingButton");
@@ -1354,7 +1354,7 @@ void dragUp(juce::Slider& knob, int pixels, int steps = 4)
 // choice takes the same position.
 TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
 {
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto settle = [] { hesko::juce_compat::runMessagesFor(30); };
     const auto value = [this](const char* id)
     { return processor.parameters.getRawParameterValue(id)->load(); };
     auto& link = child<juce::Button>(*editor, "linkButton");
@@ -1481,7 +1481,7 @@ TEST_F(EditorFixture, TheCorrectionReadsOutWithoutAudioAndInTenths)
     // Nothing played: the figure is there all the same.
     hesko::test::setPlain(processor, "stereoMode", 1.0f);
     hesko::test::setPlain(processor, "highBoost2", 8.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    hesko::juce_compat::runMessagesFor(30);
     editor->refreshMeters();
     const auto text = child<juce::Label>(*editor, "autoGainReading").getText();
     EXPECT_TRUE(text.startsWith("L 0.0 R " + minus)) << text;
@@ -1549,7 +1549,7 @@ namespace
 // controls, the session beside them (preset mark, compare, link) and the frames' selection.
 TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
 {
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto settle = [] { hesko::juce_compat::runMessagesFor(30); };
     const auto state = [this]
     {
         return UndoHistory::State{{processor.getCurrentSetting(), processor.getSessionSnapshot()},
@@ -1625,7 +1625,7 @@ TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
 // over the user's preset in one step.
 TEST_F(EditorPresets, APresetOverEditsKeepsThemOneUndoAway)
 {
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto settle = [] { hesko::juce_compat::runMessagesFor(30); };
     user->names = {"Mine"};
     editor->presets().saveAs();
     auto& knob = child<juce::Slider>(*editor, "highBoostKnob");
@@ -1771,7 +1771,7 @@ ValueEntry* openEntry(juce::Component& within)
 // linked knob takes the other setting along as a move of the knob would.
 TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
 {
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto settle = [] { hesko::juce_compat::runMessagesFor(30); };
     const auto value = [this](const char* id)
     { return processor.parameters.getRawParameterValue(id)->load(); };
     const struct

@@ -4,6 +4,7 @@
 // The processor against the threads a host really uses: its own thread for prepare, release and
 // destruction, an audio thread, and JUCE's message thread, each running while the others do.
 #include "../AudioTestSupport.h"
+#include "JuceCompat.h"
 #include "dsp/ProgramEqParameters.h"
 #include "plugin/OwnedTimer.h"
 #include "plugin/PluginProcessor.h"
@@ -26,7 +27,7 @@ template <typename Condition> bool dispatchUntil(Condition done, std::chrono::se
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        hesko::juce_compat::runMessagesFor(5);
     return done();
 }
 
@@ -69,7 +70,7 @@ TEST(OwnedTimer, StopWaitsForACallbackUnderWayAndNoneStartsAfter)
     host.join();
     observer.join();
     const int after = calls.load();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    hesko::juce_compat::runMessagesFor(50);
     EXPECT_EQ(calls.load(), after) << "a callback after stop()";
 }
 

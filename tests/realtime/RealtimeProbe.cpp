@@ -11,6 +11,7 @@
 //   DONE
 // It runs apart from the tests: a plug-in's JUCE keeps its display connection while an instance lives.
 #include "../host/ClapHost.h"
+#include "JuceCompat.h"
 #include "../thirdparty/X11ParentWindow.h"
 #include "AudioThreadCounters.h"
 
@@ -204,8 +205,7 @@ int probeJuceHosted(const std::string& format, const std::string& path, bool edi
         editor->setVisible(true);
         editor->addToDesktop(0, reinterpret_cast<void*>(parent->id()));
     }
-    auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(500);
+    hesko::juce_compat::runMessagesFor(500);
 
     // The plug-in's binary: the VST3's is named as the bundle, the LV2's as JUCE names it.
     const auto module = counters::executableCodeOf(lv2 ? "libAmberslope.so" : "Amberslope.so");
@@ -239,7 +239,7 @@ int probeJuceHosted(const std::string& format, const std::string& path, bool edi
             const counters::Watch watch;
             plugin.processBlock(buffer, midi);
         },
-        [&] { messages->runDispatchLoopUntil(1); });
+        [&] { hesko::juce_compat::runMessagesFor(1); });
     const auto counts = counters::counts();
     counters::resetCounts();
     {
@@ -252,7 +252,7 @@ int probeJuceHosted(const std::string& format, const std::string& path, bool edi
     report(counts, seen);
     editor.reset();
     plugin.releaseResources();
-    messages->runDispatchLoopUntil(100);
+    hesko::juce_compat::runMessagesFor(100);
     return 0;
 }
 } // namespace

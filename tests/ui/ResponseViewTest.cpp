@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/ResponseView.h"
+#include "JuceCompat.h"
 
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/RealtimePassiveEq.h"
@@ -85,7 +86,7 @@ juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position
 
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    hesko::juce_compat::runMessagesFor(30);
 }
 
 class ResponseViewTest : public ::testing::Test

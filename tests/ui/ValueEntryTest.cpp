@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/ValueEntry.h"
+#include "JuceCompat.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -18,7 +19,7 @@ const juce::String minus(juce::CharPointer_UTF8("\xe2\x88\x92"));
 // Return, Escape and leaving the field reach the entry through the message loop, as they do on a panel.
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    hesko::juce_compat::runMessagesFor(20);
 }
 
 void press(juce::TextEditor& field, int key)

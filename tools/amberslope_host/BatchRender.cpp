@@ -3,6 +3,7 @@
 #include "BatchRender.h"
 #include "CommandLineRefusal.h"
 
+#include "JuceCompat.h"
 #include "PlainNumber.h"
 
 #include <fcntl.h>
@@ -54,7 +55,6 @@ public:
     // whenever there is nothing to do: a hosted plug-in's calls may wait on them.
     template <typename Finished, typename Idle> void serve(Finished&& finished, Idle&& idle)
     {
-        auto* messages = juce::MessageManager::getInstance();
         for (;;)
         {
             const bool done = finished();
@@ -63,7 +63,7 @@ public:
             if (done)
                 return;
             idle();
-            messages->runDispatchLoopUntil(1);
+            juce_compat::runMessagesFor(1);
         }
     }
 

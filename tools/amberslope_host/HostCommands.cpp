@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 
 #include "HostCommands.h"
+#include "JuceCompat.h"
 
 #include "CommandLineRefusal.h"
 #include "state/FactoryPresets.h"
@@ -137,8 +138,8 @@ applyWhileRunning(juce::AudioPluginInstance& plugin, int channels, double rate, 
     {
         silence.clear();
         plugin.processBlock(silence, none);
-        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
-            messages->runDispatchLoopUntil(10);
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            hesko::juce_compat::runMessagesFor(10);
     };
     carryIn(); // running before anything changes, as in a host
     const auto refused = apply(carryIn);

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
+#include "JuceCompat.h"
 
 #include "state/ParameterText.h"
 
@@ -186,7 +187,7 @@ int reportedLatency(juce::AudioPluginInstance& plugin)
     // A VST3 announces a new latency through the host's component handler, on the message thread.
     if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
         messages != nullptr && messages->isThisTheMessageThread())
-        messages->runDispatchLoopUntil(50);
+        hesko::juce_compat::runMessagesFor(50);
     return plugin.getLatencySamples();
 }
 
