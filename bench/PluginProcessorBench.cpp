@@ -25,6 +25,7 @@
 
 namespace
 {
+namespace ids = hesko::parameter_ids;
 constexpr int blockSize = 512;
 
 void setPlain(AmberslopeAudioProcessor& p, const char* id, float value)
@@ -113,9 +114,9 @@ void processBlockRealtimeFactor(benchmark::State& state)
 
     AmberslopeAudioProcessor processor;
     processor.setPlayConfigDetails(channels, channels, rate, blockSize);
-    setPlain(processor, "lowBoost", 6.0f);
-    setPlain(processor, "highBoost", 4.0f);
-    setPlain(processor, "analogNoise", state.range(3) != 0 ? 1.0f : 0.0f);
+    setPlain(processor, ids::lowBoost, 6.0f);
+    setPlain(processor, ids::highBoost, 4.0f);
+    setPlain(processor, ids::analogNoise, state.range(3) != 0 ? 1.0f : 0.0f);
     processor.prepareToPlay(rate, blockSize);
 
     Program program(channels);
@@ -129,7 +130,7 @@ void processBlockRealtimeFactor(benchmark::State& state)
             // A new circuit waits in the queue, so this block starts (and mostly runs) a 5 ms fade.
             state.PauseTiming();
             const auto applied = processor.getCircuitHealth().requestedSequence;
-            setPlain(processor, "lowBoost", static_cast<float>(k++ % 2 == 0 ? 7 : 6));
+            setPlain(processor, ids::lowBoost, static_cast<float>(k++ % 2 == 0 ? 7 : 6));
             processor.updateDspParameters();
             while (processor.getCircuitHealth().requestedSequence == applied)
                 std::this_thread::yield();
@@ -162,9 +163,9 @@ void processBlockQuality(benchmark::State& state)
     const double rate = static_cast<double>(state.range(0));
     AmberslopeAudioProcessor processor;
     processor.setPlayConfigDetails(2, 2, rate, blockSize);
-    setPlain(processor, "lowBoost", 6.0f);
-    setPlain(processor, "highBoost", 4.0f);
-    setPlain(processor, "quality", static_cast<float>(state.range(1)));
+    setPlain(processor, ids::lowBoost, 6.0f);
+    setPlain(processor, ids::highBoost, 4.0f);
+    setPlain(processor, ids::quality, static_cast<float>(state.range(1)));
     processor.prepareToPlay(rate, blockSize);
     Program program(2);
     LinearPart linear;
@@ -199,13 +200,13 @@ struct Instance
     Instance(int channels, float mode, float mix = 100.0f, float quality = 0.0f) : program(channels, 7)
     {
         processor.setPlayConfigDetails(channels, channels, 48000.0, blockSize);
-        setPlain(processor, "lowBoost", 6.0f);
-        setPlain(processor, "highBoost", 4.0f);
-        setPlain(processor, "lowBoost2", 3.0f);
-        setPlain(processor, "highAtten2", 5.0f);
-        setPlain(processor, "stereoMode", mode);
-        setPlain(processor, "mix", mix);
-        setPlain(processor, "quality", quality);
+        setPlain(processor, ids::lowBoost, 6.0f);
+        setPlain(processor, ids::highBoost, 4.0f);
+        setPlain(processor, ids::lowBoost2, 3.0f);
+        setPlain(processor, ids::highAtten2, 5.0f);
+        setPlain(processor, ids::stereoMode, mode);
+        setPlain(processor, ids::mix, mix);
+        setPlain(processor, ids::quality, quality);
         processor.prepareToPlay(48000.0, blockSize);
         process();
     }

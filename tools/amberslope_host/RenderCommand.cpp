@@ -47,7 +47,7 @@ double outputTrimOf(const Options& o)
         if (setting->first == parameter_ids::outputGain)
             if (const auto db = control_profile::parseHostText(parameter_ids::outputGain, setting->second))
                 return *db;
-    return parameters::row(parameter_ids::outputGain).defaultValue;
+    return parameters::outputGain.defaultValue;
 }
 
 // Says how far a render into whole-number samples went over full scale, and how to keep it: the output

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ResponsePlot.h"
 
+#include "state/ParameterTable.h"
+
 #include "JuceCompat.h"
 #include "PlainNumber.h"
 
@@ -217,17 +219,22 @@ juce::String responseCsv(const std::vector<double>& frequencies, const std::vect
 std::vector<ResponseFamily> referenceFamilies()
 {
     using Settings = std::vector<std::pair<juce::String, juce::String>>;
+    namespace p = parameters;
+    const auto id = [](const p::Parameter& row) { return juce::String(row.id.data(), row.id.size()); };
+    const auto text = [](std::string_view label) { return juce::String(label.data(), label.size()); };
     std::vector<ResponseFamily> families;
 
-    for (const char* frequency : {"20", "30", "60", "100"})
+    // Every low frequency the switch offers, every second step of the boost.
+    for (const auto label : p::lowFrequency.labels)
     {
-        ResponseFamily family{juce::String("low-boost-") + frequency + "Hz",
-                              juce::String("Low boost 0 to 10 at ") + frequency + " Hz",
-                              {}};
+        const auto frequency = text(label);
+        ResponseFamily family{
+            "low-boost-" + frequency + "Hz", "Low boost 0 to 10 at " + frequency + " Hz", {}};
         for (int boost = 0; boost <= 10; boost += 2)
-            family.curves.push_back({"Boost " + juce::String(boost),
-                                     Settings{{"lowFrequency", frequency}, {"lowBoost", juce::String(boost)}},
-                                     {}});
+            family.curves.push_back(
+                {"Boost " + juce::String(boost),
+                 Settings{{id(p::lowFrequency), frequency}, {id(p::lowBoost), juce::String(boost)}},
+                 {}});
         families.push_back(family);
     }
 
@@ -235,9 +242,9 @@ std::vector<ResponseFamily> referenceFamilies()
     for (const auto& [boost, atten] :
          std::vector<std::pair<int, int>>{{10, 0}, {10, 3}, {10, 6}, {10, 10}, {5, 5}, {0, 10}})
         together.curves.push_back({"Boost " + juce::String(boost) + ", atten " + juce::String(atten),
-                                   Settings{{"lowFrequency", "60"},
-                                            {"lowBoost", juce::String(boost)},
-                                            {"lowAtten", juce::String(atten)}},
+                                   Settings{{id(p::lowFrequency), "60"},
+                                            {id(p::lowBoost), juce::String(boost)},
+                                            {id(p::lowAtten), juce::String(atten)}},
                                    {}});
     families.push_back(together);
 
@@ -245,19 +252,22 @@ std::vector<ResponseFamily> referenceFamilies()
         "high-boost-bandwidth-10kHz", "High boost 10 at 10 kHz across the bandwidth", {}};
     bandwidth.curves.push_back({"Flat", Settings{}, {}});
     for (const char* width : {"0", "2.5", "5", "7.5", "10"})
-        bandwidth.curves.push_back(
-            {juce::String("Bandwidth ") + width,
-             Settings{{"highBoostFrequency", "10"}, {"highBoost", "10"}, {"highBandwidth", width}},
-             {}});
+        bandwidth.curves.push_back({juce::String("Bandwidth ") + width,
+                                    Settings{{id(p::highBoostFrequency), "10"},
+                                             {id(p::highBoost), "10"},
+                                             {id(p::highBandwidth), width}},
+                                    {}});
     families.push_back(bandwidth);
 
+    // Every frequency of the attenuation's switch.
     ResponseFamily atten{"high-atten", "High attenuation at 5, 10 and 20 kHz", {}};
     atten.curves.push_back({"Flat", Settings{}, {}});
-    for (const char* frequency : {"5", "10", "20"})
+    for (const auto label : p::highAttenFrequency.labels)
         for (const char* amount : {"5", "10"})
-            atten.curves.push_back({juce::String("Atten ") + amount + " at " + frequency + " kHz",
-                                    Settings{{"highAttenFrequency", frequency}, {"highAtten", amount}},
-                                    {}});
+            atten.curves.push_back(
+                {juce::String("Atten ") + amount + " at " + text(label) + " kHz",
+                 Settings{{id(p::highAttenFrequency), text(label)}, {id(p::highAtten), amount}},
+                 {}});
     families.push_back(atten);
     return families;
 }
