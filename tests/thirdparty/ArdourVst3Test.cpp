@@ -134,45 +134,33 @@ Render hostToolRender(const Format& format, const juce::File& input, const juce:
     return render;
 }
 
-// An export format of our own beside Ardour's: WAV, 32-bit float at the session's rate, no dither,
-// no normalising, no tags; and the export preset that uses it.
+// An export format of our own beside Ardour's, made from the 32-bit float WAV format Ardour installs:
+// WAV at the session's rate, no dither, no normalising, no tags, no broadcast chunk; and the export
+// preset that uses it. False when Ardour's own format is not where its package puts it.
 constexpr const char* exportPresetId = "3f0b8a52-9d4e-4c61-8a7f-1e2d3c4b5a69";
 
-void writeExportPreset(const juce::File& exportDirectory)
+bool writeExportPreset(const std::string& tool, const juce::File& exportDirectory)
 {
+    const auto shipped = juce::File("/usr/share/" + ardour::configName(tool))
+                             .getChildFile("export")
+                             .getChildFile("BWAV 32float Export.format");
+    const auto format = juce::XmlDocument::parse(shipped);
+    if (format == nullptr)
+        return false;
+    format->setAttribute("name", "Amberslope float");
+    format->setAttribute("id", "6c1f3d0e-52b4-4a53-9a0e-2f4b7d9c8e11");
+    if (auto* encoding = format->getChildByName("Encoding"))
+        encoding->setAttribute("name", "WAV");
+    if (auto* rate = format->getChildByName("SampleRate"))
+        rate->setAttribute("rate", "SR_Session");
+    if (auto* options = format->getChildByName("EncodingOptions"))
+        for (auto* option : options->getChildWithTagNameIterator("Option"))
+            if (option->getStringAttribute("name") == "broadcast-info")
+                option->setAttribute("value", "false");
     exportDirectory.createDirectory();
-    exportDirectory.getChildFile("amberslope-float.format")
-        .replaceWithText(R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="Amberslope float" id="6c1f3d0e-52b4-4a53-9a0e-2f4b7d9c8e11"
-    with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false"
-    soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true"
-    channel-limit="256"/>
-  <SampleRate rate="SR_Session"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start>
-        <Trim enabled="false"/>
-        <Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add>
-      </Start>
-      <End>
-        <Trim enabled="false"/>
-        <Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add>
-      </End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-)xml");
-    exportDirectory.getChildFile("amberslope-float.preset")
+    if (!format->writeTo(exportDirectory.getChildFile("amberslope-float.format")))
+        return false;
+    return exportDirectory.getChildFile("amberslope-float.preset")
         .replaceWithText(R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <ExportPreset id="3f0b8a52-9d4e-4c61-8a7f-1e2d3c4b5a69" name="Amberslope float WAV">
   <ExportFormat id="6c1f3d0e-52b4-4a53-9a0e-2f4b7d9c8e11"/>
@@ -320,8 +308,9 @@ void exportMatchesHostTool(const Format& format)
     scratch.deleteRecursively();
     ASSERT_TRUE(scratch.createDirectory().wasOk());
     const auto home = ardour::scratchHome(scratch);
-    writeExportPreset(
-        home.getChildFile(".config").getChildFile(ardour::configName(tool)).getChildFile("export"));
+    ASSERT_TRUE(writeExportPreset(
+        tool, home.getChildFile(".config").getChildFile(ardour::configName(tool)).getChildFile("export")))
+        << "Ardour's own 32-bit float WAV export format is not installed (Debian package ardour)";
 
     // The session tool discovers no plug-ins itself, it reads what Ardour's scanner indexed: the bundle in
     // the user's VST3 folder, scanned as Ardour's plug-in manager scans it.
