@@ -152,12 +152,17 @@ foreach(format VST3 LV2)
 endforeach()
 
 # The LV2 plug-in's parameters as control ports (see source/lv2/Lv2Entry.cpp): the plug-in's and
-# the UI's entry points are ours, and call JUCE's, which its LV2 wrapper is compiled to name
+# the UI's entry points are ours, and call JUCE's (but for the run), which its LV2 wrapper is compiled to name
 # juce_lv2_descriptor and juce_lv2ui_descriptor. The port bridge's logic is a JUCE-free library built
 # with the engine (source/lv2/CMakeLists.txt).
+# The run is the entry's own, playing the processor JUCE's wrapper made (source/lv2/Lv2Processing.h).
 add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
 target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
-target_sources(Amberslope_LV2 PRIVATE $<TARGET_OBJECTS:amberslope_lv2_entry>)
+add_library(amberslope_lv2_processing OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/JuceLv2Processing.cpp)
+target_link_libraries(amberslope_lv2_processing PRIVATE amberslope_plugin amberslope_lv2_bridge
+    amberslope_warnings)
+target_sources(Amberslope_LV2 PRIVATE $<TARGET_OBJECTS:amberslope_lv2_entry>
+    $<TARGET_OBJECTS:amberslope_lv2_processing>)
 target_link_libraries(Amberslope_LV2 PRIVATE amberslope_lv2_bridge)
 target_compile_definitions(Amberslope_LV2 PRIVATE
     lv2_descriptor=juce_lv2_descriptor

@@ -2,21 +2,21 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // The LV2 plug-in's and UI's entry points. JUCE's LV2 wrapper (compiled with its entry points renamed,
-// see cmake/Plugin.cmake) knows our parameters as patch properties only, and hosts that cannot show a
-// property's value (Ardour 7 among them) read such controls as 0 whatever the plug-in holds, while they
-// show control ports right. So the bundle describes each parameter as a control input port instead
-// (after JUCE's ports, its symbol the parameter ID), and these entry points stand between the host and
-// JUCE:
-// - the plug-in turns a change on a port into a patch:Set in front of the host's input sequence, so that
-//   JUCE applies it as it applies any host's patch message, and takes what the plug-in reports of its
-//   own values (JUCE's patch:Set output) out of the output, for the UI and for weighing the ports;
-// - the UI writes those reports to the host's ports, so that the host's controls follow what changes
-//   inside the plug-in while its editor is open (a knob, the preset menu).
+// see cmake/Plugin.cmake) makes the processor, saves and restores its state and shows its editor; these
+// entry points stand in front of it:
+// - The bundle describes each parameter as a control input port (after JUCE's ports, its symbol the
+//   parameter ID): hosts that cannot show a patch property's value (Ardour 7 among them) read such
+//   controls as 0 whatever the plug-in holds, while they show control ports right.
+// - The run is ours (see Lv2Processing): JUCE's takes the processor's callback lock and its parameters'
+//   listener locks in every block. A change on a port is stored in its parameter; what the plug-in says of
+//   its own values is kept for the UI, which writes it to the host's ports, so that the host's controls
+//   follow what changes inside the plug-in while its editor is open (a knob, the preset menu).
 // Every handle the host holds is ours; JUCE's handles stay behind them. JUCE's plug-in also gets
-// features of ours where a plain host (lv2apply, lv2file, ffmpeg) offers none (see HostFeatures), and plays
-// a host's run in pieces no longer than it was promised.
+// features of ours where a plain host (lv2apply, lv2file, ffmpeg) offers none (see HostFeatures), and a
+// host's run is played in pieces no longer than the plug-in was promised.
 #include "Lv2HostFeatures.h"
 #include "Lv2PortBridge.h"
+#include "Lv2Processing.h"
 #include "state/FactoryPresets.h"
 
 #include <lv2/core/lv2.h>
@@ -44,10 +44,6 @@ namespace
 {
 using namespace hesko::lv2;
 
-// The host's input sequence, copied with our patch messages in front, and JUCE's output before it goes to
-// the host: room for any a host of an equalizer sends (transport positions), and a message per parameter.
-constexpr std::size_t sequenceCapacity = 65536 + parameterPortCount * patchSetEventSize;
-
 const LV2_Descriptor* juceDescriptor()
 {
     static const LV2_Descriptor* const descriptor = juce_lv2_descriptor(0);
@@ -70,17 +66,18 @@ PortValues defaultPortValues()
     return values;
 }
 
+// An event the run adds to the host's output when the plug-in's state changed: an empty object.
+constexpr std::size_t stateChangedEventSize = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+
 struct Plugin
 {
     Plugin(LV2_Handle inner, std::unique_ptr<HostFeatures> hostFeatures)
         : juce(inner), features(std::move(hostFeatures)), maxBlock(features->maxBlock()),
-          urids(features->map(), juceDescriptor()->URI), intake(defaultPortValues()),
-          inputCopy(sequenceCapacity / sizeof(std::uint64_t)),
-          pieceInput(sequenceCapacity / sizeof(std::uint64_t)),
-          outputCopy(sequenceCapacity / sizeof(std::uint64_t)), silence(maxBlock, 0.0f)
+          urids(features->map(), juceDescriptor()->URI), intake(defaultPortValues())
     {
     }
 
+    // JUCE's instance is connected to nothing: it never runs.
     void connect(uint32_t port, void* data)
     {
         if (port >= firstParameterPort && port - firstParameterPort < parameterPortCount)
@@ -91,72 +88,61 @@ struct Plugin
             hostOutput = static_cast<LV2_Atom_Sequence*>(data);
         else if (port < audioPortCount)
             audio[port] = static_cast<float*>(data);
-        else if (port == freeWheelingPort && !features->playsLive())
-            juceDescriptor()->connect_port(juce, port, &alwaysFreeWheeling);
-        else
-            juceDescriptor()->connect_port(juce, port, data);
+        else if (port == latencyPort)
+            latency = static_cast<float*>(data);
+        else if (port == freeWheelingPort)
+            freeWheeling = static_cast<const float*>(data);
+        else if (port == enabledPort)
+            enabled = static_cast<const float*>(data);
     }
 
+    // Audio thread: no lock, no allocation, no call out of the plug-in.
     void run(uint32_t samples)
     {
         PortChanges changes;
         const auto count = intake.collect(ports, held, changes);
-        const LV2_Atom_Sequence* input = hostInput;
-        if (count == 0)
-            intake.settle();
-        else if (auto* withChanges = reinterpret_cast<LV2_Atom_Sequence*>(inputCopy.data());
-                 prependPatchSets(hostInput, changes.data(), count, urids, withChanges, sequenceCapacity))
-        {
-            input = withChanges;
-            for (std::size_t c = 0; c < count; ++c)
-                held.takenFromHost(changes[c].parameter, changes[c].value);
-            intake.settle();
-        }
-        // (Otherwise the changes stay pending and go in with a smaller input.)
+        for (std::size_t c = 0; c < count; ++c)
+            takeFromHost(changes[c].parameter, changes[c].value);
+        intake.settle();
+        readPatchSets(hostInput, urids,
+                      [this](std::size_t parameter, float value) { takeFromHost(parameter, value); });
 
-        // A run longer than JUCE was prepared for is played in pieces, each with its share of the events
-        // and its part of the host's buffers. Hosts that give no input sequence, or no output, or no input
-        // audio, get what a connected one would: no events, nothing back, silence in.
-        const auto room = beginSequence(hostOutput, urids.sequence);
-        uint32_t start = 0;
-        do
+        // A host that promises no bound to its blocks renders files (lv2apply, lv2file, ffmpeg): the plug-in
+        // renders as it does offline (each setting's circuit compiled before the block that needs it, so
+        // that the output never depends on a worker's timing; Quality's choice for offline), whatever such
+        // a host leaves in the free-wheeling port.
+        const bool offline = !features->playsLive() || (freeWheeling != nullptr && *freeWheeling > 0.5f);
+        processing->setPlaying(enabled == nullptr || *enabled > 0.5f, offline);
+
+        // A run longer than the plug-in was prepared for is played in pieces.
+        for (uint32_t start = 0; start < samples;)
         {
             const auto length = std::min(samples - start, maxBlock);
-            const bool whole = length == samples;
-            auto* slice = reinterpret_cast<LV2_Atom_Sequence*>(pieceInput.data());
-            if (!whole)
-                sliceSequence(input, start, start + length, start + length == samples, urids, slice,
-                              sequenceCapacity);
-            juceDescriptor()->connect_port(juce, patchInputPort,
-                                           const_cast<LV2_Atom_Sequence*>(whole ? input : slice));
+            std::array<const float*, firstAudioOutputPort> in{};
+            std::array<float*, audioPortCount - firstAudioOutputPort> out{};
             for (uint32_t port = 0; port < audioPortCount; ++port)
             {
-                float* buffer = audio[port] != nullptr        ? audio[port] + start
-                                : port < firstAudioOutputPort ? silence.data()
-                                                              : nullptr;
-                juceDescriptor()->connect_port(juce, port, buffer);
+                float* buffer = audio[port] != nullptr ? audio[port] + start : nullptr;
+                if (port < firstAudioOutputPort)
+                    in[port] = buffer;
+                else
+                    out[port - firstAudioOutputPort] = buffer;
             }
-            runPiece(length);
-            if (room > 0)
-                appendSequence(*reinterpret_cast<const LV2_Atom_Sequence*>(outputCopy.data()), hostOutput,
-                               room, start);
+            processing->process(in.data(), out.data(), length);
             start += length;
-        } while (start < samples);
+        }
+
+        const auto room = beginSequence(hostOutput, urids.sequence);
+        if (room >= sizeof(LV2_Atom_Sequence_Body) + stateChangedEventSize && processing->takeStateChanged())
+            appendStateChanged(hostOutput, room, urids);
+        if (latency != nullptr)
+            *latency = static_cast<float>(processing->latency());
     }
 
-    // JUCE writes into a buffer of ours with room for all it has to say, whatever room the host gives
-    // (Ardour gives none on some runs, plain hosts no buffer at all): a report of the plug-in's values is
-    // never lost.
-    void runPiece(uint32_t samples)
+    void takeFromHost(std::size_t parameter, float value) noexcept
     {
-        auto* written = reinterpret_cast<LV2_Atom_Sequence*>(outputCopy.data());
-        written->atom.type = 0;
-        written->atom.size = static_cast<std::uint32_t>(sequenceCapacity - sizeof(LV2_Atom));
-        juceDescriptor()->connect_port(juce, patchOutputPort, written);
-        juceDescriptor()->run(juce, samples);
-        takePatchSets(written, urids,
-                      [this](std::size_t parameter, float value)
-                      { held.reportedByPlugin(parameter, value); });
+        processing->takeFromHost(parameter, value);
+        held.takenFromHost(parameter, value);
     }
 
     LV2_Handle juce;
@@ -166,18 +152,14 @@ struct Plugin
     const PatchUrids urids;
     PortIntake intake;
     HeldValues held;
+    std::unique_ptr<Lv2Processing> processing; // of JUCE's instance's processor: ends before it
     PortPointers ports{};
     const LV2_Atom_Sequence* hostInput = nullptr;
     LV2_Atom_Sequence* hostOutput = nullptr;
     std::array<float*, audioPortCount> audio{};
-    // 8-byte aligned, as sequences must be.
-    std::vector<std::uint64_t> inputCopy, pieceInput, outputCopy;
-    std::vector<float> silence; // JUCE only reads its inputs
-    // A host that promises no bound to its blocks renders files (lv2apply, lv2file, ffmpeg): the plug-in
-    // renders as it does offline (each setting's circuit compiled before the block that needs it, so
-    // that the output never depends on a worker's timing; Quality's choice for offline), whatever such
-    // a host leaves in the free-wheeling port.
-    float alwaysFreeWheeling = 1.0f;
+    float* latency = nullptr;
+    const float* freeWheeling = nullptr;
+    const float* enabled = nullptr;
 };
 
 Plugin& pluginOf(LV2_Handle handle)
@@ -200,12 +182,19 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
     if (offered == nullptr)
         return nullptr;
     auto* inner = juceDescriptor();
+    Lv2Processing::forgetProcessorsMade();
     LV2_Handle juce = inner->instantiate(inner, rate, bundle, offered->forJuce());
     if (juce == nullptr)
         return nullptr;
     auto* plugin = new (std::nothrow) Plugin(juce, std::move(offered));
-    if (plugin == nullptr)
+    if (plugin != nullptr)
+        plugin->processing = Lv2Processing::ofProcessorJustMade(plugin->held, plugin->maxBlock);
+    if (plugin == nullptr || plugin->processing == nullptr)
+    {
         inner->cleanup(juce);
+        delete plugin;
+        return nullptr;
+    }
     return plugin;
 }
 
@@ -215,7 +204,9 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
 {
     const auto* inner =
         static_cast<const LV2_State_Interface*>(juceDescriptor()->extension_data(LV2_STATE__interface));
-    return inner->save(pluginOf(handle).juce, store, state, flags, features);
+    auto& plugin = pluginOf(handle);
+    plugin.processing->relayHostValues(); // the state's tree holds what the host set
+    return inner->save(plugin.juce, store, state, flags, features);
 }
 
 LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
@@ -263,6 +254,7 @@ const LV2_Descriptor* pluginDescriptor()
         [](LV2_Handle handle)
         {
             auto* plugin = &pluginOf(handle);
+            plugin->processing.reset();
             juceDescriptor()->cleanup(plugin->juce);
             delete plugin;
         },

@@ -14,9 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The parameters' LV2 control ports, between the host and JUCE's LV2 wrapper, which knows only patch
-// messages: what the host writes to a port goes in as a patch:Set, and what the plug-in says of its own
-// values goes back to the host through the UI's port writes.
+// The parameters' LV2 control ports: what the host writes to a port goes to the plug-in's parameter, and
+// what the plug-in says of its own values goes back to the host through the UI's port writes.
 namespace hesko::lv2
 {
 
@@ -138,8 +137,8 @@ private:
 // The URIDs the patch messages use, and each parameter's property (the plug-in's URI, a colon, the ID).
 struct PatchUrids
 {
-    LV2_URID sequence = 0, object = 0, urid = 0, floatType = 0, beatTime = 0;
-    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_URID sequence = 0, object = 0, urid = 0, floatType = 0;
+    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, stateChanged = 0;
     std::array<LV2_URID, parameterPortCount> parameters{};
 
     PatchUrids() = default;
@@ -149,37 +148,24 @@ struct PatchUrids
     std::size_t parameterOf(LV2_URID property) const noexcept;
 };
 
-// One patch:Set with a float value at frame 0, as an event of a sequence.
-inline constexpr std::size_t patchSetEventSize = 72;
-
-// Writes into `out` (`capacity` bytes in all, 8-byte aligned) the host's input sequence with a patch:Set
-// for each change in front, at frame 0, so that the plug-in takes them before anything the host sent.
-// False, with `out` unusable, when they do not fit. A missing input counts as an empty sequence.
-bool prependPatchSets(const LV2_Atom_Sequence* input, const PortChange* changes, std::size_t count,
-                      const PatchUrids& urids, LV2_Atom_Sequence* out, std::size_t capacity) noexcept;
-
-// Takes each patch:Set of one of our parameters with a float value out of `output`, in place, and calls
-// reported(parameter, value) for it; the sequence's other events stay, in their order. (The host knows
-// our parameters as ports only: a patch message about them would be one about properties it was never
-// told of.)
-template <typename Reported>
-void takePatchSets(LV2_Atom_Sequence* output, const PatchUrids& urids, Reported&& reported)
+// Calls set(parameter, value) for each patch:Set of one of our parameters with a float value in the
+// host's input, in their order: a host may still address the parameters as the properties they were
+// before they were ports. Anything else in the sequence (time positions, other messages) is left alone.
+template <typename Set> void readPatchSets(const LV2_Atom_Sequence* input, const PatchUrids& urids, Set&& set)
 {
-    if (output == nullptr || output->atom.type != urids.sequence ||
-        output->atom.size < sizeof(LV2_Atom_Sequence_Body))
+    if (input == nullptr || input->atom.type != urids.sequence ||
+        input->atom.size < sizeof(LV2_Atom_Sequence_Body))
         return;
-    auto* body = reinterpret_cast<std::uint8_t*>(&output->body);
-    const std::size_t size = output->atom.size;
+    const auto* body = reinterpret_cast<const std::uint8_t*>(&input->body);
+    const std::size_t size = input->atom.size;
     std::size_t at = sizeof(LV2_Atom_Sequence_Body);
-    std::size_t kept = at;
     while (at + sizeof(LV2_Atom_Event) <= size)
     {
         LV2_Atom_Event event;
         std::memcpy(&event, body + at, sizeof event);
         const std::size_t eventEnd = at + sizeof(LV2_Atom_Event) + event.body.size;
         if (eventEnd > size)
-            break;
-        const std::size_t next = std::min(size, (eventEnd + 7u) & ~std::size_t{7});
+            return;
         std::size_t parameter = parameterPortCount;
         float value = 0.0f;
         bool hasValue = false;
@@ -212,40 +198,18 @@ void takePatchSets(LV2_Atom_Sequence* output, const PatchUrids& urids, Reported&
             }
         }
         if (parameter < parameterPortCount && hasValue)
-            reported(parameter, value);
-        else
-        {
-            if (kept != at)
-                std::memmove(body + kept, body + at, next - at);
-            kept += next - at;
-        }
-        at = next;
+            set(parameter, value);
+        at = (eventEnd + 7u) & ~std::size_t{7};
     }
-    // Whatever could not be read as an event stays as it was, after the kept events.
-    if (at < size && kept != at)
-        std::memmove(body + kept, body + at, size - at);
-    output->atom.size = static_cast<std::uint32_t>(kept + (at < size ? size - at : 0));
 }
 
-// Hands a sequence the plug-in wrote (`from`) to the host's output buffer `to`, whose atom size the host
-// set to the room it gives: event by event, as much as fits (a host may give too little room, or none).
-void deliverSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to) noexcept;
-
-// A host's run longer than the plug-in was prepared for is played in pieces; these carry the events
-// across. The events of `input` in the frames [start, end) of the run, timed from `start`, into `out`
-// (`capacity` bytes, 8-byte aligned): the first piece (start 0) takes any event before its end, the last
-// (`last`) any from its start on, so that none is lost. A sequence timed in beats goes whole to the
-// first piece. A missing input is an empty sequence.
-void sliceSequence(const LV2_Atom_Sequence* input, std::uint32_t start, std::uint32_t end, bool last,
-                   const PatchUrids& urids, LV2_Atom_Sequence* out, std::size_t capacity) noexcept;
-
 // The host's output buffer `to` made an empty sequence, when its atom size (the room the host gives) holds
-// one; that room, or 0 with `to` left alone.
+// one; that room, or 0 with `to` left alone (a host may give too little room, or no buffer at all).
 std::size_t beginSequence(LV2_Atom_Sequence* to, LV2_URID sequenceType) noexcept;
 
-// Adds the events of `from` (one piece's output) after those `to` holds, `offset` frames later, event by
-// event as far as `room` (from beginSequence) goes.
-void appendSequence(const LV2_Atom_Sequence& from, LV2_Atom_Sequence* to, std::size_t room,
-                    std::uint32_t offset) noexcept;
+// Adds a state:StateChanged at frame 0 to the sequence beginSequence made of `to`, when `room` holds it:
+// something the host's ports do not show changed (the program, A and B, the panel's zoom), and the host
+// should count its session edited. Whether it did.
+bool appendStateChanged(LV2_Atom_Sequence* to, std::size_t room, const PatchUrids& urids) noexcept;
 
 } // namespace hesko::lv2

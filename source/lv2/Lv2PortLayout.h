@@ -19,7 +19,9 @@ inline constexpr std::uint32_t audioPortCount = 4;
 inline constexpr std::uint32_t firstAudioOutputPort = 2;
 inline constexpr std::uint32_t patchInputPort = 4;
 inline constexpr std::uint32_t patchOutputPort = 5;
+inline constexpr std::uint32_t latencyPort = 6;
 inline constexpr std::uint32_t freeWheelingPort = 7;
+inline constexpr std::uint32_t enabledPort = 8;
 inline constexpr std::uint32_t firstParameterPort = 9;
 inline constexpr std::size_t parameterPortCount = parameter_ids::all.size();
 

@@ -8,6 +8,8 @@
 #include "state/ParameterTable.h"
 #include "state/StateValidation.h"
 
+#include <utility>
+
 namespace
 {
 namespace ids = hesko::parameter_ids;
@@ -314,7 +316,18 @@ hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() 
     return secondFailing && !firstFailing ? second : first;
 }
 
+namespace
+{
+thread_local AmberslopeAudioProcessor* madeOnThisThread = nullptr;
+}
+
+AmberslopeAudioProcessor* AmberslopeAudioProcessor::takeMadeOnThisThread() noexcept
+{
+    return std::exchange(madeOnThisThread, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new AmberslopeAudioProcessor();
+    madeOnThisThread = new AmberslopeAudioProcessor();
+    return madeOnThisThread;
 }

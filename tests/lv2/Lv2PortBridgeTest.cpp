@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -226,248 +227,129 @@ struct UridMap
                          }};
 };
 
-TEST(Lv2PatchSets, PortChangesGoInFrontOfTheHostsEventsAndReadBack)
+// A host's input sequence, written event by event as a host writes one.
+struct HostSequence
+{
+    std::vector<std::uint64_t> storage = std::vector<std::uint64_t>(128, 0);
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
+
+    explicit HostSequence(const PatchUrids& urids)
+    {
+        sequence()->atom.type = urids.sequence;
+        sequence()->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    }
+
+    // An event of `type` with `body` (padded to eight bytes in the sequence).
+    void add(LV2_URID type, const std::vector<std::uint8_t>& body)
+    {
+        auto* s = sequence();
+        auto* at = reinterpret_cast<std::uint8_t*>(storage.data()) + sizeof(LV2_Atom) + s->atom.size;
+        LV2_Atom_Event event{};
+        event.body.size = static_cast<std::uint32_t>(body.size());
+        event.body.type = type;
+        std::memcpy(at, &event, sizeof event);
+        std::memcpy(at + sizeof event, body.data(), body.size());
+        s->atom.size += static_cast<std::uint32_t>(sizeof event + ((body.size() + 7u) & ~std::size_t{7}));
+    }
+
+    // A patch:Set object naming `property`, with a value of `valueType` (four bytes).
+    void addPatchSet(const PatchUrids& urids, LV2_URID property, LV2_URID valueType, float value,
+                     LV2_URID otype = 0)
+    {
+        std::vector<std::uint8_t> body;
+        const auto put = [&body](const auto& item)
+        {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&item);
+            body.insert(body.end(), bytes, bytes + sizeof item);
+        };
+        put(LV2_Atom_Object_Body{0, otype != 0 ? otype : urids.patchSet});
+        put(LV2_Atom_Property_Body{urids.patchProperty, 0, {4, urids.urid}});
+        put(property);
+        put(std::uint32_t{0});
+        put(LV2_Atom_Property_Body{urids.patchValue, 0, {4, valueType}});
+        put(value);
+        put(std::uint32_t{0});
+        add(urids.object, body);
+    }
+};
+
+// A host may still send patch messages for the parameters, as it could when they were properties: each
+// one of ours with a float value is read, in order; anything else is passed over.
+TEST(Lv2PatchSets, TheHostsPatchSetsOfOurParametersAreRead)
 {
     UridMap map;
     const PatchUrids urids(map.feature, "https://example.org/eq");
     EXPECT_EQ(urids.parameterOf(urids.parameters[11]), 11u);
     EXPECT_EQ(map.ids.count(std::string("https://example.org/eq:") + hesko::parameter_ids::quality), 1u);
+    const auto intType = map.feature.map(map.feature.handle, LV2_ATOM__Int);
+    const auto doubleType = map.feature.map(map.feature.handle, LV2_ATOM__Double);
+    const auto other = map.feature.map(map.feature.handle, "https://example.org/eq:somethingElse");
+    const auto patchGet = map.feature.map(map.feature.handle, "http://lv2plug.in/ns/ext/patch#Get");
 
-    // The host's input: one 4-byte event at frame 10.
-    std::vector<std::uint64_t> input(8, 0);
-    auto* hostSequence = reinterpret_cast<LV2_Atom_Sequence*>(input.data());
-    hostSequence->atom.type = urids.sequence;
-    hostSequence->atom.size = sizeof(LV2_Atom_Sequence_Body) + sizeof(LV2_Atom_Event) + 8;
-    auto* event = reinterpret_cast<LV2_Atom_Event*>(hostSequence + 1);
-    event->time.frames = 10;
-    event->body.size = 4;
-    event->body.type = map.feature.map(map.feature.handle, LV2_ATOM__Int);
-    const std::int32_t payload = 1234;
-    std::memcpy(event + 1, &payload, sizeof payload);
+    HostSequence host(urids);
+    host.add(intType, {1, 2, 3, 4});
+    host.addPatchSet(urids, urids.parameters[2], urids.floatType, -3.5f);
+    host.addPatchSet(urids, other, urids.floatType, 7.0f);                         // none of ours
+    host.addPatchSet(urids, urids.parameters[4], doubleType, 1.0f);                // not a float
+    host.addPatchSet(urids, urids.parameters[5], urids.floatType, 1.0f, patchGet); // not a Set
+    host.addPatchSet(urids, urids.parameters[8], urids.floatType, 1.0f);
+    const auto whole = host.sequence()->atom.size;
 
-    const PortChange changes[] = {{2, -3.5f}, {8, 1.0f}};
-    std::vector<std::uint64_t> out(64, 0);
-    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(out.data());
-    ASSERT_TRUE(
-        prependPatchSets(hostSequence, changes, 2, urids, sequence, out.size() * sizeof(std::uint64_t)));
-    EXPECT_EQ(sequence->atom.size,
-              sizeof(LV2_Atom_Sequence_Body) + 2 * patchSetEventSize + sizeof(LV2_Atom_Event) + 8);
-
-    const auto* first = reinterpret_cast<const LV2_Atom_Event*>(sequence + 1);
-    EXPECT_EQ(first->time.frames, 0);
-    const auto* last = reinterpret_cast<const LV2_Atom_Event*>(
-        reinterpret_cast<const std::uint8_t*>(sequence + 1) + 2 * patchSetEventSize);
-    EXPECT_EQ(last->time.frames, 10) << "the host's event after ours, as it was";
-    std::int32_t copied = 0;
-    std::memcpy(&copied, last + 1, sizeof copied);
-    EXPECT_EQ(copied, payload);
-
-    // Read back as the plug-in's output would be: ours taken out, the other event kept.
-    std::vector<std::pair<std::size_t, float>> read;
-    takePatchSets(sequence, urids, [&](std::size_t p, float v) { read.emplace_back(p, v); });
-    EXPECT_EQ(read, (std::vector<std::pair<std::size_t, float>>{{2, -3.5f}, {8, 1.0f}}));
-    ASSERT_EQ(sequence->atom.size, sizeof(LV2_Atom_Sequence_Body) + sizeof(LV2_Atom_Event) + 8);
-    const auto* kept = reinterpret_cast<const LV2_Atom_Event*>(sequence + 1);
-    EXPECT_EQ(kept->time.frames, 10);
-    std::memcpy(&copied, kept + 1, sizeof copied);
-    EXPECT_EQ(copied, payload);
-
-    // No room: refused, never written past the end.
-    EXPECT_FALSE(prependPatchSets(hostSequence, changes, 2, urids, sequence,
-                                  sizeof(LV2_Atom_Sequence) + 2 * patchSetEventSize));
-    // No input from the host: ours alone.
-    ASSERT_TRUE(prependPatchSets(nullptr, changes, 1, urids, sequence, out.size() * sizeof(std::uint64_t)));
-    read.clear();
-    takePatchSets(sequence, urids, [&](std::size_t p, float v) { read.emplace_back(p, v); });
-    EXPECT_EQ(read, (std::vector<std::pair<std::size_t, float>>{{2, -3.5f}}));
-    EXPECT_EQ(sequence->atom.size, sizeof(LV2_Atom_Sequence_Body));
-}
-
-TEST(Lv2PatchSets, OnlyOurParametersWithAFloatAreTakenOut)
-{
-    UridMap map;
-    const PatchUrids urids(map.feature, "https://example.org/eq");
-    PatchUrids other = urids;
-    other.parameters[0] = map.feature.map(map.feature.handle, "https://example.org/eq:somethingElse");
-    const PortChange change{0, 2.0f};
-    std::vector<std::uint64_t> out(32, 0);
-    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(out.data());
-    ASSERT_TRUE(prependPatchSets(nullptr, &change, 1, other, sequence, out.size() * sizeof(std::uint64_t)));
-    const auto whole = sequence->atom.size;
-    int calls = 0;
-    takePatchSets(sequence, urids, [&](std::size_t, float) { ++calls; });
-    EXPECT_EQ(calls, 0) << "a property that is none of ours";
-    EXPECT_EQ(sequence->atom.size, whole) << "stays in the output";
-
-    ASSERT_TRUE(prependPatchSets(nullptr, &change, 1, urids, sequence, out.size() * sizeof(std::uint64_t)));
-    PatchUrids notFloat = urids;
-    notFloat.floatType = map.feature.map(map.feature.handle, LV2_ATOM__Double);
-    takePatchSets(sequence, notFloat, [&](std::size_t, float) { ++calls; });
-    EXPECT_EQ(calls, 0) << "a value of another type";
-    EXPECT_EQ(sequence->atom.size, whole);
-    // A sequence cut short is read no further than it goes, and left as it is.
-    sequence->atom.size = sizeof(LV2_Atom_Sequence_Body) + patchSetEventSize - 8;
-    takePatchSets(sequence, urids, [&](std::size_t, float) { ++calls; });
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(sequence->atom.size, sizeof(LV2_Atom_Sequence_Body) + patchSetEventSize - 8);
-}
-
-// What the plug-in wrote reaches the host as far as the host gives room, a whole event at a time.
-TEST(Lv2PatchSets, TheOutputReachesTheHostAsFarAsItHasRoom)
-{
-    UridMap map;
-    const PatchUrids urids(map.feature, "https://example.org/eq");
-    const PortChange changes[] = {{1, 2.0f}, {3, 4.0f}};
-    std::vector<std::uint64_t> written(64, 0);
-    auto* plugins = reinterpret_cast<LV2_Atom_Sequence*>(written.data());
-    ASSERT_TRUE(
-        prependPatchSets(nullptr, changes, 2, urids, plugins, written.size() * sizeof(std::uint64_t)));
-
-    const auto deliveredWithRoom = [&](std::uint32_t room)
+    using Read = std::vector<std::pair<std::size_t, float>>;
+    const auto read = [&urids](const LV2_Atom_Sequence* sequence)
     {
-        std::vector<std::uint64_t> host(64, 0xABABABABABABABABull);
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(host.data());
-        sequence->atom.size = room;
-        deliverSequence(*plugins, sequence);
-        std::vector<std::pair<std::size_t, float>> read;
-        if (sequence->atom.type == urids.sequence)
-            takePatchSets(sequence, urids, [&](std::size_t p, float v) { read.emplace_back(p, v); });
-        return std::pair{sequence->atom.type == urids.sequence, read};
+        Read result;
+        readPatchSets(sequence, urids, [&](std::size_t p, float v) { result.emplace_back(p, v); });
+        return result;
     };
-    const auto all =
-        deliveredWithRoom(static_cast<std::uint32_t>(sizeof(LV2_Atom_Sequence_Body) + 2 * patchSetEventSize));
-    EXPECT_TRUE(all.first);
-    EXPECT_EQ(all.second, (std::vector<std::pair<std::size_t, float>>{{1, 2.0f}, {3, 4.0f}}));
-    const auto one = deliveredWithRoom(
-        static_cast<std::uint32_t>(sizeof(LV2_Atom_Sequence_Body) + 2 * patchSetEventSize - 8));
-    EXPECT_EQ(one.second, (std::vector<std::pair<std::size_t, float>>{{1, 2.0f}}));
-    const auto none = deliveredWithRoom(sizeof(LV2_Atom_Sequence_Body));
-    EXPECT_TRUE(none.first) << "an empty sequence";
-    EXPECT_TRUE(none.second.empty());
-    EXPECT_FALSE(deliveredWithRoom(4).first) << "no room even for that: left alone";
-    deliverSequence(*plugins, nullptr);
+    EXPECT_EQ(read(host.sequence()), (Read{{2, -3.5f}, {8, 1.0f}}));
+    EXPECT_EQ(host.sequence()->atom.size, whole) << "the input is read, not changed";
+
+    // Cut short inside the last event: read no further than it goes.
+    host.sequence()->atom.size = whole - 8;
+    EXPECT_EQ(read(host.sequence()), (Read{{2, -3.5f}}));
+    EXPECT_TRUE(read(nullptr).empty());
+    host.sequence()->atom.type = intType;
+    EXPECT_TRUE(read(host.sequence()).empty()) << "no sequence";
 }
 
-// A sequence of Int events, each carrying its own frame, as a host writes one.
-struct Events
+// The output: an empty sequence wherever the host gives room for one, and a state change told when
+// there is room for it too, never written past the room.
+TEST(Lv2PatchSets, TheOutputTellsAStateChangeAsFarAsItHasRoom)
 {
-    std::vector<std::uint64_t> storage = std::vector<std::uint64_t>(256, 0);
-    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
-
-    Events(const PatchUrids& urids, LV2_URID intType, const std::vector<std::int64_t>& frames,
-           LV2_URID unit = 0)
+    UridMap map;
+    const PatchUrids urids(map.feature, "https://example.org/eq");
+    constexpr std::size_t changed = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+    struct Case
     {
-        auto* s = sequence();
-        s->atom.type = urids.sequence;
-        s->atom.size = sizeof(LV2_Atom_Sequence_Body);
-        s->body.unit = unit;
-        for (const auto frame : frames)
-        {
-            auto* at = reinterpret_cast<std::uint8_t*>(storage.data()) + sizeof(LV2_Atom) + s->atom.size;
-            LV2_Atom_Event event{};
-            event.time.frames = frame;
-            event.body.size = 4;
-            event.body.type = intType;
-            const auto payload = static_cast<std::int32_t>(frame);
-            std::memcpy(at, &event, sizeof event);
-            std::memcpy(at + sizeof event, &payload, sizeof payload);
-            s->atom.size += sizeof(LV2_Atom_Event) + 8;
-        }
-    }
-};
-
-// Each event of a sequence as (time, the frame it carries).
-std::vector<std::pair<std::int64_t, std::int32_t>> eventsOf(const LV2_Atom_Sequence* sequence)
-{
-    std::vector<std::pair<std::int64_t, std::int32_t>> result;
-    const auto* body = reinterpret_cast<const std::uint8_t*>(&sequence->body);
-    for (std::size_t at = sizeof(LV2_Atom_Sequence_Body); at + sizeof(LV2_Atom_Event) <= sequence->atom.size;)
+        std::uint32_t room;
+        bool sequence, told;
+    };
+    for (const auto& c : {Case{sizeof(LV2_Atom_Sequence_Body) + changed, true, true},
+                          Case{sizeof(LV2_Atom_Sequence_Body) + changed - 8, true, false},
+                          Case{sizeof(LV2_Atom_Sequence_Body), true, false}, Case{4, false, false}})
     {
+        SCOPED_TRACE(c.room);
+        std::vector<std::uint64_t> storage(16, 0xCDCDCDCDCDCDCDCDull);
+        auto* host = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
+        host->atom.size = c.room;
+        const auto room = beginSequence(host, urids.sequence);
+        EXPECT_EQ(room, c.sequence ? c.room : 0u);
+        EXPECT_EQ(host->atom.type == urids.sequence, c.sequence);
+        EXPECT_EQ(appendStateChanged(c.sequence ? host : nullptr, room, urids), c.told);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(storage.data());
+        for (std::size_t at = sizeof(LV2_Atom) + c.room; at < storage.size() * 8; ++at)
+            ASSERT_EQ(bytes[at], 0xCD) << "written past the room, at " << at;
+        if (!c.told)
+            continue;
+        ASSERT_EQ(host->atom.size, sizeof(LV2_Atom_Sequence_Body) + changed);
         LV2_Atom_Event event;
-        std::memcpy(&event, body + at, sizeof event);
-        std::int32_t payload = 0;
-        std::memcpy(&payload, body + at + sizeof event, sizeof payload);
-        result.emplace_back(event.time.frames, payload);
-        at += (sizeof event + event.body.size + 7u) & ~std::size_t{7};
+        std::memcpy(&event, host + 1, sizeof event);
+        EXPECT_EQ(event.time.frames, 0);
+        EXPECT_EQ(event.body.type, urids.object);
+        LV2_Atom_Object_Body object;
+        std::memcpy(&object, reinterpret_cast<const std::uint8_t*>(host + 1) + sizeof event, sizeof object);
+        EXPECT_EQ(object.otype, urids.stateChanged);
     }
-    return result;
-}
-
-// A run played in pieces: each piece gets the events of its frames, timed from its start, and every
-// event reaches one piece, even one the host timed outside the run.
-TEST(Lv2RunPieces, EachPieceGetsTheEventsOfItsFramesTimedFromItsStart)
-{
-    UridMap map;
-    const PatchUrids urids(map.feature, "https://example.org/eq");
-    const auto intType = map.feature.map(map.feature.handle, LV2_ATOM__Int);
-    Events host(urids, intType, {0, 5, 1023, 1024, 3000, 5000});
-    using Got = std::vector<std::pair<std::int64_t, std::int32_t>>;
-    struct Piece
-    {
-        std::uint32_t start, end;
-        bool last;
-        Got expected;
-    };
-    const Piece pieces[] = {{0, 1024, false, {{0, 0}, {5, 5}, {1023, 1023}}},
-                            {1024, 2048, false, {{0, 1024}}},
-                            {2048, 3072, false, {{952, 3000}}},
-                            {3072, 4000, true, {{1928, 5000}}}}; // after the run's end: still delivered
-    std::vector<std::uint64_t> out(256, 0);
-    auto* slice = reinterpret_cast<LV2_Atom_Sequence*>(out.data());
-    for (const auto& piece : pieces)
-    {
-        SCOPED_TRACE(piece.start);
-        sliceSequence(host.sequence(), piece.start, piece.end, piece.last, urids, slice,
-                      out.size() * sizeof(std::uint64_t));
-        EXPECT_EQ(slice->atom.type, urids.sequence);
-        EXPECT_EQ(eventsOf(slice), piece.expected);
-    }
-
-    // No input: every piece an empty sequence, which JUCE reads as no events.
-    sliceSequence(nullptr, 1024, 2048, false, urids, slice, out.size() * sizeof(std::uint64_t));
-    EXPECT_EQ(slice->atom.type, urids.sequence);
-    EXPECT_TRUE(eventsOf(slice).empty());
-    // Too little room: as many whole events as fit.
-    sliceSequence(host.sequence(), 0, 1024, false, urids, slice,
-                  sizeof(LV2_Atom_Sequence) + 2 * (sizeof(LV2_Atom_Event) + 8));
-    EXPECT_EQ(eventsOf(slice), (Got{{0, 0}, {5, 5}}));
-    // Timed in beats: all of it to the first piece, none to the others.
-    Events beats(urids, intType, {0, 3000}, urids.beatTime);
-    sliceSequence(beats.sequence(), 0, 1024, false, urids, slice, out.size() * sizeof(std::uint64_t));
-    EXPECT_EQ(eventsOf(slice).size(), 2u);
-    sliceSequence(beats.sequence(), 1024, 2048, true, urids, slice, out.size() * sizeof(std::uint64_t));
-    EXPECT_TRUE(eventsOf(slice).empty());
-}
-
-// What the plug-in says in each piece reaches the host in one sequence, timed within the whole run, as far
-// as the host gives room.
-TEST(Lv2RunPieces, ThePiecesOutputsReachTheHostInOrder)
-{
-    UridMap map;
-    const PatchUrids urids(map.feature, "https://example.org/eq");
-    const auto intType = map.feature.map(map.feature.handle, LV2_ATOM__Int);
-    Events first(urids, intType, {0, 10}), second(urids, intType, {3});
-    using Got = std::vector<std::pair<std::int64_t, std::int32_t>>;
-
-    std::vector<std::uint64_t> storage(64, 0xCDCDCDCDCDCDCDCDull);
-    auto* host = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
-    host->atom.size =
-        static_cast<std::uint32_t>(sizeof(LV2_Atom_Sequence_Body) + 3 * (sizeof(LV2_Atom_Event) + 8));
-    const auto room = beginSequence(host, urids.sequence);
-    EXPECT_EQ(room, host->atom.size + 3 * (sizeof(LV2_Atom_Event) + 8));
-    EXPECT_TRUE(eventsOf(host).empty()) << "an empty sequence before the first piece";
-    appendSequence(*first.sequence(), host, room, 0);
-    appendSequence(*second.sequence(), host, room, 1024);
-    EXPECT_EQ(eventsOf(host), (Got{{0, 0}, {10, 10}, {1027, 3}}));
-    appendSequence(*second.sequence(), host, room, 2048);
-    EXPECT_EQ(eventsOf(host).size(), 3u) << "no room for a fourth";
-
-    // A host that gives no buffer, or none with room for a sequence, is left alone.
-    EXPECT_EQ(beginSequence(nullptr, urids.sequence), 0u);
-    appendSequence(*first.sequence(), nullptr, 0, 0);
-    host->atom.size = 4;
-    host->atom.type = 0;
-    EXPECT_EQ(beginSequence(host, urids.sequence), 0u);
-    EXPECT_EQ(host->atom.type, 0u);
 }
 } // namespace

@@ -64,12 +64,12 @@ std::optional<Counted> probe(const std::string& format, const std::string& plugi
     return counted;
 }
 
-// Our own formats' parameter path stores a host's value and nothing else on the audio thread; the
-// editor, open, reads the values on its own timer and adds nothing there (no message posted, no lock
-// of its own). Through the formats JUCE wraps, what is left is the wrapper's: the VST3 wrapper copies a
-// channel mapping (one allocation and one free a block) and both take JUCE's parameter listener locks
-// for each host value, and those are the same with the editor open as closed, but for the few values
-// the host's own main thread happens to deliver first.
+// Our own runs (the CLAP's process, the LV2's run) store a host's value and nothing else on the audio
+// thread; the editor, open, reads the values on its own timer and adds nothing there (no message
+// posted, no lock of its own). Through the VST3, what is left is JUCE's wrapper's: it copies a channel
+// mapping (one allocation and one free a block) and takes the processor's callback lock and JUCE's
+// parameter listener locks for each host value, and those are the same with the editor open as closed,
+// but for the few values the host's own main thread happens to deliver first.
 TEST(EditorOpenRealtime, AutomationWithTheEditorOpenAddsNothingOnTheAudioThread)
 {
     const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("realtime-probe");
@@ -87,7 +87,7 @@ TEST(EditorOpenRealtime, AutomationWithTheEditorOpenAddsNothingOnTheAudioThread)
     } formats[] = {
         {"clap", AMBERSLOPE_CLAP_FILE, true, 0},
         {"vst3", AMBERSLOPE_VST3_BUNDLE, false, 1},
-        {"lv2", AMBERSLOPE_LV2_BUNDLE, false, 0},
+        {"lv2", AMBERSLOPE_LV2_BUNDLE, true, 0},
     };
     for (const auto& f : formats)
     {

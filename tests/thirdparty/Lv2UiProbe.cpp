@@ -8,6 +8,7 @@
 //   program  factory program PROGRAM restored inside the plug-in, as its preset menu would set it
 //   echo     the host took those writes into its ports and told the UI
 //   host     the host set the output trim's port to HOST-VALUE and told the UI
+//   saved    the host set Low Boost's port to 6 and saved the state after one run, with no idle call
 // Output: "PHASE name", "WRITE port value" lines, the plug-in's saved state after the echo and after the
 // host's change ("STATE base64"), and "DONE". The probe ends without
 // shutting the plug-in's JUCE down (it would outlive the display), so it runs apart from the tests.
@@ -251,6 +252,10 @@ int main(int argc, char* argv[])
         std::find_if(hesko::parameter_ids::all.begin(), hesko::parameter_ids::all.end(),
                      [](const char* id) { return std::strcmp(id, hesko::parameter_ids::outputGain) == 0; }) -
         hesko::parameter_ids::all.begin());
+    const auto lowBoost = static_cast<std::uint32_t>(
+        std::find_if(hesko::parameter_ids::all.begin(), hesko::parameter_ids::all.end(),
+                     [](const char* id) { return std::strcmp(id, hesko::parameter_ids::lowBoost) == 0; }) -
+        hesko::parameter_ids::all.begin());
     controls[outputTrim] = hostValue;
     tellUi(outputTrim);
     run();
@@ -258,6 +263,13 @@ int main(int argc, char* argv[])
     idleFor(20);
     printWrites("host");
 
+    printState();
+
+    // A host value saved before the plug-in's message thread had a turn (the UI open, no idle call since).
+    controls[lowBoost] = 6.0f;
+    tellUi(lowBoost);
+    run();
+    std::printf("PHASE saved\n");
     printState();
     std::printf("DONE\n");
     std::fflush(stdout);

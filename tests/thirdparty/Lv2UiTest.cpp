@@ -147,7 +147,7 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
         edited = restored.getPresetMark().edited;
         return lv2Values(restored);
     };
-    ASSERT_EQ(report.states.size(), 2u) << report.text;
+    ASSERT_EQ(report.states.size(), 3u) << report.text;
     bool edited = true;
     const auto afterEcho = heldAfter("echo", edited);
     for (std::size_t p = 0; p < parameterPortCount; ++p)
@@ -159,5 +159,12 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
     for (std::size_t p = 0; p < parameterPortCount; ++p)
         EXPECT_NEAR(afterHost[p], expected[p], 1e-4) << ids::all[p];
     EXPECT_TRUE(edited) << "the host's change edits the preset";
+
+    // A value the host set is in a state saved right after the run that took it, before the message
+    // thread, which tells the parameters' listeners, had a turn.
+    expected[indexOf(ids::lowBoost)] = 6.0f;
+    const auto afterSaved = heldAfter("saved", edited);
+    for (std::size_t p = 0; p < parameterPortCount; ++p)
+        EXPECT_NEAR(afterSaved[p], expected[p], 1e-4) << ids::all[p];
 }
 } // namespace

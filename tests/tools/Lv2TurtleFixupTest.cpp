@@ -83,7 +83,7 @@ const std::string dsp =
     "\topts:supportedOption\n\t\tbufs:maxBlockLength .\n";
 
 // The ports' order is ours, not the order JUCE described the parameters in.
-const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}, 1, 5};
+const ParameterPorts ports{2, 3, 7, {"gain", "lowFrequency", "eqIn"}, 1, 4, 5, 6};
 
 // The port block with `symbol`, from its opening to the next port's.
 std::string portWithSymbol(const std::string& turtle, const std::string& symbol)
@@ -210,9 +210,13 @@ TEST(Lv2TurtleFixup, PortsThePlugInWouldNotFindAreRefused)
     auto outputsElsewhere = ports;
     outputsElsewhere.firstAudioOutput = 2;
     EXPECT_THROW(fixDsp(dsp, outputsElsewhere), Error) << "audio the plug-in would not play";
-    auto freeWheelingElsewhere = ports;
-    freeWheelingElsewhere.freeWheeling = 6;
-    EXPECT_THROW(fixDsp(dsp, freeWheelingElsewhere), Error);
+    for (auto ParameterPorts::*designated :
+         {&ParameterPorts::latency, &ParameterPorts::freeWheeling, &ParameterPorts::enabled})
+    {
+        auto elsewhereToo = ports;
+        elsewhereToo.*designated = ports.*designated == 6 ? 5 : 6;
+        EXPECT_THROW(fixDsp(dsp, elsewhereToo), Error) << "a latency, free-wheeling or enabled port moved";
+    }
     auto unknown = ports;
     unknown.ids.back() = "analogNoise";
     EXPECT_THROW(fixDsp(dsp, unknown), Error) << "a parameter JUCE did not describe";

@@ -197,10 +197,15 @@ void checkJucePorts(const std::string& text, const ParameterPorts& ports)
         throw Error("JUCE's patch ports are not at " + std::to_string(ports.patchInput) + " and " +
                     std::to_string(ports.patchOutput));
     if (portIndexOf(text, "audio_in_1") != 0 || portIndexOf(text, "audio_out_1") != ports.firstAudioOutput ||
-        portIndexOf(text, "freeWheeling") != ports.freeWheeling)
+        portIndexOf(text, "latency") != ports.latency ||
+        portIndexOf(text, "freeWheeling") != ports.freeWheeling ||
+        portIndexOf(text, "enabled") != ports.enabled)
         throw Error("JUCE's audio ports are not from 0 with the outputs from " +
-                    std::to_string(ports.firstAudioOutput) + ", or its free-wheeling port is not at " +
-                    std::to_string(ports.freeWheeling));
+                    std::to_string(ports.firstAudioOutput) +
+                    ", or its latency, free-wheeling and enabled ports "
+                    "are not at " +
+                    std::to_string(ports.latency) + ", " + std::to_string(ports.freeWheeling) + " and " +
+                    std::to_string(ports.enabled));
     static const std::regex index(R"(lv2:index (\d+) ;)");
     std::set<std::uint32_t> indices;
     std::size_t count = 0;

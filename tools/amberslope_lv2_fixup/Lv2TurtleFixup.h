@@ -22,7 +22,8 @@ struct Error : std::runtime_error
 
 // The parameters' control ports: where JUCE's own ports must sit (the patch input and output; the last
 // of JUCE's right before the first of ours), and the parameter IDs in port order; and where the entry
-// points expect the first audio output (after the inputs, from 0) and the free-wheeling port.
+// points expect the first audio output (after the inputs, from 0), the latency, free-wheeling and
+// enabled ports.
 struct ParameterPorts
 {
     std::uint32_t patchInput = 0;
@@ -30,7 +31,9 @@ struct ParameterPorts
     std::uint32_t first = 0;
     std::vector<std::string> ids;
     std::uint32_t firstAudioOutput = 0;
+    std::uint32_t latency = 0;
     std::uint32_t freeWheeling = 0;
+    std::uint32_t enabled = 0;
 };
 
 // What each factory program sets, by program number: the parameters (by ID) it sets and their values,

@@ -26,7 +26,9 @@ int main(int argc, char* argv[])
     ports.patchOutput = hesko::lv2::patchOutputPort;
     ports.first = hesko::lv2::firstParameterPort;
     ports.firstAudioOutput = hesko::lv2::firstAudioOutputPort;
+    ports.latency = hesko::lv2::latencyPort;
     ports.freeWheeling = hesko::lv2::freeWheelingPort;
+    ports.enabled = hesko::lv2::enabledPort;
     ports.ids.assign(ids::all.begin(), ids::all.end());
 
     // Program 0 is Default, then the factory presets; each sets the controls a program sets, whatever the
