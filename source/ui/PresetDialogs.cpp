@@ -24,6 +24,33 @@ SpacePresses& spacePresses()
     return listener;
 }
 
+// Return presses the window's default button, whichever button has the keyboard: a focus ring that a
+// window manager or a Tab moved onto the action must never turn Return into it.
+class ReturnPressesDefault final : public juce::KeyListener
+{
+public:
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
+    {
+        if (origin == nullptr || key != juce::KeyPress(juce::KeyPress::returnKey))
+            return false;
+        auto* window = origin->getParentComponent();
+        for (auto* child : window != nullptr ? window->getChildren() : juce::Array<juce::Component*>())
+            if (auto* button = dynamic_cast<juce::Button*>(child);
+                button != nullptr && button->getProperties()[PresetDialogs::defaultButtonProperty])
+            {
+                button->triggerClick();
+                return true;
+            }
+        return false;
+    }
+};
+
+ReturnPressesDefault& returnPressesDefault()
+{
+    static ReturnPressesDefault listener;
+    return listener;
+}
+
 juce::Button* buttonNamed(juce::Component& window, const juce::String& text)
 {
     for (auto* child : window.getChildren())
@@ -33,11 +60,27 @@ juce::Button* buttonNamed(juce::Component& window, const juce::String& text)
     return nullptr;
 }
 
-void listenForSpace(juce::Component& window)
+// The window's keys: Space on a button presses it; Tab goes from the default button first. In a
+// question whose action cannot be undone, Return presses the default button (Cancel) wherever the focus
+// is; in a name's window Return in the field is OK, and on a button presses that button.
+enum class ReturnKey
 {
+    pressesFocused,
+    alwaysDefault
+};
+
+void listenForKeys(juce::Component& window, ReturnKey returnKey)
+{
+    int order = 2;
     for (auto* child : window.getChildren())
         if (auto* button = dynamic_cast<juce::Button*>(child))
+        {
             button->addKeyListener(&spacePresses());
+            if (returnKey == ReturnKey::alwaysDefault)
+                button->addKeyListener(&returnPressesDefault());
+            const bool isDefault = button->getProperties()[PresetDialogs::defaultButtonProperty];
+            button->setExplicitFocusOrder(isDefault ? 1 : order++);
+        }
 }
 
 // The keyboard to `target` now, and once more when the window is mapped, for window managers that
@@ -63,8 +106,8 @@ public:
                               bool highlighted, bool down) override
     {
         const bool isDefault = button.getProperties()[PresetDialogs::defaultButtonProperty];
-        juce::LookAndFeel_V4::drawButtonBackground(g, button, isDefault ? juce::Colour(0xffc59b52) : background,
-                                                   highlighted, down);
+        juce::LookAndFeel_V4::drawButtonBackground(
+            g, button, isDefault ? juce::Colour(0xffc59b52) : background, highlighted, down);
         if (isDefault || button.hasKeyboardFocus(false))
         {
             g.setColour(juce::Colour(0xffd8a03f));
@@ -93,23 +136,25 @@ public:
         markDefault(*buttonNamed(*window, "OK"));
         auto* field = window->getTextEditor("name");
         field->setSelectAllWhenFocused(true);
-        window->enterModalState(true,
-                                juce::ModalCallbackFunction::create(
-                                    [window, onOk = std::move(onOk), onCancel = std::move(onCancel)](int chosen)
-                                    {
-                                        if (chosen == 1)
-                                            onOk(window->getTextEditorContents("name"));
-                                        else if (onCancel)
-                                            onCancel();
-                                    }),
-                                true);
-        listenForSpace(*window);
+        window->enterModalState(
+            true,
+            juce::ModalCallbackFunction::create(
+                [window, onOk = std::move(onOk), onCancel = std::move(onCancel)](int chosen)
+                {
+                    if (chosen == 1)
+                        onOk(window->getTextEditorContents("name"));
+                    else if (onCancel)
+                        onCancel();
+                }),
+            true);
+        listenForKeys(*window, ReturnKey::pressesFocused);
         // The field has the keys from the start: what the user types is the name.
         focusOn(field);
     }
 
     void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
-                 const juce::String& action, std::function<void()> onYes, std::function<void()> onCancel) override
+                 const juce::String& action, std::function<void()> onYes,
+                 std::function<void()> onCancel) override
     {
         auto* window = new juce::AlertWindow(title, message, juce::MessageBoxIconType::QuestionIcon, &over);
         window->setLookAndFeel(&dialogLook());
@@ -127,7 +172,7 @@ public:
                                             onCancel();
                                     }),
                                 true);
-        listenForSpace(*window);
+        listenForKeys(*window, ReturnKey::alwaysDefault);
         // What cannot be undone is never the default: a Return typed on into the question cancels.
         focusOn(buttonNamed(*window, "Cancel"));
     }

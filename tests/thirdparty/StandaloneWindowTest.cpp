@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <vector>
 
 namespace
 {
@@ -338,6 +339,34 @@ TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAno
         << "Replace did not leave \"Mine\" alone; files: " << after.size();
     EXPECT_TRUE(after.at("Mine.xml").contains("<PARAM"));
     EXPECT_NE(after.at("Mine.xml"), saved) << "the new setting was not saved";
+
+    // "Delete" asks, and Return cancels the question wherever the keyboard focus is in it (the window
+    // manager's choice, or Tab's); only the Delete button deletes.
+    const auto chooseDelete = [&]
+    {
+        input.pointerAway();
+        juce::Thread::sleep(400);
+        input.keys({"Up", "Return"}); // the menu's last command
+        return waitFor([&] { return (question = viewableWindow(display, "Delete preset")).has_value(); });
+    };
+    for (const auto& first : std::vector<juce::StringArray>{{}, {"Tab"}, {"Tab", "Tab"}, {"shift+Tab"}})
+    {
+        SCOPED_TRACE(first.joinIntoString(" "));
+        ASSERT_TRUE(openMenu());
+        EXPECT_EQ(presetFiles(presets), after);
+        ASSERT_TRUE(chooseDelete()) << "no question before deleting";
+        input.pointerAway();
+        if (!first.isEmpty())
+            input.keys(first);
+        input.keys({"Return"});
+        ASSERT_TRUE(waitFor([&] { return !viewableWindow(display, "Delete preset"); }))
+            << "Return did not close the question";
+    }
+    ASSERT_TRUE(openMenu());
+    EXPECT_EQ(presetFiles(presets), after) << "Return deleted the preset";
+    ASSERT_TRUE(chooseDelete());
+    answer(-1); // Delete
+    EXPECT_TRUE(waitFor([&] { return presetFiles(presets).empty(); })) << "the Delete button did not delete";
     EXPECT_TRUE(app.running()) << "the application stayed up";
 }
 } // namespace
