@@ -49,8 +49,9 @@ PlainParameterValues readSetting(const juce::ValueTree& node)
     return values;
 }
 
-PresetLibrary::PresetLibrary(juce::File presetFolder, std::vector<state::ParameterRange> ranges)
-    : folder(std::move(presetFolder)), parameters(std::move(ranges))
+PresetLibrary::PresetLibrary(juce::File presetFolder, std::vector<state::ParameterRange> ranges,
+                             std::size_t most)
+    : folder(std::move(presetFolder)), parameters(std::move(ranges)), mostFiles(most)
 {
 }
 
@@ -185,7 +186,24 @@ juce::Result PresetLibrary::checkName(const juce::String& name)
 
 juce::File PresetLibrary::fileFor(const juce::String& name) const
 {
-    return folder.getChildFile(fileNameOf(name.trim()) + fileSuffix);
+    const auto trimmed = name.trim();
+    // The longest leading path of sub-folders the list would show (each a real folder, not hidden,
+    // within the depth listed): the rest is the preset's name there.
+    auto here = folder;
+    int taken = 0, depth = 0;
+    for (int slash = trimmed.indexOfChar('/'); slash > taken && depth < deepestFolder;
+         slash = trimmed.indexOfChar(slash + 1, '/'))
+    {
+        const auto part = trimmed.substring(taken, slash);
+        const auto sub = here.getChildFile(part);
+        if (part.startsWithChar('.') || !sub.isDirectory() || sub.isSymbolicLink() ||
+            sub.getParentDirectory() != here)
+            break;
+        here = sub;
+        taken = slash + 1;
+        ++depth;
+    }
+    return here.getChildFile(fileNameOf(trimmed.substring(taken)) + fileSuffix);
 }
 
 std::optional<PresetLibrary::Entry> PresetLibrary::find(const juce::String& name) const
@@ -204,18 +222,23 @@ std::optional<PresetLibrary::Entry> PresetLibrary::named(const juce::String& nam
     return std::nullopt;
 }
 
-std::vector<PresetLibrary::Entry> PresetLibrary::list() const
+std::vector<PresetLibrary::Entry> PresetLibrary::list(bool* cut) const
 {
     std::vector<Entry> entries;
+    bool leftOut = false;
     // Breadth first, each folder with the path that leads to it.
     std::vector<std::pair<juce::File, juce::StringArray>> folders{{folder, {}}};
-    for (std::size_t next = 0; next < folders.size() && entries.size() < mostFiles; ++next)
+    for (std::size_t next = 0; next < folders.size() && !leftOut; ++next)
     {
         const auto [here, path] = folders[next];
-        for (const auto& file : here.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
+        for (const auto& file :
+             here.findChildFiles(juce::File::findFiles, false, juce::String("*") + fileSuffix))
         {
             if (entries.size() >= mostFiles)
+            {
+                leftOut = true;
                 break;
+            }
             Entry entry;
             entry.folders = path;
             entry.name = nameOf(file.getFileNameWithoutExtension());
@@ -239,6 +262,8 @@ std::vector<PresetLibrary::Entry> PresetLibrary::list() const
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name) < 0; });
+    if (cut != nullptr)
+        *cut = leftOut;
     return entries;
 }
 

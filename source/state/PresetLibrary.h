@@ -25,8 +25,9 @@ PlainParameterValues readSetting(const juce::ValueTree& node);
 class PresetLibrary
 {
 public:
-    // `parameters`: the ranges a preset's values must respect, in host order.
-    PresetLibrary(juce::File folder, std::vector<state::ParameterRange> parameters);
+    // `parameters`: the ranges a preset's values must respect, in host order. `mostFiles`: see list().
+    PresetLibrary(juce::File folder, std::vector<state::ParameterRange> parameters,
+                  std::size_t mostFiles = defaultMostFiles);
 
     // Where Amberslope keeps the user's data: $AMBERSLOPE_DATA_DIR when set (portable installs and
     // tests), else the platform's application data folder/Hesko/Amberslope.
@@ -44,14 +45,15 @@ public:
         // then carries them: "Drums/Kick: big".
         juce::StringArray folders;
     };
-    // Sub-folders are listed down to this depth, and at most this many files in all: a folder is the
-    // user's, but it may hold anything.
+    // Sub-folders are listed down to this depth, and at most `mostFiles` files in all (ten thousand
+    // unless a test says otherwise): a folder is the user's, but it may hold anything.
     static constexpr int deepestFolder = 4;
-    static constexpr std::size_t mostFiles = 2000;
+    static constexpr std::size_t defaultMostFiles = 10000;
     // Every preset file in the folder and its sub-folders (not hidden ones, nor links to folders), by
     // name regardless of case; unreadable ones too. Reads no file that is not a regular one, nor more
-    // than a document's largest size of any.
-    std::vector<Entry> list() const;
+    // than a document's largest size of any. `cut`, when given, tells whether files were left out.
+    std::vector<Entry> list(bool* cut = nullptr) const;
+    std::size_t getMostFiles() const noexcept { return mostFiles; }
     // The listed preset whose name is `name` in any case, if there is one.
     std::optional<Entry> find(const juce::String& name) const;
     // The listed preset whose name is exactly `name`, if there is one.
@@ -65,7 +67,9 @@ public:
     Loaded load(const juce::File& file) const;
 
     // All or nothing: on failure the folder holds what it held before, and the result says why. A
-    // preset of the same name in any case is replaced only when asked to (the user said so).
+    // preset of the same name in any case is replaced only when asked to (the user said so). A name
+    // that begins with an existing sub-folder's path ("Drums/Kick A" while "Drums" exists) goes into
+    // that folder, where the list names its presets so; any other "/" is part of the name.
     enum class Existing
     {
         keep,
@@ -93,6 +97,7 @@ private:
 
     juce::File folder;
     std::vector<state::ParameterRange> parameters;
+    std::size_t mostFiles;
 };
 
 } // namespace hesko::presets

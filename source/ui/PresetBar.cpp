@@ -58,20 +58,28 @@ juce::PopupMenu PresetBar::menu()
     menu.addSectionHeader("Factory");
     for (int program = 0; program < host.programCount(); ++program)
         menu.addItem(host.programName(program), true,
-                     !mark.user && program == host.currentProgram() &&
-                         mark.name == host.programName(program),
+                     !mark.user && program == host.currentProgram() && mark.name == host.programName(program),
                      [safe, program]
                      {
                          if (safe != nullptr)
                              safe->recallProgram(program);
                      });
     menu.addSectionHeader("User");
-    const auto entries = library.list();
+    bool cut = false;
+    const auto entries = library.list(&cut);
     bool currentIsUserPreset = false, currentIsInAFolder = false;
-    // The presets folder's own presets, then each sub-folder as a sub-menu, as deep as they go.
+    // The presets folder's own presets, then each sub-folder as a sub-menu, as deep as they go. A folder
+    // of more presets than a screen shows is cut into sub-menus of consecutive names.
     std::function<juce::PopupMenu(const juce::StringArray&)> folderMenu = [&](const juce::StringArray& path)
     {
-        juce::PopupMenu items;
+        std::vector<std::pair<juce::String, juce::PopupMenu::Item>> presets;
+        const auto add =
+            [&presets](const juce::String& shown, bool enabled, bool ticked, std::function<void()> action)
+        {
+            juce::PopupMenu::Item item(shown);
+            item.setEnabled(enabled).setTicked(ticked).setAction(std::move(action));
+            presets.emplace_back(shown, std::move(item));
+        };
         juce::StringArray subFolders;
         for (const auto& entry : entries)
         {
@@ -90,19 +98,48 @@ juce::PopupMenu PresetBar::menu()
             const auto shownName = depth == 0 ? entry.name : leaf;
             if (!entry.readable)
             {
-                items.addItem(shownName + " (unreadable: " + entry.problem + ")", false, false, [] {});
+                add(shownName + " (unreadable: " + entry.problem + ")", false, false, [] {});
                 continue;
             }
             const bool current = mark.user && entry.name == mark.name;
             currentIsUserPreset = currentIsUserPreset || current;
             currentIsInAFolder = currentIsInAFolder || (current && depth > 0);
-            items.addItem(shownName, true, current,
-                          [safe, name = entry.name]
-                          {
-                              if (safe != nullptr)
-                                  safe->notices.show(safe->recallUserPreset(name), {});
-                          });
+            add(shownName, true, current,
+                [safe, name = entry.name]
+                {
+                    if (safe != nullptr)
+                        safe->notices.show(safe->recallUserPreset(name), {});
+                });
         }
+        // Presets [first, end) into `into`: as they are when they fit one menu, else as sub-menus of
+        // consecutive names ("Kick 001 – Kick 040"), themselves grouped again while too many.
+        std::function<void(juce::PopupMenu&, std::size_t, std::size_t)> group =
+            [&](juce::PopupMenu& into, std::size_t first, std::size_t end)
+        {
+            if (end - first <= presetsPerMenu)
+            {
+                for (auto i = first; i < end; ++i)
+                    into.addItem(std::move(presets[i].second));
+                return;
+            }
+            std::size_t size = presetsPerMenu;
+            while ((end - first + size - 1) / size > presetsPerMenu)
+                size *= presetsPerMenu;
+            for (auto from = first; from < end; from += size)
+            {
+                const auto to = std::min(end, from + size);
+                bool ticked = false;
+                for (auto i = from; i < to; ++i)
+                    ticked = ticked || presets[i].second.isTicked;
+                juce::PopupMenu sub;
+                const auto label =
+                    presets[from].first + juce::String::fromUTF8(" \u2013 ") + presets[to - 1].first;
+                group(sub, from, to);
+                into.addSubMenu(label, sub, true, nullptr, ticked);
+            }
+        };
+        juce::PopupMenu items;
+        group(items, 0, presets.size());
         subFolders.sortNatural();
         for (const auto& sub : subFolders)
         {
@@ -117,6 +154,10 @@ juce::PopupMenu PresetBar::menu()
         menu.addItem(it.getItem());
     if (entries.empty())
         menu.addItem("(none saved yet)", false, false, [] {});
+    if (cut)
+        menu.addItem("(more than " + juce::String(library.getMostFiles()) +
+                         " files in the presets folder: the rest are not listed)",
+                     false, false, [] {});
     menu.addSeparator();
     menu.addItem("Save \"" + mark.name + "\"", currentIsUserPreset, false,
                  [safe]
@@ -160,22 +201,24 @@ void PresetBar::saveAs()
             const auto existing = safe->library.find(name);
             if (!existing)
                 return (void)safe->saveUserPreset(name);
-            safe->dialogs->confirm(*safe->getTopLevelComponent(), "Replace preset",
-                                   "A preset called \"" + existing->name +
-                                       "\" exists already. Replace it with the current setting?",
-                                   "Replace",
-                                   [safe, name]
-                                   {
-                                       if (safe != nullptr)
-                                           safe->saveUserPreset(name, Existing::replace);
-                                   },
-                                   [safe, kept = existing->name]
-                                   {
-            if (safe != nullptr)
-                safe->cancelled("Nothing saved; \"" + kept + "\" is as it was");
-        });
+            safe->dialogs->confirm(
+                *safe->getTopLevelComponent(), "Replace preset",
+                "A preset called \"" + existing->name +
+                    "\" exists already. Replace it with the current setting?",
+                "Replace",
+                [safe, name]
+                {
+                    if (safe != nullptr)
+                        safe->saveUserPreset(name, Existing::replace);
+                },
+                [safe, kept = existing->name]
+                {
+                    if (safe != nullptr)
+                        safe->cancelled("Nothing saved; \"" + kept + "\" is as it was");
+                });
         },
-        [safe = juce::Component::SafePointer(this)] {
+        [safe = juce::Component::SafePointer(this)]
+        {
             if (safe != nullptr)
                 safe->cancelled("Nothing saved");
         });
@@ -204,21 +247,24 @@ void PresetBar::renameCurrent()
             const auto existing = safe->library.find(name);
             if (!existing || existing->name == from)
                 return (void)safe->renameUserPreset(from, name);
-            safe->dialogs->confirm(*safe->getTopLevelComponent(), "Replace preset",
-                                   "A preset called \"" + existing->name +
-                                       "\" exists already. Replace it with \"" + from + "\"?",
-                                   "Replace",
-                                   [safe, from, name]
-                                   {
-                                       if (safe != nullptr)
-                                           safe->renameUserPreset(from, name, Existing::replace);
-                                   },
-                                   [safe] {
-            if (safe != nullptr)
-                safe->cancelled("Nothing renamed");
-        });
+            safe->dialogs->confirm(
+                *safe->getTopLevelComponent(), "Replace preset",
+                "A preset called \"" + existing->name + "\" exists already. Replace it with \"" + from +
+                    "\"?",
+                "Replace",
+                [safe, from, name]
+                {
+                    if (safe != nullptr)
+                        safe->renameUserPreset(from, name, Existing::replace);
+                },
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->cancelled("Nothing renamed");
+                });
         },
-        [safe = juce::Component::SafePointer(this)] {
+        [safe = juce::Component::SafePointer(this)]
+        {
             if (safe != nullptr)
                 safe->cancelled("Nothing renamed");
         });
@@ -229,15 +275,16 @@ void PresetBar::deleteCurrent()
     const auto mark = host.presetMark();
     if (!mark.user)
         return;
-    dialogs->confirm(*getTopLevelComponent(), "Delete preset",
-                     "Delete the preset \"" + mark.name + "\"? This cannot be undone.", "Delete",
-                     [safe = juce::Component::SafePointer(this), name = mark.name]
-                     {
-                         if (safe != nullptr)
-                             safe->deleteUserPreset(name);
-                     },
-                     [safe = juce::Component::SafePointer(this), name = mark.name]
-                     {
+    dialogs->confirm(
+        *getTopLevelComponent(), "Delete preset",
+        "Delete the preset \"" + mark.name + "\"? This cannot be undone.", "Delete",
+        [safe = juce::Component::SafePointer(this), name = mark.name]
+        {
+            if (safe != nullptr)
+                safe->deleteUserPreset(name);
+        },
+        [safe = juce::Component::SafePointer(this), name = mark.name]
+        {
             if (safe != nullptr)
                 safe->cancelled("Nothing deleted; \"" + name + "\" is kept");
         });
@@ -274,8 +321,9 @@ void PresetBar::recallAsStep(const juce::String& name, const std::function<void(
     history.perform("Preset \"" + name + "\"", recall);
     refresh();
     if (before.edited)
-        notices.show(juce::Result::ok(), juce::String::fromUTF8("Edits to ") + before.name +
-                                             juce::String::fromUTF8(" replaced \u2014 Undo brings them back"));
+        notices.show(juce::Result::ok(),
+                     juce::String::fromUTF8("Edits to ") + before.name +
+                         juce::String::fromUTF8(" replaced \u2014 Undo brings them back"));
 }
 
 void PresetBar::recallProgram(int index)

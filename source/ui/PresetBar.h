@@ -26,6 +26,8 @@ public:
     // The factory programs, the user's presets (unreadable files greyed out, with the reason) and the
     // save, rename and delete commands.
     juce::PopupMenu menu();
+    // A folder's presets in one menu at most: more go into sub-menus of this many consecutive names.
+    static constexpr std::size_t presetsPerMenu = 40;
     // Previous/next through the factory programs, then the user's readable presets, round.
     void step(int direction);
     juce::Result recallUserPreset(const juce::String& name);

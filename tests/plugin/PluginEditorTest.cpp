@@ -11,6 +11,7 @@
 #include "state/ParameterIds.h"
 #include "ui/DialScale.h"
 #include "ui/PanelStyle.h"
+#include "ui/PresetBar.h"
 #include "ui/ResponseView.h"
 #include "ui/ZoomLevels.h"
 
@@ -489,8 +490,7 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
         hesko::test::setPlain(processor, "lowFrequency", step.from);
         hesko::juce_compat::runMessagesFor(20);
         EXPECT_TRUE(box.keyPressed(juce::KeyPress(step.key)));
-        hesko::juce_compat::runMessagesFor(
-            20); // the selector tells its listeners later
+        hesko::juce_compat::runMessagesFor(20); // the selector tells its listeners later
         EXPECT_EQ(processor.parameters.getRawParameterValue("lowFrequency")->load(), step.to);
     }
 
@@ -1705,6 +1705,62 @@ TEST_F(EditorPresets, SubFoldersShowAsSubMenus)
     EXPECT_FLOAT_EQ(valueIn(folder.getChildFile("Kick.xml"), "highBoost"), 7.0f);
     EXPECT_FALSE(top.getChildFile("Drums%2FKick.xml").existsAsFile());
     EXPECT_FALSE(find(linesOf(editor->presets().menu()), "Rename \"Drums/Kick\"...")->enabled);
+}
+} // namespace
+
+namespace
+{
+// A library of 2,500 presets (2,000 in the presets folder, 500 in a sub-folder) is listed whole, the
+// sub-folder too, and no menu holds more presets than a screen shows: a big folder is cut into sub-menus
+// of consecutive names. A preset deep inside recalls as from a short list.
+TEST_F(EditorPresets, TwoThousandFiveHundredPresetsAreAllReachableInMenusThatFitTheScreen)
+{
+    user->names = {"Kick 0000"};
+    editor->presets().saveAs();
+    const auto top = presetFolder();
+    const auto source = top.getChildFile("Kick 0000.xml");
+    ASSERT_TRUE(source.existsAsFile());
+    const auto drums = top.getChildFile("Drums");
+    ASSERT_TRUE(drums.createDirectory().wasOk());
+    for (int i = 1; i < 2500; ++i)
+        ASSERT_TRUE(source.copyFileTo(
+            (i < 2000 ? top : drums).getChildFile("Kick " + juce::String(i).paddedLeft('0', 4) + ".xml")));
+
+    int presets = 0, topItems = 0;
+    std::size_t largest = 0;
+    bool drumsListed = false;
+    std::function<void(const juce::PopupMenu&, int)> walk = [&](const juce::PopupMenu& menu, int depth)
+    {
+        std::size_t items = 0;
+        for (juce::PopupMenu::MenuItemIterator it(menu, false); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator || item.isSectionHeader)
+                continue;
+            ++items;
+            drumsListed = drumsListed || (item.subMenu != nullptr && item.text == "Drums");
+            if (item.subMenu != nullptr)
+                walk(*item.subMenu, depth + 1);
+            else if (item.text.startsWith("Kick "))
+                ++presets;
+        }
+        if (depth > 0)
+            largest = std::max(largest, items);
+        else
+            topItems = static_cast<int>(items);
+    };
+    walk(editor->presets().menu(), 0);
+    EXPECT_EQ(presets, 2500) << "every preset, none left out";
+    EXPECT_TRUE(drumsListed);
+    EXPECT_LE(largest, PresetBar::presetsPerMenu);
+    EXPECT_LE(topItems, processor.getNumPrograms() + static_cast<int>(PresetBar::presetsPerMenu))
+        << "the programs, a few groups and the commands";
+    EXPECT_EQ(find(linesOf(editor->presets().menu()), "(none saved yet)"), nullptr);
+
+    ASSERT_TRUE(choose(editor->presets().menu(), "Kick 1234"));
+    EXPECT_EQ(shown(), "Kick 1234");
+    ASSERT_TRUE(choose(editor->presets().menu(), "Kick 2345"));
+    EXPECT_EQ(shown(), "Drums/Kick 2345");
 }
 } // namespace
 

@@ -301,6 +301,69 @@ TEST_F(PresetFolder, ASameNameInAnyCaseIsReplacedOnlyWhenAsked)
     EXPECT_EQ(library.list().front().name, "Foo");
 }
 
+// A name that begins with a sub-folder's path is that folder's preset, as the list names it: a save or a
+// rename to it goes into the folder (after asking, over the one there), never beside the folder with the
+// path in its file name. Where no such folder is, "/" is part of the name.
+TEST_F(PresetFolder, ANameThatBeginsWithASubFolderGoesIntoIt)
+{
+    using Existing = PresetLibrary::Existing;
+    auto first = someSetting(), second = someSetting();
+    second[1] = 9.0f;
+    const auto drums = folder.getChildFile("Drums");
+    ASSERT_TRUE(drums.createDirectory().wasOk());
+    ASSERT_TRUE(library.save("Drums/Kick A", first).wasOk());
+    EXPECT_TRUE(drums.getChildFile("Kick A.xml").existsAsFile());
+    ASSERT_TRUE(library.save("Snare", second).wasOk());
+
+    const auto snare = *library.named("Snare");
+    EXPECT_TRUE(library.rename(snare, "drums/kick a").failed()) << "not unasked";
+    EXPECT_EQ(library.list().size(), 2u);
+    ASSERT_TRUE(library.rename(snare, "Drums/Kick A", Existing::replace).wasOk());
+    const auto entries = library.list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Drums/Kick A");
+    EXPECT_EQ(entries[0].folders, juce::StringArray{"Drums"});
+    EXPECT_EQ(library.load(entries[0].file).values, second) << "the renamed preset took its place";
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "*.xml").isEmpty())
+        << "nothing beside the folder";
+
+    // A path only partly made of folders: the folders it names, then the rest as the name.
+    ASSERT_TRUE(library.save("Drums/Toms/Floor", first).wasOk());
+    EXPECT_TRUE(drums.getChildFile("Toms%2FFloor.xml").existsAsFile());
+    EXPECT_TRUE(library.named("Drums/Toms/Floor").has_value());
+    // No such folder, or a hidden one: a name of the presets folder's own.
+    ASSERT_TRUE(folder.getChildFile(".hidden").createDirectory().wasOk());
+    for (const juce::String name : {"Kick/Snare: 50%", ".hidden/Kick"})
+    {
+        SCOPED_TRACE(name.toStdString());
+        const auto saved = library.save(name, first);
+        if (name.startsWithChar('.'))
+        {
+            EXPECT_TRUE(saved.failed()) << "a leading dot";
+            continue;
+        }
+        ASSERT_TRUE(saved.wasOk());
+        const auto entry = library.named(name);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->file.getParentDirectory(), folder);
+    }
+}
+
+// A folder holding more files than are listed says so: the list is cut, and the caller is told.
+TEST_F(PresetFolder, AListCutAtItsBoundSaysSo)
+{
+    ASSERT_TRUE(folder.getChildFile("Sub").createDirectory().wasOk());
+    for (const auto* name : {"a", "b", "c", "Sub/d", "Sub/e", "Sub/f"})
+        ASSERT_TRUE(library.save(name, someSetting()).wasOk());
+    for (const std::size_t most : {std::size_t{5}, std::size_t{6}})
+    {
+        const PresetLibrary bounded(folder, hesko::state::parameterRanges(), most);
+        bool cut = false;
+        EXPECT_EQ(bounded.list(&cut).size(), std::min<std::size_t>(most, 6));
+        EXPECT_EQ(cut, most < 6) << most;
+    }
+}
+
 // A folder that cannot be written to says so, and an earlier preset of that name stays as it was.
 TEST_F(PresetFolder, AFolderThatCannotBeWrittenLosesNothingAndSaysWhy)
 {
