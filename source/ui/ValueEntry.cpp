@@ -96,7 +96,9 @@ bool ValueEntry::commit()
 {
     if (!open)
         return false;
-    const auto plain = parameters::parseHostText(row, field.getText().toStdString());
+    // What the control takes, exactly: a value past either end, or between a switch's positions, is
+    // refused with the reason, never held or moved to another without a word.
+    const auto plain = parameters::parseExactly(row, field.getText().toStdString());
     if (!plain)
     {
         const auto why = refusal(row);

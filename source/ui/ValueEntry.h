@@ -11,8 +11,9 @@
 
 // A small field that opens over a control to type its value in, as a host's value field takes it
 // ("+3 dB", "12k", "60 Hz", "6,25", "−3.5"). Return applies the value; Escape, or leaving the field
-// without Return, closes it and changes nothing. Text that is no value for the control leaves the value
-// as it was and says what the control takes on a line under the field. Message thread.
+// without Return, closes it and changes nothing. Text that is no value for the control (past either end
+// of its range, or between a switch's positions, too) leaves the value as it was and says what the
+// control takes on a line under the field. Message thread.
 class ValueEntry : public juce::Component
 {
 public:

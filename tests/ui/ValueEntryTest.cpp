@@ -36,9 +36,9 @@ struct Typed
     juce::String message;         // the line under the field after Return
 };
 
-// What a person types, as hosts take it, for a knob in decibels, a frequency switch in hertz and one in
-// kilohertz, a 0-10 amount and Mix: the plain value applied, or the text refused with what the control
-// takes.
+// What a person types, in the forms hosts take, for a knob in decibels, a frequency switch in hertz and
+// one in kilohertz, a 0-10 amount and Mix: the plain value applied, or the text refused with what the
+// control takes (a value past either end, or between a switch's positions, among them).
 TEST(ValueEntry, AppliesWhatHostsTakeAndSaysWhatElseItTakes)
 {
     const juce::String outputTakes = "Output takes a number from " + minus + "12 to 12 (dB)";
@@ -50,22 +50,30 @@ TEST(ValueEntry, AppliesWhatHostsTakeAndSaysWhatElseItTakes)
         {"outputGain", minus + "3.5", -3.5f, {}},
         {"outputGain", "-6dB", -6.0f, {}},
         {"outputGain", "6,25", 6.25f, {}},
-        {"outputGain", "+20 dB", 12.0f, {}}, // held to the range, as hosts hold it
+        {"outputGain", "12", 12.0f, {}},
+        // Past the ends: refused, as the line says, never held to the range without a word.
+        {"outputGain", "+20 dB", std::nullopt, outputTakes},
+        {"outputGain", "12.5", std::nullopt, outputTakes},
+        {"outputGain", minus + "12.01", std::nullopt, outputTakes},
         {"outputGain", "3 Hz", std::nullopt, outputTakes},
         {"outputGain", "loud", std::nullopt, outputTakes},
         {"outputGain", "", std::nullopt, outputTakes},
         {"lowFrequency", "60 Hz", 2.0f, {}},
         {"lowFrequency", "100", 3.0f, {}},
-        {"lowFrequency", "25", 1.0f, {}}, // nearest position: 25 Hz is nearer 30 than 20 on a log scale
+        // Between a switch's positions: refused with the positions, never moved to the nearest unsaid.
+        {"lowFrequency", "25", std::nullopt, lowFrequencyTakes},
         {"lowFrequency", "low", std::nullopt, lowFrequencyTakes},
         {"highBoostFrequency", "12k", 5.0f, {}},
         {"highBoostFrequency", "12 kHz", 5.0f, {}},
         {"highBoostFrequency", "12000", 5.0f, {}},
+        {"highBoostFrequency", "13k", std::nullopt, "High Boost Frequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)"},
         {"highBoostFrequency", "bright", std::nullopt,
          "High Boost Frequency takes 3, 4, 5, 8, 10, 12 or 16 (kHz)"},
         {"lowBoost", "6,25", 6.25f, {}},
         {"lowBoost", "7", 7.0f, {}},
-        {"lowBoost", minus + "3.5", 0.0f, {}},
+        {"lowBoost", minus + "3.5", std::nullopt, lowBoostTakes},
+        {"lowBoost", "10", 10.0f, {}},
+        {"mix", "100.5", std::nullopt, mixTakes},
         {"lowBoost", "7 dB", std::nullopt, lowBoostTakes},
         {"lowBoost2", "lots", std::nullopt, "Low Boost 2 takes a number from 0 to 10"},
         {"mix", "50 %", 50.0f, {}},
