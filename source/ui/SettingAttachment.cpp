@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/SettingAttachment.h"
 
+#include <cmath>
+
 #include "state/ParameterTable.h"
 #include "ui/PanelStyle.h"
 
@@ -88,20 +90,41 @@ void SettingAttachment::setShown(float plain)
         shown.setValueNotifyingHost(normalised);
 }
 
-float SettingAttachment::counterpartFor(float from, float to, float counterpartFrom) const
+bool SettingAttachment::keepsDifference() const
 {
-    if (shown.isDiscrete() || shown.isBoolean())
+    return !(shown.isDiscrete() || shown.isBoolean());
+}
+
+float SettingAttachment::differenceNow() const
+{
+    const float shownNow = plainOf(shown), counterpartNow = plainOf(counterpart);
+    if (cutShort && shownNow == shownAfterCut && counterpartNow == counterpartAfterCut)
+        return cutDifference;
+    return counterpartNow - shownNow;
+}
+
+float SettingAttachment::counterpartFor(float to, float difference) const
+{
+    if (!keepsDifference())
         return to;
     const auto& range = counterpart.getNormalisableRange();
-    return range.snapToLegalValue(juce::jlimit(range.start, range.end, counterpartFrom + (to - from)));
+    return range.snapToLegalValue(juce::jlimit(range.start, range.end, to + difference));
+}
+
+void SettingAttachment::remember(float difference)
+{
+    const float shownNow = plainOf(shown), counterpartNow = plainOf(counterpart);
+    cutShort = keepsDifference() && std::abs((counterpartNow - shownNow) - difference) > 1e-4f;
+    cutDifference = difference;
+    shownAfterCut = shownNow;
+    counterpartAfterCut = counterpartNow;
 }
 
 void SettingAttachment::beginMove()
 {
-    shownAtStart = plainOf(shown);
-    counterpartAtStart = plainOf(counterpart);
     shown.beginChangeGesture();
     counterpartMoving = linked();
+    moveDifference = differenceNow();
     if (counterpartMoving)
         counterpart.beginChangeGesture();
 }
@@ -110,21 +133,23 @@ void SettingAttachment::moveTo(float plain)
 {
     setShown(plain);
     if (counterpartMoving)
-        counterpart.setValueNotifyingHost(
-            counterpart.convertTo0to1(counterpartFor(shownAtStart, plain, counterpartAtStart)));
+        counterpart.setValueNotifyingHost(counterpart.convertTo0to1(counterpartFor(plain, moveDifference)));
 }
 
 void SettingAttachment::endMove()
 {
     shown.endChangeGesture();
     if (counterpartMoving)
+    {
         counterpart.endChangeGesture();
+        remember(moveDifference);
+    }
     counterpartMoving = false;
 }
 
 void SettingAttachment::setByUser(float plain)
 {
-    const float from = plainOf(shown);
+    const float difference = differenceNow();
     if (shown.convertTo0to1(plain) != shown.getValue())
     {
         shown.beginChangeGesture();
@@ -132,13 +157,18 @@ void SettingAttachment::setByUser(float plain)
         shown.endChangeGesture();
     }
     if (!linked())
+    {
+        cutShort = false;
         return;
-    const float value = counterpart.convertTo0to1(counterpartFor(from, plain, plainOf(counterpart)));
-    if (value == counterpart.getValue())
-        return;
-    counterpart.beginChangeGesture();
-    counterpart.setValueNotifyingHost(value);
-    counterpart.endChangeGesture();
+    }
+    const float value = counterpart.convertTo0to1(counterpartFor(plain, difference));
+    if (value != counterpart.getValue())
+    {
+        counterpart.beginChangeGesture();
+        counterpart.setValueNotifyingHost(value);
+        counterpart.endChangeGesture();
+    }
+    remember(difference);
 }
 
 namespace

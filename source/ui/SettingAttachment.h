@@ -14,8 +14,9 @@
 // other EQ setting's counterpart: a move the user makes goes to both (one gesture each, a drag as a
 // whole); a change that comes from the parameter (automation, a recall, another setting shown) only
 // moves the control. A linked knob keeps the difference between the settings (the counterpart moves
-// by as much, clamped at its ends, and a drag back undoes the clamp); a linked choice or switch takes
-// the same position.
+// by as much, clamped at its ends, and a move back undoes the clamp: a drag, or the next steps and
+// typed values while nothing else moved either setting); a linked choice or switch takes the same
+// position.
 //
 // A change made on the message thread shows at once. One made on the host's audio thread leaves
 // nothing but the parameter's value: the panel's poll reads it a few dozen times a second, so that
@@ -61,9 +62,16 @@ private:
     {
         return parameter.convertFrom0to1(parameter.getValue());
     }
-    // Where the counterpart goes when the shown control moves from `from` to `to`, the counterpart
-    // having been at `counterpartFrom`.
-    float counterpartFor(float from, float to, float counterpartFrom) const;
+    // A knob's link keeps a difference; a choice's or a switch's takes the same position.
+    bool keepsDifference() const;
+    // The difference (counterpart − shown) a linked move keeps: the one an earlier move of this
+    // control's had to cut short at the counterpart's end, while neither setting moved since, else the
+    // settings' own.
+    float differenceNow() const;
+    // Where the counterpart goes when the shown control goes to `to`.
+    float counterpartFor(float to, float difference) const;
+    // After a linked move: whether the counterpart's end cut `difference` short, and where both stand.
+    void remember(float difference);
     // The shown parameter to `plain`, inside a gesture already begun; nothing when it is there already.
     void setShown(float plain);
 
@@ -76,7 +84,9 @@ private:
     // Asked of the thread that calls without a lock: JUCE's own check takes one.
     const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
     std::function<bool()> linked;
-    float shownAtStart = 0.0f, counterpartAtStart = 0.0f; // of the drag under way
+    float moveDifference = 0.0f; // of the drag under way
+    bool cutShort = false;
+    float cutDifference = 0.0f, shownAfterCut = 0.0f, counterpartAfterCut = 0.0f;
     float lastShown = 0.0f;
     bool hasShown = false;
     bool showingParameter = false;

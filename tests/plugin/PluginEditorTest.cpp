@@ -1402,6 +1402,56 @@ TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
         EXPECT_NEAR(value("lowBoost2"), c.otherAfter, 1e-4);
     }
 
+    // Moves in a row (steps, typed values) keep the difference past the other's end: the way back
+    // brings it to where it was, until something else moves either setting.
+    const auto typed = [&](float plain)
+    { return [&knob, plain] { knob.setValue(plain, juce::sendNotificationSync); }; };
+    const auto step = [&](int key)
+    { return [this, &knob, key] { editor->keyPressed(juce::KeyPress(key), &knob); }; };
+    const struct
+    {
+        const char* what;
+        float shown, other;
+        std::vector<std::pair<std::function<void()>, std::pair<float, float>>> moves;
+    } rows[] = {
+        {"typed to the end and back",
+         8.0f,
+         9.0f,
+         {{typed(10.0f), {10.0f, 10.0f}}, {typed(7.0f), {7.0f, 8.0f}}}},
+        {"typed past the other's start and back",
+         3.0f,
+         1.0f,
+         {{typed(0.5f), {0.5f, 0.0f}}, {typed(2.0f), {2.0f, 0.0f}}, {typed(4.0f), {4.0f, 2.0f}}}},
+        {"stepped to the end and back",
+         8.0f,
+         9.0f,
+         {{step(juce::KeyPress::pageUpKey), {9.0f, 10.0f}},
+          {step(juce::KeyPress::pageUpKey), {10.0f, 10.0f}},
+          {step(juce::KeyPress::pageDownKey), {9.0f, 10.0f}},
+          {step(juce::KeyPress::pageDownKey), {8.0f, 9.0f}}}},
+        {"moved by something else in between",
+         8.0f,
+         9.0f,
+         {{typed(10.0f), {10.0f, 10.0f}},
+          {[&] { hesko::test::setPlain(processor, "lowBoost2", 5.0f); }, {10.0f, 5.0f}},
+          {typed(9.0f), {9.0f, 4.0f}}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        hesko::test::setPlain(processor, "lowBoost", row.shown);
+        hesko::test::setPlain(processor, "lowBoost2", row.other);
+        settle();
+        for (std::size_t m = 0; m < row.moves.size(); ++m)
+        {
+            SCOPED_TRACE(m);
+            row.moves[m].first();
+            settle();
+            EXPECT_NEAR(value("lowBoost"), row.moves[m].second.first, 1e-4);
+            EXPECT_NEAR(value("lowBoost2"), row.moves[m].second.second, 1e-4);
+        }
+    }
+
     // A drag moves both by as much, all the way; past the other's end it waits there, and the drag
     // back brings it to where it was.
     hesko::test::setPlain(processor, "lowBoost", 2.0f);
