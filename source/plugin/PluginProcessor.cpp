@@ -285,6 +285,9 @@ void AmberslopeAudioProcessor::announceParametersToLv2Host()
 {
     if (wrapperType != wrapperType_LV2)
         return;
+    // Telling is no move: the preset stays as it was (the tree's first call tells its listeners even
+    // of a value that did not change).
+    const hesko::state::SettingStore::WholeWrite telling(store);
     for (auto* parameter : getParameters())
         parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }

@@ -4,7 +4,8 @@
 // amberslope_lv2_ui_probe BINARY PROGRAM HOST-VALUE DEFAULT...: a small LV2 host of the tests' own. It runs
 // the built plug-in with its UI in a window on $DISPLAY and prints, phase by phase, what the UI writes
 // to the host's control ports, then the plug-in's saved state:
-//   open     the UI opened, told the ports' values (the parameters' defaults, DEFAULT... in host order)
+//   open     the UI opened, told the ports' values (the parameters' defaults, DEFAULT... in host order);
+//            the fresh instance's state
 //   program  factory program PROGRAM restored inside the plug-in, as its preset menu would set it
 //   echo     the host took those writes into its ports and told the UI
 //   host     the host set the output trim's port to HOST-VALUE and told the UI
@@ -209,13 +210,22 @@ int main(int argc, char* argv[])
         }
     };
 
+    const auto* state = static_cast<const LV2_State_Interface*>(plugin->extension_data(LV2_STATE__interface));
+    const auto printState = [&]
+    {
+        std::string saved;
+        state->save(handle, store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        std::printf("STATE %s\n", saved.c_str());
+        std::fflush(stdout);
+    };
+
     for (std::uint32_t p = 0; p < parameterPortCount; ++p)
         tellUi(p);
     idleFor(20);
     printWrites("open");
+    printState();
 
     writes.clear();
-    const auto* state = static_cast<const LV2_State_Interface*>(plugin->extension_data(LV2_STATE__interface));
     Request request{std::string(plugin->URI) + ":Program", program};
     if (state->restore(handle, retrieve, &request, 0, nullptr) != LV2_STATE_SUCCESS)
     {
@@ -227,13 +237,6 @@ int main(int argc, char* argv[])
     idleFor(20);
     printWrites("program");
 
-    const auto printState = [&]
-    {
-        std::string saved;
-        state->save(handle, store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
-        std::printf("STATE %s\n", saved.c_str());
-        std::fflush(stdout);
-    };
     const auto taken = writes;
     writes.clear();
     for (const auto& [port, value] : taken)

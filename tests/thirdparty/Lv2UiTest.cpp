@@ -147,8 +147,13 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
         edited = restored.getPresetMark().edited;
         return lv2Values(restored);
     };
-    ASSERT_EQ(report.states.size(), 3u) << report.text;
+    ASSERT_EQ(report.states.size(), 4u) << report.text;
     bool edited = true;
+    const auto fresh = heldAfter("open", edited);
+    for (std::size_t p = 0; p < parameterPortCount; ++p)
+        EXPECT_NEAR(fresh[p], defaults[p], 1e-4) << ids::all[p];
+    EXPECT_FALSE(edited) << "a fresh instance is its Default, untouched";
+    edited = true;
     const auto afterEcho = heldAfter("echo", edited);
     for (std::size_t p = 0; p < parameterPortCount; ++p)
         EXPECT_NEAR(afterEcho[p], preset[p], 1e-4) << ids::all[p];
