@@ -58,7 +58,8 @@ public:
     void refreshMeters();
 
     PresetBar& presets() noexcept { return strip.presetBar; }
-    juce::String getNotice() const { return notices.getText(); }
+    // The notice line's text while it shows.
+    juce::String getNotice() const { return notices.isVisible() ? notices.getText() : juce::String(); }
     UndoHistory& history() noexcept { return undoHistory; }
     SpectrumAnalyser& spectrum() noexcept { return analyser; }
     // The parameter a control of the panel moves (for the frames', the shown setting's), or nullptr.

@@ -30,6 +30,12 @@ void NoticeLine::show(const juce::Result& result, const juce::String& success)
     ticksLeft = result.failed() ? 40 : 15;
 }
 
+void NoticeLine::clear()
+{
+    ticksLeft = 0;
+    setVisible(false);
+}
+
 void NoticeLine::tick()
 {
     if (ticksLeft > 0 && --ticksLeft == 0)

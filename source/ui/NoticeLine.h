@@ -14,6 +14,8 @@ public:
 
     // The problem when `result` failed, else `success` (nothing to say when empty).
     void show(const juce::Result& result, const juce::String& success);
+    // Nothing shown: what it said is about a command that another has followed.
+    void clear();
     // Every 200 ms (the panel's timer): hides the line when its time is up.
     void tick();
 

@@ -324,6 +324,8 @@ void PresetBar::recallAsStep(const juce::String& name, const std::function<void(
         notices.show(juce::Result::ok(),
                      juce::String::fromUTF8("Edits to ") + before.name +
                          juce::String::fromUTF8(" replaced \u2014 Undo brings them back"));
+    else
+        notices.clear(); // an earlier recall's notice of replaced edits is not true of this one
 }
 
 void PresetBar::recallProgram(int index)

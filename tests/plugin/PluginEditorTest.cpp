@@ -1711,6 +1711,16 @@ TEST_F(EditorPresets, APresetOverEditsKeepsThemOneUndoAway)
             EXPECT_FALSE(line.enabled) << line.text;
         }
     }
+
+    // The notice speaks of the recall that replaced the edits, and of no later one.
+    editor->keyPressed(juce::KeyPress(juce::KeyPress::pageUpKey), &knob);
+    settle();
+    editor->presets().step(1);
+    settle();
+    EXPECT_TRUE(editor->getNotice().startsWith("Edits to "));
+    editor->presets().step(1);
+    settle();
+    EXPECT_EQ(editor->getNotice(), "") << "a later step over no edits";
 }
 } // namespace
 
