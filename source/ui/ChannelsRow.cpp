@@ -60,10 +60,9 @@ void ChannelsRow::recordIn(UndoHistory& history)
 {
     settingSelector.onLinkChange = [this, &history](bool linked)
     { history.perform("LINK", [this, linked] { host.setSettingsLinked(linked); }); };
-    settingSelector.firstButton.onClick = [this, &history]
-    { history.perform("L/R", [this] { settingSelector.showSecond(false); }); };
-    settingSelector.secondButton.onClick = [this, &history]
-    { history.perform("L/R", [this] { settingSelector.showSecond(true); }); };
+    // Which setting the frames show is a view, as the zoom is: no step of its own.
+    settingSelector.firstButton.onClick = [this] { settingSelector.showSecond(false); };
+    settingSelector.secondButton.onClick = [this] { settingSelector.showSecond(true); };
 }
 
 void ChannelsRow::updateSettingSelector()

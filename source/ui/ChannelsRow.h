@@ -28,8 +28,7 @@ public:
     ChannelsRow(PanelHost& host, juce::LookAndFeel& look);
     ~ChannelsRow() override;
 
-    // The user's pick of the setting the frames show and of LINK, each a step of `history` (a change of
-    // mode that moves the selector is not).
+    // The user's pick of LINK, a step of `history`; the setting the frames show is a view, and no step.
     void recordIn(UndoHistory& history);
     // The selector's letters and whether it offers the second setting, from the mode and the track.
     void updateSettingSelector();

@@ -1628,8 +1628,6 @@ TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
         {"a drag, both settings moving", [&] { dragUp(knob, 80); }},
         {"a selector", [&] { child<juce::ComboBox>(*editor, "lowFrequencyBox").setSelectedItemIndex(3); }},
         {"Stereo Mode", [&] { child<juce::ComboBox>(*editor, "stereoModeBox").setSelectedItemIndex(1); }},
-        {"the frames' selection",
-         [&] { child<juce::Button>(*editor, "secondSettingButton").triggerClick(); }},
         {"LINK", [&] { child<juce::Button>(*editor, "linkButton").triggerClick(); }},
         {"a preset from the menu", [&] { ASSERT_TRUE(choose(editor->presets().menu(), "Vocal: air")); }},
         {"the A/B switch", [&] { child<juce::Button>(*editor, "compareButton").triggerClick(); }},
@@ -1651,6 +1649,19 @@ TEST_F(EditorPresets, UndoTakesBackEachPanelChangeAsOneStep)
         settle();
         EXPECT_TRUE(state() == after) << "Redo brings it again";
     }
+
+    // Which setting the frames show is a view, like the zoom: clicks on L and R are no steps, and the
+    // steps before them stay where they were.
+    hesko::test::setPlain(processor, "stereoMode", 2.0f); // two settings to show (a host's move)
+    settle();
+    const auto undoName = editor->history().undoName();
+    for (const auto* button : {"secondSettingButton", "firstSettingButton", "secondSettingButton"})
+    {
+        child<juce::Button>(*editor, button).triggerClick();
+        settle();
+    }
+    EXPECT_TRUE(editor->showsSecondSetting());
+    EXPECT_EQ(editor->history().undoName(), undoName);
 
     // Every step so far, undone in turn, leads back to where the panel began.
     int steps = 0;
