@@ -16,6 +16,8 @@ namespace parameters = hesko::parameters;
 const Colour background(0xff1d2428), rim(0xffc59b52), text(0xfff2e8cf), note(0xffead9aa);
 
 constexpr int fieldHeight = 22, messageHeight = 28, narrowest = 150;
+// How often, and for how long, a new entry keeps the keyboard for its field.
+constexpr int focusAgainMilliseconds = 25, focusAttempts = 40;
 
 juce::String fromUtf8(const std::string& s)
 {
@@ -60,7 +62,15 @@ ValueEntry::ValueEntry(const parameters::Parameter& parameterRow, float currentP
     field.selectAll();
     field.onReturnKey = [this] { commit(); };
     field.onEscapeKey = [this] { cancel(); };
-    field.onFocusLost = [this] { cancel(); };
+    field.onFocusLost = [this]
+    {
+        // Just after opening, the window system may hand the keyboard back to the control the entry
+        // opened over, or to nothing: the timer takes it again. Anywhere else, the user left the field.
+        const auto* now = juce::Component::getCurrentlyFocusedComponent();
+        if (keysWanted > 0 && (now == nullptr || now == over.getComponent()))
+            return;
+        cancel();
+    };
     addAndMakeVisible(field);
 
     message.setFont(hesko::juce_compat::makeFont(11.0f, juce::Font::plain));
@@ -116,6 +126,18 @@ bool ValueEntry::commit()
     return true;
 }
 
+void ValueEntry::timerCallback()
+{
+    if (!open || --keysWanted <= 0)
+    {
+        keysWanted = 0;
+        stopTimer();
+        return;
+    }
+    if (field.isShowing() && !field.hasKeyboardFocus(false))
+        field.grabKeyboardFocus();
+}
+
 void ValueEntry::cancel()
 {
     if (open)
@@ -155,6 +177,12 @@ ValueEntry& ValueEntry::openOver(std::unique_ptr<ValueEntry>& slot, juce::Compon
     parent->addAndMakeVisible(entry);
     entry.toFront(false);
     entry.field.grabKeyboardFocus();
+    // The menu the entry was chosen from may hold the window system's keyboard focus still (a grab then
+    // fails), and when it closes the window gives the focus back to the control: until the field has
+    // the keys, it asks for them again.
+    entry.over = &control;
+    entry.keysWanted = focusAttempts;
+    entry.startTimer(focusAgainMilliseconds);
     return entry;
 }
 

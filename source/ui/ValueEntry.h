@@ -14,7 +14,7 @@
 // without Return, closes it and changes nothing. Text that is no value for the control (past either end
 // of its range, or between a switch's positions, too) leaves the value as it was and says what the
 // control takes on a line under the field. Message thread.
-class ValueEntry : public juce::Component
+class ValueEntry : public juce::Component, private juce::Timer
 {
 public:
     // Receives the typed value as the parameter's plain value, once per Return that the text passes.
@@ -60,10 +60,14 @@ public:
 
 private:
     void close();
+    void timerCallback() override;
 
     const hesko::parameters::Parameter& row;
     Apply apply;
     juce::TextEditor field;
     juce::Label message;
     bool open = true;
+    // While the window system settles after the menu that opened it: the ticks left, and the control.
+    int keysWanted = 0;
+    juce::Component::SafePointer<juce::Component> over;
 };

@@ -172,10 +172,11 @@ class Input
 public:
     explicit Input(std::string displayName) : display(std::move(displayName)) {}
 
-    void click(juce::Point<int> at) const
+    void click(juce::Point<int> at, int button = 1) const
     {
-        xdotool({"mousemove", juce::String(at.x), juce::String(at.y), "click", "1"});
+        xdotool({"mousemove", juce::String(at.x), juce::String(at.y), "click", juce::String(button)});
     }
+    void moveTo(juce::Point<int> at) const { xdotool({"mousemove", juce::String(at.x), juce::String(at.y)}); }
     // The pointer over no window of the application: the keys then go only where it puts the focus.
     void pointerAway() const { xdotool({"mousemove", "0", "0"}); }
     void keys(const juce::StringArray& names) const
@@ -206,68 +207,87 @@ std::map<juce::String, juce::String> presetFiles(const juce::File& folder)
     return files;
 }
 
-TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAnotherCase)
+// The standalone application on a display of its own, with a home and a presets folder of its own, and
+// where its panel is on the screen.
+class StandaloneSession : public testing::Test
 {
-    const auto out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("standalone-presets");
-    out.deleteRecursively();
-    const auto home = out.getChildFile("home");
-    const auto data = out.getChildFile("data");
-    ASSERT_TRUE(home.createDirectory() && data.createDirectory());
-    const auto presets = data.getChildFile("Presets");
+protected:
+    void SetUp() override
+    {
+        out = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR)
+                  .getChildFile(testing::UnitTest::GetInstance()->current_test_info()->name());
+        out.deleteRecursively();
+        const auto home = out.getChildFile("home");
+        const auto data = out.getChildFile("data");
+        ASSERT_TRUE(home.createDirectory() && data.createDirectory());
+        presets = data.getChildFile("Presets");
 
-    // A display number of our own, clear of the other test's.
-    int number = 450 + static_cast<int>(getpid() % 400);
-    while (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
-           juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
-        ++number;
-    const auto display = juce::String(":" + juce::String(number)).toStdString();
-    hesko::test::ChildProgram xvfb({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                   out.getChildFile("xvfb.log").getFullPathName().toStdString());
-    ASSERT_TRUE(xvfb.started());
-    ASSERT_TRUE(waitFor([number] { return juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); }))
-        << "Xvfb did not start";
+        // A display number of our own, clear of the other test's.
+        int number = 450 + static_cast<int>(getpid() % 400);
+        while (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
+               juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+            ++number;
+        display = juce::String(":" + juce::String(number)).toStdString();
+        xvfb = std::make_unique<hesko::test::ChildProgram>(
+            std::vector<std::string>{"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            out.getChildFile("xvfb.log").getFullPathName().toStdString());
+        ASSERT_TRUE(xvfb->started());
+        ASSERT_TRUE(
+            waitFor([number] { return juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); }))
+            << "Xvfb did not start";
 
-    hesko::test::ChildProgram app({AMBERSLOPE_STANDALONE_APP},
-                                  out.getChildFile("app.log").getFullPathName().toStdString(),
-                                  {"DISPLAY=" + display, "HOME=" + home.getFullPathName().toStdString(),
-                                   "AMBERSLOPE_DATA_DIR=" + data.getFullPathName().toStdString()});
-    ASSERT_TRUE(app.started());
-    std::optional<juce::Rectangle<int>> window;
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            window = viewableWindow(display, "Amberslope");
-            return window && window->getWidth() >= 980;
-        }))
-        << "no Amberslope window appeared";
+        app = std::make_unique<hesko::test::ChildProgram>(
+            std::vector<std::string>{AMBERSLOPE_STANDALONE_APP},
+            out.getChildFile("app.log").getFullPathName().toStdString(),
+            std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home.getFullPathName().toStdString(),
+                                     "AMBERSLOPE_DATA_DIR=" + data.getFullPathName().toStdString()});
+        ASSERT_TRUE(app->started());
+        ASSERT_TRUE(waitFor(
+            [&]
+            {
+                window = viewableWindow(display, "Amberslope");
+                return window && window->getWidth() >= 980;
+            }))
+            << "no Amberslope window appeared";
 
-    // The panel in the window: where the screen shows the editor as it is drawn headless, once painted.
-    const auto screenshot = [&](const juce::String& name)
+        // The panel in the window: where the screen shows the editor as it is drawn headless, once painted.
+        AmberslopeAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        const auto snapshot = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        editor.reset();
+        ASSERT_TRUE(waitFor(
+            [&]
+            {
+                const auto screen = screenshot("window");
+                panel = screen.isValid() ? findEditor(screen, snapshot, *window) : Match();
+                return panel.meanDifference < 2.0;
+            },
+            20000))
+            << "the panel was not found in window " << window->toString();
+    }
+
+    // The screen as a picture, kept as `name`.png in the test's folder.
+    juce::Image screenshot(const juce::String& name) const
     {
         const auto file = out.getChildFile(name + ".png");
         file.deleteFile();
         run({"import", "-display", display, "-window", "root", file.getFullPathName()});
         return juce::ImageFileFormat::loadFrom(file);
-    };
-    AmberslopeAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    const auto snapshot = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-    editor.reset();
+    }
+    // A place on the panel, in its own coordinates at 100 %.
+    juce::Point<int> at(int x, int y) const { return {panel.x + x, panel.y + y}; }
+
+    juce::File out, presets;
+    std::string display;
+    std::unique_ptr<hesko::test::ChildProgram> xvfb, app;
+    std::optional<juce::Rectangle<int>> window;
     Match panel;
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            const auto screen = screenshot("window");
-            panel = screen.isValid() ? findEditor(screen, snapshot, *window) : Match();
-            return panel.meanDifference < 2.0;
-        },
-        20000))
-        << "the panel was not found in window " << window->toString();
-    // Places on the panel, in its own coordinates at 100 %.
-    const auto at = [&panel](int x, int y) { return juce::Point<int>(panel.x + x, panel.y + y); };
+};
+
+TEST_F(StandaloneSession, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAnotherCase)
+{
     const auto presetButton = at(797, 424);
     const auto previousButton = at(713, 424);
-
     const Input input(display);
     // "Save as..." from the preset menu: the last command that can be chosen while a factory preset is
     // current (Rename and Delete are for user presets), reached from the keyboard.
@@ -367,6 +387,69 @@ TEST(StandaloneWindow, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAno
     ASSERT_TRUE(chooseDelete());
     answer(-1); // Delete
     EXPECT_TRUE(waitFor([&] { return presetFiles(presets).empty(); })) << "the Delete button did not delete";
-    EXPECT_TRUE(app.running()) << "the application stayed up";
+    EXPECT_TRUE(app->running()) << "the application stayed up";
+}
+
+// The field a control's pop-up menu opens ("Type a value…") has the keys at once, whether the item was
+// clicked or chosen from the keyboard: what is typed is the value, as the preset saved next shows.
+TEST_F(StandaloneSession, TheTypedValueFieldHasTheKeysAfterItsMenuCloses)
+{
+    const Input input(display);
+    const auto valueIn = [this](const juce::String& preset, const char* id)
+    {
+        const auto xml = juce::XmlDocument::parse(presets.getChildFile(preset + ".xml"));
+        if (xml != nullptr)
+            for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+                if (param->getStringAttribute("id") == id)
+                    return param->getDoubleAttribute("value");
+        return -1000.0;
+    };
+    const struct
+    {
+        const char* how;
+        juce::Point<int> knob; // on the panel at 100 %
+        bool byMouse;
+        const char* typed;
+        const char* id;
+    } ways[] = {{"the item clicked", at(298, 252), true, "7", "lowAtten"},
+                {"the item chosen from the keyboard", at(744, 272), false, "3", "highAtten"}};
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.how);
+        input.click(way.knob, 3);
+        std::optional<juce::Rectangle<int>> menu;
+        ASSERT_TRUE(waitFor([&] { return (menu = viewableWindow(display, "menu")).has_value(); }));
+        if (way.byMouse)
+        {
+            // Onto the item first, as a hand moves: a menu takes no click in its first moments.
+            input.moveTo(menu->getCentre());
+            juce::Thread::sleep(400);
+            input.click(menu->getCentre());
+        }
+        else
+        {
+            input.pointerAway();
+            juce::Thread::sleep(400); // the menu looks at the pointer on its own timer
+            input.keys({"Down", "Return"});
+        }
+        ASSERT_TRUE(waitFor([&] { return !viewableWindow(display, "menu"); }));
+        input.type(way.typed);
+        input.keys({"Return"});
+    }
+
+    // Saved as a preset, to read what the panel holds.
+    input.click(at(797, 424));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(display, "menu").has_value(); }));
+    input.pointerAway();
+    juce::Thread::sleep(400);
+    input.keys({"Up", "Return"});
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(display, "Save preset").has_value(); }));
+    input.type("typed");
+    input.keys({"Return"});
+    ASSERT_TRUE(waitFor([&] { return presets.getChildFile("typed.xml").existsAsFile(); }));
+    screenshot("typed");
+    for (const auto& way : ways)
+        EXPECT_DOUBLE_EQ(valueIn("typed", way.id), juce::String(way.typed).getDoubleValue()) << way.how;
+    EXPECT_TRUE(app->running());
 }
 } // namespace
