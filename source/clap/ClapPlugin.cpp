@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "clap/ClapPlugin.h"
 
+#include "clap/ClapHostContext.h"
 #include "clap/ClapParameters.h"
 #include "clap/SplitBlock.h"
 #include "plugin/PluginProcessor.h"
@@ -113,6 +114,9 @@ bool ClapPlugin::init()
 
     if (hostTimers != nullptr)
         juceTimerRegistered = hostTimers->register_timer(host, juceTimerMilliseconds, &juceTimer);
+    // The host's own items for a parameter, in the editor's right-click menus.
+    if (const auto* menus = ClapHostContext::offeredBy(*host))
+        hostContext = std::make_unique<ClapHostContext>(*host, *menus, parameters);
     return true;
 }
 
@@ -477,6 +481,8 @@ bool ClapPlugin::createEditor(const char* api, bool floating)
     if (editor == nullptr)
         return false;
     editor->addComponentListener(this);
+    if (hostContext != nullptr)
+        editor->setHostContext(hostContext.get());
     return true;
 }
 

@@ -147,7 +147,8 @@ private:
     // outlives them).
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceLibrary;
     std::unique_ptr<AmberslopeAudioProcessor> processor;
-    std::vector<juce::RangedAudioParameter*> parameters; // in CLAP id order
+    std::vector<juce::RangedAudioParameter*> parameters;                // in CLAP id order
+    std::unique_ptr<juce::AudioProcessorEditorHostContext> hostContext; // outlives the editor
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::thread::id mainThreadId;
     clap_id juceTimer = 0;

@@ -54,6 +54,17 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
         if (&box == &row.stereoModeBox)
             row.updateSettingSelector();
     };
+    // The host's items for a parameter, from the context the wrapper gave the editor (VST3 hosts
+    // through JUCE, CLAP hosts through the CLAP entry), asked when the menu opens.
+    controls.hostItems = [this](const char* id)
+    {
+        auto* context = getHostContext();
+        auto* parameter = processorRef.parameters.getParameter(id);
+        if (context == nullptr || parameter == nullptr)
+            return juce::PopupMenu();
+        const auto menu = context->getContextMenuForParameter(parameter);
+        return menu != nullptr ? menu->getEquivalentPopupMenu() : juce::PopupMenu();
+    };
     strip.zoomButton.onClick = [this]
     { zoomMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&strip.zoomButton)); };
     strip.setAnalyser(analyser);
@@ -65,9 +76,10 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     for (auto* control : strip.keyboardOrder())
         order.push_back(control);
     controls.setPanel(*this, order,
-                      {&strip.presetBar.previousButton, &strip.presetBar.presetButton, &strip.presetBar.nextButton,
-                       &strip.compareButtons.compareButton, &strip.compareButtons.copyButton,
-                       &settingSelector.firstButton, &settingSelector.secondButton, &settingSelector.linkButton});
+                      {&strip.presetBar.previousButton, &strip.presetBar.presetButton,
+                       &strip.presetBar.nextButton, &strip.compareButtons.compareButton,
+                       &strip.compareButtons.copyButton, &settingSelector.firstButton,
+                       &settingSelector.secondButton, &settingSelector.linkButton});
     showSecondSetting(false);
     // The selectors' text takes its font from their items, which the attachments have just added.
     for (auto* box : {&frames.lowFrequencyBox, &frames.highBoostFrequencyBox, &frames.highAttenFrequencyBox,
@@ -79,7 +91,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     setResizable(true, true);
     getConstrainer()->setFixedAspectRatio(static_cast<double>(panelWidth) / panelHeight);
     const int largest = fittingPercent(100000);
-    setResizeLimits(panelWidth * 3 / 4, panelHeight * 3 / 4, panelWidth * largest / 100, panelHeight * largest / 100);
+    setResizeLimits(panelWidth * 3 / 4, panelHeight * 3 / 4, panelWidth * largest / 100,
+                    panelHeight * largest / 100);
     setZoom(fittingPercent(saved != 0 ? saved : userDefaults.readZoom()));
     laidOut = true;
     startTimer(200);
@@ -131,7 +144,8 @@ void AmberslopeAudioProcessorEditor::refreshMeters()
     const bool two = mode != StereoMode::stereo;
     row.showCorrection(-responseView.loudnessChangeDb(0),
                        two ? std::optional(-responseView.loudnessChangeDb(1)) : std::nullopt);
-    responseView.setCurveNames(mode == StereoMode::midSide ? "M" : "L", mode == StereoMode::midSide ? "S" : "R");
+    responseView.setCurveNames(mode == StereoMode::midSide ? "M" : "L",
+                               mode == StereoMode::midSide ? "S" : "R");
     if (analyser.getMode() == SpectrumAnalyser::Mode::off)
         return; // nothing behind the curves: the view repaints only when they change
     analyser.setSampleRate(connection.hostRate());
@@ -151,7 +165,8 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
                                  safe->setZoom(percent);
                                  // The menu's choice is also the user's default for new instances; a
                                  // folder that cannot be written only costs that.
-                                 if (const auto written = safe->userDefaults.writeZoom(percent); written.failed())
+                                 if (const auto written = safe->userDefaults.writeZoom(percent);
+                                     written.failed())
                                      safe->notices.show(written, {});
                              });
 }
@@ -184,7 +199,8 @@ void AmberslopeAudioProcessorEditor::resized()
 {
     // Laid out at 100 %, drawn through the zoom: the size the host or the corner gives, in proportion.
     scale = std::max(static_cast<double>(getWidth()) / panelWidth, 0.01);
-    const int W = panelWidth, H = getWidth() > 0 ? std::max(juce::roundToInt(getHeight() / scale), 0) : panelHeight;
+    const int W = panelWidth,
+              H = getWidth() > 0 ? std::max(juce::roundToInt(getHeight() / scale), 0) : panelHeight;
     frames.setBounds(0, 0, W, std::min(rowTop - 4, H));
     row.setBounds(0, rowTop, W, ChannelsRow::height);
     responseView.setBounds(responseArea);

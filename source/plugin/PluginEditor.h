@@ -64,6 +64,8 @@ public:
     SpectrumAnalyser& spectrum() noexcept { return analyser; }
     // The parameter a control of the panel moves (for the frames', the shown setting's), or nullptr.
     const char* parameterOf(const juce::Component& control) const { return controls.parameterOf(&control); }
+    // A control's right-click menu: the panel's items, then the host's for its parameter.
+    juce::PopupMenu contextMenuFor(juce::Component& control) { return controls.contextMenuFor(control); }
 
     // The panel's keys: Tab through the controls, arrows and Page Up/Down on knobs, Return to type a
     // value, Space on buttons, and Undo/Redo anywhere.

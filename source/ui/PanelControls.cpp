@@ -208,10 +208,15 @@ void PanelControls::mouseDown(const juce::MouseEvent& event)
     auto* control = boundControlOf(event.eventComponent);
     if (control == nullptr || !event.mods.isPopupMenu())
         return;
+    contextMenuFor(*control).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(control));
+}
+
+juce::PopupMenu PanelControls::contextMenuFor(juce::Component& control)
+{
     juce::PopupMenu menu;
     // Opened once the menu's window has gone, so that the field keeps the keyboard.
     menu.addItem(ValueEntry::menuItemText(),
-                 [this, safe = juce::Component::SafePointer(control)]
+                 [this, safe = juce::Component::SafePointer(&control)]
                  {
                      juce::MessageManager::callAsync(
                          [this, safe]
@@ -220,7 +225,14 @@ void PanelControls::mouseDown(const juce::MouseEvent& event)
                                  typeValueInto(*safe);
                          });
                  });
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(control));
+    if (const auto* id = parameterOf(&control); id != nullptr && hostItems)
+        if (const auto fromHost = hostItems(id); fromHost.getNumItems() > 0)
+        {
+            menu.addSeparator();
+            for (juce::PopupMenu::MenuItemIterator it(fromHost); it.next();)
+                menu.addItem(it.getItem());
+        }
+    return menu;
 }
 
 void PanelControls::mouseEnter(const juce::MouseEvent& event)

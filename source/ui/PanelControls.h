@@ -17,7 +17,8 @@
 // What the panel's controls do under the keyboard and the pointer, whichever part holds them:
 // - Tab goes through the controls in panel order; a focused knob moves by 1 % of its range on the
 //   arrows and 10 % on Page Up/Down; Space presses a focused button; Return on a control, or
-//   "Type a value…" in its right-click menu, opens a field to type its value in;
+//   "Type a value…" in its right-click menu, opens a field to type its value in; the host's own items
+//   for the parameter follow in that menu;
 // - Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever the focus is;
 // - the read-out shows the control under the pointer (or being moved) in its unit, with the setting's
 //   letter when two are heard; screen readers hear the same text;
@@ -45,6 +46,9 @@ public:
     std::function<void(const juce::String& name, const std::function<void()>& move)> asStep;
     // A selector changed (from the user or the parameter).
     std::function<void(juce::ComboBox&)> onSelectorChange;
+    // The host's own items for a parameter's control (its automation, MIDI learn), where the host offers
+    // any: shown after the panel's in the control's right-click menu.
+    std::function<juce::PopupMenu(const char* id)> hostItems;
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void mouseEnter(const juce::MouseEvent& event) override;
@@ -53,6 +57,8 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
 
+    // A control's right-click menu: "Type a value…", then the host's items for its parameter.
+    juce::PopupMenu contextMenuFor(juce::Component& control);
     // Opens the typed-value field over `control`.
     void typeValueInto(juce::Component& control);
     bool isTyping() const noexcept { return entry != nullptr && entry->isOpen(); }

@@ -13,6 +13,7 @@
 #include "ui/PanelStyle.h"
 #include "ui/PresetBar.h"
 #include "ui/ResponseView.h"
+#include "ui/ValueEntry.h"
 #include "ui/ZoomLevels.h"
 
 #include <gtest/gtest.h>
@@ -1475,6 +1476,60 @@ TEST_F(EditorFixture, ALinkedMoveKeepsTheDifferenceBetweenTheSettings)
     settle();
     EXPECT_FLOAT_EQ(value("lowFrequency"), 3.0f);
     EXPECT_FLOAT_EQ(value("lowFrequency2"), 3.0f);
+}
+
+// A control's right-click menu holds the host's own items for the control's parameter after the
+// panel's (as VST3 hosts give them through JUCE, and the CLAP entry through CLAP's context menu): the
+// host is asked for the parameter the control moves now, the second setting's while the frames show it.
+TEST_F(EditorFixture, AControlsMenuHoldsTheHostsItemsForItsParameter)
+{
+    struct HostMenu final : juce::HostProvidedContextMenu
+    {
+        juce::String id;
+        juce::PopupMenu getEquivalentPopupMenu() const override
+        {
+            juce::PopupMenu menu;
+            menu.addItem("Automate " + id, [] {});
+            return menu;
+        }
+        void showNativeMenu(juce::Point<int>) const override {}
+    };
+    struct HostContext final : juce::AudioProcessorEditorHostContext
+    {
+        mutable juce::StringArray askedFor;
+        std::unique_ptr<juce::HostProvidedContextMenu>
+        getContextMenuForParameter(const juce::AudioProcessorParameter* parameter) const override
+        {
+            auto menu = std::make_unique<HostMenu>();
+            menu->id = dynamic_cast<const juce::AudioProcessorParameterWithID&>(*parameter).paramID;
+            askedFor.add(menu->id);
+            return menu;
+        }
+    };
+    const auto texts = [](const juce::PopupMenu& menu)
+    {
+        juce::StringArray result;
+        for (const auto& line : linesOf(menu))
+            result.add(line.text);
+        return result;
+    };
+    auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    EXPECT_EQ(texts(editor->contextMenuFor(knob)), juce::StringArray(ValueEntry::menuItemText()))
+        << "a host that offers nothing";
+
+    HostContext context;
+    editor->setHostContext(&context);
+    EXPECT_EQ(texts(editor->contextMenuFor(knob)),
+              juce::StringArray(ValueEntry::menuItemText(), "Automate lowBoost"));
+    hesko::test::setPlain(processor, "stereoMode", 1.0f);
+    hesko::juce_compat::runMessagesFor(30);
+    child<juce::Button>(*editor, "secondSettingButton").triggerClick();
+    hesko::juce_compat::runMessagesFor(30);
+    ASSERT_TRUE(editor->showsSecondSetting());
+    EXPECT_EQ(texts(editor->contextMenuFor(knob)).joinIntoString("|"),
+              ValueEntry::menuItemText() + "|Automate lowBoost2");
+    EXPECT_EQ(context.askedFor.joinIntoString("|"), "lowBoost|lowBoost2");
+    editor->setHostContext(nullptr);
 }
 
 // The meters and the drive lamp show what the audio thread measured; Auto Gain's correction is read out
