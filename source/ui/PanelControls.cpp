@@ -132,6 +132,14 @@ void PanelControls::showReadout(juce::Component* control)
 
 bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
+    // While a value is being typed, the keys are the field's, wherever the window system still sends
+    // them (a menu that opened the field hands the keyboard back a moment later).
+    if (isTyping() && origin != &entry->getField())
+    {
+        auto& field = entry->getField();
+        field.grabKeyboardFocus();
+        return field.keyPressed(key);
+    }
     const auto command = juce::ModifierKeys::commandModifier;
     if (key == juce::KeyPress('z', command, 0))
         return onUndo ? (onUndo(), true) : false;

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/PresetDialogs.h"
 
+#include "ui/TypefaceFallback.h"
+
 namespace
 {
 // Space presses a window's focused button, as Return does and as it does on the panel.
@@ -98,10 +100,22 @@ void focusOn(juce::Component* target)
         });
 }
 
-// The dialogs' buttons: the default one filled in the panel's amber, with a ring round it.
+// The dialogs' buttons: the default one filled in the panel's amber, with a ring round it; the title
+// and the message in a typeface that has their characters.
 class DialogLook final : public juce::LookAndFeel_V4
 {
 public:
+    juce::String shown; // the text of the window made next
+
+    juce::Font getAlertWindowTitleFont() override
+    {
+        return fontFor(shown, juce::LookAndFeel_V4::getAlertWindowTitleFont());
+    }
+    juce::Font getAlertWindowMessageFont() override
+    {
+        return fontFor(shown, juce::LookAndFeel_V4::getAlertWindowMessageFont());
+    }
+
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                               bool highlighted, bool down) override
     {
@@ -129,13 +143,14 @@ public:
                     std::function<void(const juce::String&)> onOk, std::function<void()> onCancel) override
     {
         auto* window = new juce::AlertWindow(title, "Name:", juce::MessageBoxIconType::NoIcon, &over);
-        window->setLookAndFeel(&dialogLook());
+        window->setLookAndFeel(&lookFor(title + initial));
         window->addTextEditor("name", initial);
         window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
         window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
         markDefault(*buttonNamed(*window, "OK"));
         auto* field = window->getTextEditor("name");
         field->setSelectAllWhenFocused(true);
+        followTypedScript(*field);
         window->enterModalState(
             true,
             juce::ModalCallbackFunction::create(
@@ -157,7 +172,7 @@ public:
                  std::function<void()> onCancel) override
     {
         auto* window = new juce::AlertWindow(title, message, juce::MessageBoxIconType::QuestionIcon, &over);
-        window->setLookAndFeel(&dialogLook());
+        window->setLookAndFeel(&lookFor(title + message));
         window->addButton(action, 1);
         window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey),
                           juce::KeyPress(juce::KeyPress::returnKey));
@@ -184,6 +199,21 @@ void PresetDialogs::markDefault(juce::Button& button)
     button.getProperties().set(defaultButtonProperty, true);
     button.setDescription("Return presses " + button.getButtonText());
     button.setTooltip("Return");
+}
+
+juce::LookAndFeel& PresetDialogs::lookFor(const juce::String& shown)
+{
+    auto& look = dialogLook();
+    look.shown = shown;
+    return look;
+}
+
+void PresetDialogs::followTypedScript(juce::TextEditor& field)
+{
+    const auto base = field.getFont();
+    const auto follow = [&field, base] { field.applyFontToAllText(fontFor(field.getText(), base)); };
+    field.onTextChange = follow;
+    follow();
 }
 
 std::unique_ptr<PresetDialogs> PresetDialogs::windows()

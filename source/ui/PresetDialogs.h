@@ -19,7 +19,8 @@ public:
     // user types is the name; `onOk` gets the text on OK or Return (the default, drawn as such),
     // `onCancel` runs on Cancel or Escape.
     virtual void askForName(juce::Component& over, const juce::String& title, const juce::String& initial,
-                            std::function<void(const juce::String&)> onOk, std::function<void()> onCancel) = 0;
+                            std::function<void(const juce::String&)> onOk,
+                            std::function<void()> onCancel) = 0;
     // `onYes` runs only if the user chooses `action`; `onCancel` on Cancel, which is the default here
     // (what cannot be undone never is): Return and Escape both cancel.
     virtual void confirm(juce::Component& over, const juce::String& title, const juce::String& message,
@@ -31,4 +32,9 @@ public:
     // A window's button that Return presses gets this property, and is drawn filled, with a ring.
     static constexpr const char* defaultButtonProperty = "defaultButton";
     static void markDefault(juce::Button& button);
+    // The windows' look, its title and message drawn in a typeface that has every character of `shown`
+    // (a preset's name in any script); message thread, for the window made next.
+    static juce::LookAndFeel& lookFor(const juce::String& shown);
+    // The field's text drawn in a typeface that has what is typed into it, as it is typed.
+    static void followTypedScript(juce::TextEditor& field);
 };

@@ -71,6 +71,11 @@ juce::Font VintageLookAndFeel::getTextButtonFont(juce::TextButton& button, int b
     return fontFor(button.getButtonText(), LookAndFeel_V4::getTextButtonFont(button, buttonHeight));
 }
 
+juce::Font VintageLookAndFeel::getLabelFont(juce::Label& label)
+{
+    return fontFor(label.getText(), label.getFont());
+}
+
 juce::Font VintageLookAndFeel::getPopupMenuFont()
 {
     return fontFor(menuItemText, LookAndFeel_V4::getPopupMenuFont());
@@ -94,11 +99,6 @@ void VintageLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, boo
     const juce::ScopedValueSetter<juce::String> measuring(menuItemText, text);
     LookAndFeel_V4::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth,
                                               idealHeight);
-}
-
-juce::Font VintageLookAndFeel::getLabelFont(juce::Label& label)
-{
-    return label.getFont();
 }
 
 void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,

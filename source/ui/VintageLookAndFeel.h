@@ -18,13 +18,14 @@ public:
     void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox& box) override;
-    juce::Font getLabelFont(juce::Label& label) override;
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
     // Buttons and menu items whose text the panel's font cannot draw (preset names in any script)
     // take an installed typeface that can.
     juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
     juce::Font getPopupMenuFont() override;
+    // A label's own font, or one that has its characters where that one lacks them.
+    juce::Font getLabelFont(juce::Label& label) override;
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                            const juce::String& text, const juce::String& shortcutKeyText,

@@ -12,6 +12,7 @@
 #include "ui/DialScale.h"
 #include "ui/PanelStyle.h"
 #include "ui/PresetBar.h"
+#include "ui/PresetDialogs.h"
 #include "ui/ResponseView.h"
 #include "ui/ValueEntry.h"
 #include "ui/ZoomLevels.h"
@@ -1165,6 +1166,19 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
     menuLook.drawPopupMenuItem(g, {0, 0, 200, 30}, false, true, false, false, false, name, {}, nullptr,
                                nullptr);
     EXPECT_TRUE(hesko::juce_compat::drawsAllOf(menuLook.seen, name)) << menuLook.seen.getTypefaceName();
+
+    // The notice line that names it, the windows that ask about it, and a name typed into the field.
+    auto& notice = child<juce::Label>(*editor, "noticeLabel");
+    ASSERT_TRUE(notice.getText().contains(name)) << notice.getText();
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(notice.getLookAndFeel().getLabelFont(notice), name));
+    const auto question = "Delete the preset \"" + name + "\"?";
+    auto& dialogLook = PresetDialogs::lookFor(question);
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(dialogLook.getAlertWindowMessageFont(), question));
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(dialogLook.getAlertWindowTitleFont(), question));
+    juce::TextEditor field;
+    PresetDialogs::followTypedScript(field);
+    field.setText(name, true);
+    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(field.getFont(), name)) << field.getFont().getTypefaceName();
 
     struct Probe : juce::LookAndFeel_V4
     {
