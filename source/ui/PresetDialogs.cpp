@@ -85,19 +85,23 @@ void listenForKeys(juce::Component& window, ReturnKey returnKey)
         }
 }
 
-// The keyboard to `target` now, and once more when the window is mapped, for window managers that
-// hand the focus over only then.
-void focusOn(juce::Component* target)
+// The keyboard to `target` now, and again every 25 ms for a second while it does not have it: window
+// managers hand the focus to a new window only once it is mapped, some a while after, and a key typed
+// into a window without the focus goes nowhere.
+void focusOn(juce::Component* target, int attemptsLeft = 40)
 {
     if (target == nullptr)
         return;
-    target->grabKeyboardFocus();
-    juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<juce::Component>(target)]
-        {
-            if (safe != nullptr && !safe->hasKeyboardFocus(false))
-                safe->grabKeyboardFocus();
-        });
+    if (!target->hasKeyboardFocus(false))
+        target->grabKeyboardFocus();
+    if (attemptsLeft > 0)
+        juce::Timer::callAfterDelay(
+            25,
+            [safe = juce::Component::SafePointer<juce::Component>(target), attemptsLeft]
+            {
+                if (safe != nullptr && safe->isShowing())
+                    focusOn(safe.getComponent(), attemptsLeft - 1);
+            });
 }
 
 // The dialogs' buttons: the default one filled in the panel's amber, with a ring round it; the title
