@@ -3,12 +3,14 @@
 //
 // What the analyser costs the message thread, as a share of one core at the view's 30 frames a second:
 // painting it, and analysing what the audio thread handed over in a frame's time.
+#include "ui/ResponseView.h"
 #include "ui/SpectrumAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -86,6 +88,46 @@ void analyserPaint(benchmark::State& state)
     state.counters["core_share_at_30fps"] = coreShareAt30fps();
 }
 BENCHMARK(analyserPaint)->Unit(benchmark::kMicrosecond);
+
+// A frame of the response view as the panel paints it 30 times a second while the analyser runs: the
+// grid and labels, both spectra with the peak line, two curves, the range button; at 100 % and 200 %.
+void analyserFrame(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    hesko::audio::SpectrumTap tap;
+    tap.prepare();
+    SpectrumAnalyser analyser(tap);
+    analyser.setSampleRate(48000.0);
+    analyser.setMode(SpectrumAnalyser::Mode::both);
+    Feeder feeder(48000.0);
+    for (int f = 0; f < 60; ++f)
+    {
+        feeder.frame(tap);
+        analyser.update(1.0 / framesPerSecond);
+    }
+    hesko::dsp::ProgramEqParameters first, second;
+    first.highBoost = 6.0f;
+    second.lowAtten = 5.0f;
+    ResponseView view([first] { return first; }, [second] { return std::optional(second); });
+    view.setSize(600, 200);
+    view.setBackdrop(&analyser);
+    for (int i = 0; i < 200 && view.curvePointCount() == 0; ++i)
+    {
+        juce::Thread::sleep(5);
+        view.refresh();
+    }
+    const float zoom = static_cast<float>(state.range(0)) / 100.0f;
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(600 * zoom), juce::roundToInt(200 * zoom), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(zoom));
+    for (auto _ : state)
+    {
+        view.paintEntireComponent(g, false);
+        benchmark::DoNotOptimize(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2));
+    }
+    state.counters["core_share_at_30fps"] = coreShareAt30fps();
+}
+BENCHMARK(analyserFrame)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // One frame's worth of both streams analysed (the transforms, the bands, the peak lines), at the host
 // rate given; the audio thread's writing is off the clock.

@@ -88,6 +88,7 @@ void ResponseView::setCurveNames(const juce::String& first, const juce::String& 
         return;
     firstName = first;
     secondName = second;
+    layersChanged(false, true);
     repaint();
 }
 
@@ -102,6 +103,7 @@ void ResponseView::setRangeDb(int rangeDb)
 void ResponseView::rangeChanged()
 {
     describe();
+    layersChanged(true, true);
     repaint();
 }
 
@@ -166,6 +168,7 @@ void ResponseView::resized()
     rangeButton.setBounds(
         juce::Rectangle<float>(plot.getRight() - width, plot.getY() - height - 4.0f, width, height)
             .toNearestInt());
+    layersChanged(true, true);
     takeCurves();
 }
 
@@ -189,6 +192,7 @@ void ResponseView::takeCurves()
         if (model.showsSecond())
             secondLevels[i] = model.levelDb(1, curveHz[i]);
     }
+    layersChanged(false, true);
     repaint();
 }
 
@@ -292,23 +296,87 @@ std::vector<ResponseView::GridLabel> ResponseView::levelLabels() const
 void ResponseView::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
+    if (bounds.isEmpty())
+        return;
     const auto axes = getAxes();
-    g.setColour(background);
-    g.fillRoundedRectangle(bounds, 4.0f);
+    // With nothing behind the curves the view repaints only when something changed: drawn straight.
+    if (backdrop == nullptr)
+    {
+        paintUnder(g, axes);
+        paintOver(g, axes);
+        paintReading(g, axes);
+        return;
+    }
+    const float scale = std::max(0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (scale != layerScale)
+    {
+        layerScale = scale;
+        layersChanged(true, true);
+    }
+    // The plot's ground opaque (a plain copy), the frame round it (labels, rim, rounded corners) blended.
+    const auto plot = axes.area.getSmallestIntegerContainer();
+    {
+        juce::Graphics::ScopedSaveState keep(g);
+        g.excludeClipRegion(plot);
+        g.drawImage(drawn(under, getLocalBounds(), scale, &ResponseView::paintUnder), bounds);
+    }
+    g.drawImage(drawn(ground, plot, scale, &ResponseView::paintUnder, juce::Image::RGB), plot.toFloat());
     if (backdrop != nullptr)
     {
         juce::Graphics::ScopedSaveState keep(g);
         g.reduceClipRegion(axes.area.getSmallestIntegerContainer());
         backdrop->paintLayer(g, axes);
     }
-    paintGrid(g, axes);
-    paintCurves(g, axes);
+    g.drawImage(drawn(over, plot, scale, &ResponseView::paintOver), plot.toFloat());
     paintReading(g, axes);
-    g.setColour(outline);
-    g.drawRoundedRectangle(bounds.reduced(0.5f), 4.0f, 1.0f);
 }
 
-void ResponseView::paintGrid(juce::Graphics& g, const PlotAxes& axes) const
+void ResponseView::paintUnder(juce::Graphics& g, const PlotAxes&) const
+{
+    g.setColour(background);
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
+    paintGridLabels(g);
+    g.setColour(outline);
+    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 4.0f, 1.0f);
+}
+
+void ResponseView::paintOver(juce::Graphics& g, const PlotAxes& axes) const
+{
+    paintGridLines(g, axes);
+    paintCurves(g, axes);
+}
+
+const juce::Image& ResponseView::drawn(Layer& layer, juce::Rectangle<int> area, float scale,
+                                       void (ResponseView::*draw)(juce::Graphics&, const PlotAxes&) const,
+                                       juce::Image::PixelFormat format)
+{
+    if (layer.valid)
+        return layer.image;
+    const int width = std::max(1, static_cast<int>(std::ceil(static_cast<float>(area.getWidth()) * scale)));
+    const int height = std::max(1, static_cast<int>(std::ceil(static_cast<float>(area.getHeight()) * scale)));
+    if (layer.image.getWidth() != width || layer.image.getHeight() != height ||
+        layer.image.getFormat() != format)
+        layer.image = juce::Image(format, width, height, true);
+    else
+        layer.image.clear(layer.image.getBounds());
+    juce::Graphics g(layer.image);
+    g.addTransform(
+        juce::AffineTransform::translation(static_cast<float>(-area.getX()), static_cast<float>(-area.getY()))
+            .scaled(static_cast<float>(width) / static_cast<float>(std::max(1, area.getWidth())),
+                    static_cast<float>(height) / static_cast<float>(std::max(1, area.getHeight()))));
+    (this->*draw)(g, getAxes());
+    layer.valid = true;
+    return layer.image;
+}
+
+void ResponseView::layersChanged(bool underChanged, bool overChanged)
+{
+    under.valid = under.valid && !underChanged;
+    ground.valid = ground.valid && !underChanged;
+    over.valid = over.valid && !overChanged;
+}
+
+void ResponseView::paintGridLines(juce::Graphics& g, const PlotAxes& axes) const
 {
     const auto& area = axes.area;
     // Lines on whole pixels, so that they stay crisp.
@@ -325,7 +393,10 @@ void ResponseView::paintGrid(juce::Graphics& g, const PlotAxes& axes) const
             g.fillRect(row(axes.yOf(static_cast<float>(db)), 1.0f));
     g.setColour(zeroLine);
     g.fillRect(row(axes.yOf(0.0f) - 0.5f, 2.0f));
+}
 
+void ResponseView::paintGridLabels(juce::Graphics& g) const
+{
     g.setColour(labelColour);
     g.setFont(hesko::juce_compat::makeFont(fontHeight()));
     for (const auto& label : frequencyLabels())

@@ -112,9 +112,25 @@ private:
     void pointAt(std::optional<juce::Point<float>> position);
     float fontHeight() const noexcept;
     juce::Rectangle<float> plotArea() const noexcept;
-    void paintGrid(juce::Graphics& g, const PlotAxes& axes) const;
+    void paintGridLines(juce::Graphics& g, const PlotAxes& axes) const;
+    void paintGridLabels(juce::Graphics& g) const;
     void paintCurves(juce::Graphics& g, const PlotAxes& axes) const;
     void paintReading(juce::Graphics& g, const PlotAxes& axes) const;
+    // What lies under the analyser (the ground, the grid's labels, the rim) and over it (the grid's
+    // lines and the curves, within the plot), each drawn once at the scale it is shown at and again only when
+    // it changes: the analyser repaints the view 30 times a second and moves nothing else.
+    struct Layer
+    {
+        juce::Image image;
+        bool valid = false;
+    };
+    void paintUnder(juce::Graphics& g, const PlotAxes& axes) const;
+    void paintOver(juce::Graphics& g, const PlotAxes& axes) const;
+    // `layer` drawn for `area` (of the view) at `scale` when it has changed.
+    const juce::Image& drawn(Layer& layer, juce::Rectangle<int> area, float scale,
+                             void (ResponseView::*draw)(juce::Graphics&, const PlotAxes&) const,
+                             juce::Image::PixelFormat format = juce::Image::ARGB);
+    void layersChanged(bool under, bool over);
 
     ResponseModel model;
     RangeButton rangeButton;
@@ -124,4 +140,6 @@ private:
     std::vector<double> curveHz, firstLevels, secondLevels;
     std::optional<juce::Point<float>> pointer;
     juce::String firstName{"L"}, secondName{"R"};
+    Layer under, ground, over; // ground: the under layer's opaque part, inside the plot
+    float layerScale = 0.0f;
 };
