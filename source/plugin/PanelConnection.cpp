@@ -89,6 +89,16 @@ void PanelConnection::setEditorZoom(int percent)
     processor.setEditorZoom(percent);
 }
 
+int PanelConnection::analyserMode() const
+{
+    return processor.getAnalyserMode();
+}
+
+void PanelConnection::setAnalyserMode(int mode)
+{
+    processor.setAnalyserMode(mode);
+}
+
 PanelHost::Snapshot PanelConnection::snapshot() const
 {
     return {processor.getCurrentSetting(), processor.getSessionSnapshot()};

@@ -30,6 +30,8 @@ public:
     void setSettingsLinked(bool linked) override;
     int editorZoom() const override;
     void setEditorZoom(int percent) override;
+    int analyserMode() const override;
+    void setAnalyserMode(int mode) override;
     Snapshot snapshot() const override;
     void restore(const Snapshot& snapshot) override;
     hesko::dsp::ProgramEqParameters requestedEqualizer() const override;

@@ -62,6 +62,8 @@ public:
     juce::String getNotice() const { return notices.isVisible() ? notices.getText() : juce::String(); }
     UndoHistory& history() noexcept { return undoHistory; }
     SpectrumAnalyser& spectrum() noexcept { return analyser; }
+    // As the analyser's menu chooses: shown, and kept with the project.
+    void chooseAnalyserMode(SpectrumAnalyser::Mode mode) { strip.chooseAnalyserMode(mode); }
     // The parameter a control of the panel moves (for the frames', the shown setting's), or nullptr.
     const char* parameterOf(const juce::Component& control) const { return controls.parameterOf(&control); }
     // A control's right-click menu: the panel's items, then the host's for its parameter.

@@ -117,6 +117,8 @@ public:
     // The editor's zoom in percent as the project saved it (0: none saved, use the user's default).
     int getEditorZoom() const noexcept { return session.getZoom(); }
     void setEditorZoom(int percent) noexcept { session.setZoom(percent); }
+    int getAnalyserMode() const noexcept { return session.getAnalyserMode(); }
+    void setAnalyserMode(int mode) noexcept { session.setAnalyserMode(mode); }
     // Whether the panel moves both EQ settings together (the project keeps it).
     bool areSettingsLinked() const noexcept { return session.isLinked(); }
     void setSettingsLinked(bool linked) noexcept { session.setLinked(linked); }

@@ -24,7 +24,8 @@ void SessionSetting::recalling(const juce::String& newName, bool fromUser)
 SessionSetting::Snapshot SessionSetting::snapshot() const
 {
     const std::lock_guard guard(lock);
-    return {{name, edited.load(std::memory_order_relaxed), user}, getProgram(), comparingB, other, isLinked()};
+    return {
+        {name, edited.load(std::memory_order_relaxed), user}, getProgram(), comparingB, other, isLinked()};
 }
 
 void SessionSetting::restore(const Snapshot& snapshot)
@@ -73,6 +74,8 @@ void SessionSetting::writeTo(juce::ValueTree& state) const
     state.setProperty(keys::program, getProgram(), nullptr);
     if (const int percent = getZoom(); percent != 0)
         state.setProperty(keys::editorZoom, percent, nullptr);
+    if (const int mode = getAnalyserMode(); mode >= 0)
+        state.setProperty(keys::analyserMode, mode, nullptr);
     const std::lock_guard guard(lock);
     state.setProperty(keys::presetName, name, nullptr);
     state.setProperty(keys::presetEdited, edited.load(std::memory_order_relaxed) ? 1 : 0, nullptr);
@@ -110,11 +113,12 @@ void SessionSetting::readFrom(juce::ValueTree& state, const PlainParameterValues
         state.removeChild(compare, nullptr);
     }
     const int percent = static_cast<int>(state.getProperty(keys::editorZoom, 0));
+    const int analyser = static_cast<int>(state.getProperty(keys::analyserMode, -1));
     const int index = static_cast<int>(state.getProperty(keys::program, 0));
     // Before the second setting existed both were one: linked.
     setLinked(static_cast<int>(state.getProperty(keys::settingsLinked, 1)) == 1);
-    for (const auto* key :
-         {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom, keys::settingsLinked})
+    for (const auto* key : {keys::program, keys::presetName, keys::presetEdited, keys::editorZoom,
+                            keys::settingsLinked, keys::analyserMode})
         state.removeProperty(key, nullptr);
 
     {
@@ -128,5 +132,7 @@ void SessionSetting::readFrom(juce::ValueTree& state, const PlainParameterValues
     setProgram(index);
     if (percent != 0)
         setZoom(percent);
+    if (analyser >= 0)
+        setAnalyserMode(analyser);
 }
 } // namespace hesko::state

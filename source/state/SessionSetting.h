@@ -57,6 +57,9 @@ public:
     // The editor's zoom in percent as the project saved it (0: none saved).
     int getZoom() const noexcept { return zoom.load(std::memory_order_relaxed); }
     void setZoom(int percent) noexcept { zoom.store(percent, std::memory_order_relaxed); }
+    // Which spectra the panel's analyser shows, as the project saved it (-1: none saved).
+    int getAnalyserMode() const noexcept { return analyserMode.load(std::memory_order_relaxed); }
+    void setAnalyserMode(int mode) noexcept { analyserMode.store(mode, std::memory_order_relaxed); }
     // Whether the panel moves both EQ settings together.
     bool isLinked() const noexcept { return linked.load(std::memory_order_relaxed); }
     void setLinked(bool both) noexcept { linked.store(both, std::memory_order_relaxed); }
@@ -69,8 +72,9 @@ public:
     void copyToOther(const PlainParameterValues& playing);
     PlainParameterValues getOtherValues() const;
 
-    // Onto a state about to be saved, after the controls: the program, the zoom (if any), the mark and
-    // the compare's other setting, in the order the state has always held them.
+    // Onto a state about to be saved, after the controls: the program, the zoom and the analyser's
+    // mode (if any), the mark and the compare's other setting, in the order the state has always held
+    // them.
     void writeTo(juce::ValueTree& state) const;
     // From a checked state: takes what `writeTo` wrote out of `state` (so that only the controls
     // remain) and keeps it. `values` are the state's controls; a state from before the mark was kept
@@ -86,6 +90,7 @@ private:
     std::atomic<bool> edited{false};
     std::atomic<int> program{0};
     std::atomic<int> zoom{0};
+    std::atomic<int> analyserMode{-1};
     std::atomic<bool> linked{true};
 };
 } // namespace hesko::state

@@ -252,6 +252,12 @@ bool hasValidAdditions(const juce::ValueTree& tree, const std::vector<ParameterR
         if (!zoom || *zoom < smallestZoom || *zoom > largestZoom)
             return false;
     }
+    if (const juce::Identifier analyserKey(keys::analyserMode); tree.hasProperty(analyserKey))
+    {
+        const auto mode = plainWholeNumber(tree.getProperty(analyserKey));
+        if (!mode || *mode > largestAnalyserMode)
+            return false;
+    }
     int compares = 0;
     for (const auto& child : tree)
     {

@@ -50,6 +50,8 @@ inline const char* const presetEdited = "presetEdited";
 inline const char* const editorZoom = "editorZoom";
 // Version 4: whether the panel moves both EQ settings together (1) or one at a time (0).
 inline const char* const settingsLinked = "settingsLinked";
+// Which spectra the panel's analyser shows (0 off, 1 input, 2 output, 3 both); absent: output.
+inline const char* const analyserMode = "analyserMode";
 inline const char* const compare = "COMPARE";
 inline const char* const active = "active";
 inline const char* const setting = "SETTING";
@@ -59,6 +61,7 @@ inline const char* const setting = "SETTING";
 // the window's corner gives is a zoom too.
 inline constexpr int zoomLevels[] = {75, 100, 125, 150, 200};
 inline constexpr int smallestZoom = 75, largestZoom = 400;
+inline constexpr int largestAnalyserMode = 3;
 inline constexpr std::size_t maximumPresetNameLength = 128;
 // A preset or state document is a few kilobytes; anything far larger is not one.
 inline constexpr std::size_t largestDocumentBytes = 1 << 20;

@@ -19,7 +19,8 @@ constexpr std::pair<Mode, const char*> analyserModes[] = {{Mode::off, "Analyser 
 ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::presets::PresetLibrary& library,
                            NoticeLine& notices, UndoHistory& undoHistory)
     : presetBar(host, library, notices, undoHistory),
-      compareButtons(host, notices, undoHistory, [this] { presetBar.refresh(); }), history(undoHistory)
+      compareButtons(host, notices, undoHistory, [this] { presetBar.refresh(); }), panelHost(host),
+      history(undoHistory)
 {
     using namespace panel_style;
     addAndMakeVisible(presetBar);
@@ -76,8 +77,20 @@ void ControlStrip::refresh(int zoomPercent)
 void ControlStrip::setAnalyser(SpectrumAnalyser& analyserToSwitch)
 {
     analyser = &analyserToSwitch;
-    analyser->setMode(SpectrumAnalyser::Mode::post);
+    // The project's choice, or the output's spectrum.
+    const int kept = panelHost.analyserMode();
+    analyser->setMode(kept >= 0 && kept <= static_cast<int>(Mode::both) ? static_cast<Mode>(kept)
+                                                                        : Mode::post);
     analyserButton.onClick = [this] { showAnalyserMenu(); };
+}
+
+void ControlStrip::chooseAnalyserMode(Mode mode)
+{
+    if (analyser == nullptr)
+        return;
+    analyser->setMode(mode);
+    panelHost.setAnalyserMode(static_cast<int>(mode));
+    refresh(0);
 }
 
 void ControlStrip::showAnalyserMenu()
@@ -88,10 +101,7 @@ void ControlStrip::showAnalyserMenu()
                      [safe = juce::Component::SafePointer(this), mode = mode]
                      {
                          if (safe != nullptr)
-                         {
-                             safe->analyser->setMode(mode);
-                             safe->refresh(0);
-                         }
+                             safe->chooseAnalyserMode(mode);
                      });
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&analyserButton));
 }

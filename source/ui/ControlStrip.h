@@ -31,6 +31,8 @@ public:
 
     // The analyser the strip's button switches (off, input, output or both); output to begin with.
     void setAnalyser(SpectrumAnalyser& analyser);
+    // What the analyser's menu does: the spectra shown, kept with the project.
+    void chooseAnalyserMode(SpectrumAnalyser::Mode mode);
     // The preset and compare buttons' texts, and the zoom's, brought up to date.
     void refresh(int zoomPercent);
 
@@ -49,6 +51,7 @@ public:
 private:
     void showAnalyserMenu();
 
+    PanelHost& panelHost;
     UndoHistory& history;
     SpectrumAnalyser* analyser = nullptr;
     std::vector<std::unique_ptr<SettingAttachment>> attachments;

@@ -39,7 +39,7 @@ public:
     virtual hesko::PlainParameterValues currentSetting() const = 0;
     virtual void markPresetEdited() = 0;
 
-    // --- the A/B compare, the link and the zoom, as the project keeps them
+    // --- the A/B compare, the link, the zoom and the analyser, as the project keeps them
     virtual bool isComparingB() const = 0;
     virtual void switchCompare() = 0;
     virtual void copyToOtherCompareSetting() = 0;
@@ -47,6 +47,9 @@ public:
     virtual void setSettingsLinked(bool linked) = 0;
     virtual int editorZoom() const = 0;
     virtual void setEditorZoom(int percent) = 0;
+    // The analyser's mode (0 off, 1 input, 2 output, 3 both; -1 none kept yet).
+    virtual int analyserMode() const = 0;
+    virtual void setAnalyserMode(int mode) = 0;
 
     // --- Undo: the whole setting and what the session keeps beside it, taken and put back at once
     struct Snapshot

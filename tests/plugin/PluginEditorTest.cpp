@@ -2056,6 +2056,31 @@ TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
 
 // The analyser in the response view shows the output's spectrum while audio plays: a 1 kHz tone peaks
 // at 1 kHz at its level.
+// The analyser's mode is the project's: what the menu chose is kept, and a panel opened again (or the
+// project loaded elsewhere) shows it; a project that never chose shows the output.
+TEST_F(EditorFixture, TheAnalysersModeIsKeptWithTheProject)
+{
+    EXPECT_EQ(editor->spectrum().getMode(), SpectrumAnalyser::Mode::post);
+    EXPECT_EQ(processor.getAnalyserMode(), -1) << "nothing chosen, nothing kept";
+    for (const auto mode :
+         {SpectrumAnalyser::Mode::both, SpectrumAnalyser::Mode::off, SpectrumAnalyser::Mode::pre})
+    {
+        editor->chooseAnalyserMode(mode);
+        EXPECT_EQ(processor.getAnalyserMode(), static_cast<int>(mode));
+        editor.reset();
+        editor.reset(static_cast<Editor*>(processor.createEditor()));
+        EXPECT_EQ(editor->spectrum().getMode(), mode) << "the panel opened again";
+    }
+    EXPECT_EQ(child<juce::Button>(*editor, "analyserButton").getButtonText(), "Analyser: Input");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    AmberslopeAudioProcessor elsewhere;
+    elsewhere.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    std::unique_ptr<Editor> there(static_cast<Editor*>(elsewhere.createEditor()));
+    EXPECT_EQ(there->spectrum().getMode(), SpectrumAnalyser::Mode::pre);
+}
+
 TEST_F(EditorFixture, TheAnalyserShowsTheOutputWhileAudioPlays)
 {
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);

@@ -87,7 +87,7 @@ juce::String stateExtras(AmberslopeAudioProcessor& p)
         text << v << ",";
     const auto mark = p.getPresetMark();
     return text << (p.isComparingB() ? "B" : "A") << mark.name << (mark.edited ? "*" : "")
-                << p.getCurrentProgram() << "@" << p.getEditorZoom();
+                << p.getCurrentProgram() << "@" << p.getEditorZoom() << "~" << p.getAnalyserMode();
 }
 
 // Everything a restore could change.
@@ -292,6 +292,9 @@ TEST_F(PluginStateRestore, MalformedOrForeignStatesChangeNothing)
         {"zoom below 75 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="74")"; })},
         {"zoom above 400 %", variant([](auto& s) { s.rootExtra = R"( editorZoom="401")"; })},
         {"zoom not whole", variant([](auto& s) { s.rootExtra = R"( editorZoom="137.5")"; })},
+        {"analyser mode beyond both", variant([](auto& s) { s.rootExtra = R"( analyserMode="4")"; })},
+        {"analyser mode negative", variant([](auto& s) { s.rootExtra = R"( analyserMode="-1")"; })},
+        {"analyser mode a word", variant([](auto& s) { s.rootExtra = R"( analyserMode="both")"; })},
         {"edited mark 2", variant([](auto& s) { s.rootExtra = R"( presetEdited="2")"; })},
         {"preset name too long",
          variant([](auto& s) { s.rootExtra = R"( presetName=")" + std::string(129, 'x') + "\""; })},
@@ -645,10 +648,12 @@ TEST(PluginState, AStateWithQualityAndInputLoadsBackExactly)
     EXPECT_EQ(reloaded.getOtherCompareSetting(), processor.getCurrentSetting());
 }
 
-// A/B, the preset mark, the program and the zoom travel with the project.
+// A/B, the preset mark, the program, the zoom and the analyser's mode travel with the project.
 TEST(PluginState, TheCompareThePresetAndTheZoomSurviveARoundTrip)
 {
     AmberslopeAudioProcessor processor;
+    EXPECT_EQ(processor.getAnalyserMode(), -1) << "none chosen yet";
+    processor.setAnalyserMode(3);
     processor.setCurrentProgram(4);
     setPlain(processor, "highAtten", 5.0f);
     processor.switchCompare();
@@ -663,6 +668,7 @@ TEST(PluginState, TheCompareThePresetAndTheZoomSurviveARoundTrip)
     EXPECT_TRUE(reloaded.isComparingB());
     EXPECT_EQ(reloaded.getCurrentProgram(), 12);
     EXPECT_EQ(reloaded.getEditorZoom(), 150);
+    EXPECT_EQ(reloaded.getAnalyserMode(), 3);
     EXPECT_EQ(reloaded.getPresetMark().name, processor.getProgramName(12));
     EXPECT_FALSE(reloaded.getPresetMark().edited);
 
@@ -833,6 +839,21 @@ TEST(PluginState, AStateWithAutoQualityLoadsBackByteForByte)
     ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
     EXPECT_EQ(plain(processor, "quality"), 2.0f);
     EXPECT_EQ(plain(processor, "lowBoost"), 5.0f);
+    EXPECT_EQ(processor.getAnalyserMode(), -1) << "a state from before the analyser's mode was kept";
+    juce::MemoryBlock resaved;
+    processor.getStateInformation(resaved);
+    EXPECT_EQ(resaved, saved) << "saved back byte for byte";
+}
+
+// A state that keeps the analyser's mode (the input's spectrum) loads with it and saves the same bytes.
+TEST(PluginState, AStateWithTheAnalysersModeLoadsBackByteForByte)
+{
+    const auto saved = fixture("v7-analyser-mode.state");
+    AmberslopeAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_EQ(processor.getLastStateRefusal(), hesko::state::Refusal::none);
+    EXPECT_EQ(processor.getAnalyserMode(), 1);
+    EXPECT_EQ(plain(processor, "quality"), 2.0f);
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";
