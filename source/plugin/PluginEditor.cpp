@@ -68,6 +68,8 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     strip.zoomButton.onClick = [this]
     { zoomMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&strip.zoomButton)); };
     strip.setAnalyser(analyser);
+    strip.onAnalyserModeChange = [this] { responseView.backdropScaleChanged(); };
+    responseView.backdropScaleChanged();
 
     auto order = frames.keyboardOrder();
     for (auto* control : row.keyboardOrder())

@@ -91,6 +91,8 @@ void ControlStrip::chooseAnalyserMode(Mode mode)
     analyser->setMode(mode);
     panelHost.setAnalyserMode(static_cast<int>(mode));
     refresh(0);
+    if (onAnalyserModeChange)
+        onAnalyserModeChange();
 }
 
 void ControlStrip::showAnalyserMenu()

@@ -15,6 +15,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void setAnalyser(SpectrumAnalyser& analyser);
     // What the analyser's menu does: the spectra shown, kept with the project.
     void chooseAnalyserMode(SpectrumAnalyser::Mode mode);
+    // After the analyser's mode changed (its scale and legend with it).
+    std::function<void()> onAnalyserModeChange;
     // The preset and compare buttons' texts, and the zoom's, brought up to date.
     void refresh(int zoomPercent);
 

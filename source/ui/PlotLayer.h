@@ -11,4 +11,9 @@ class PlotLayer
 public:
     virtual ~PlotLayer() = default;
     virtual void paintLayer(juce::Graphics& g, const PlotAxes& axes) = 0;
+
+    // Its own scale and legend, drawn by the view around the plot (outside `axes.area`), at the view's
+    // label height `labelHeight`; the room the scale needs right of the plot (0: none).
+    virtual float scaleWidth(float /*labelHeight*/) const { return 0.0f; }
+    virtual void paintScale(juce::Graphics& /*g*/, const PlotAxes& /*axes*/, float /*labelHeight*/) const {}
 };

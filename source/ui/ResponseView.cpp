@@ -117,7 +117,7 @@ void ResponseView::setBackdrop(PlotLayer* layer)
     if (layer == backdrop)
         return;
     backdrop = layer;
-    repaint();
+    backdropScaleChanged();
 }
 
 float ResponseView::fontHeight() const noexcept
@@ -132,7 +132,9 @@ juce::Rectangle<float> ResponseView::plotArea() const noexcept
     // Room for the level labels on the left, the frequency labels under the plot (the last one centred
     // on the right edge), and the range button over it.
     const float left = std::max(textWidth(font, "-20"), textWidth(font, "+20")) + 10.0f;
-    const float right = textWidth(font, "20k") / 2.0f + 6.0f;
+    // Right of the plot, the backdrop's own scale where it has one.
+    const float right = std::max(textWidth(font, "20k") / 2.0f + 6.0f,
+                                 backdrop != nullptr ? backdrop->scaleWidth(fh) + 4.0f : 0.0f);
     const float top = fh + 12.0f;
     const float bottom = fh + 8.0f;
     return getLocalBounds()
@@ -331,11 +333,13 @@ void ResponseView::paint(juce::Graphics& g)
     paintReading(g, axes);
 }
 
-void ResponseView::paintUnder(juce::Graphics& g, const PlotAxes&) const
+void ResponseView::paintUnder(juce::Graphics& g, const PlotAxes& axes) const
 {
     g.setColour(background);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
     paintGridLabels(g);
+    if (backdrop != nullptr)
+        backdrop->paintScale(g, axes, fontHeight());
     g.setColour(outline);
     g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 4.0f, 1.0f);
 }

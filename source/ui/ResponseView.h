@@ -58,6 +58,12 @@ public:
     void setBackdrop(PlotLayer* layer);
     // Redraws the plot (the grid and curves over the layer) after the layer changed.
     void backdropChanged() { repaint(getAxes().area.getSmallestIntegerContainer()); }
+    // Lays the plot out again after the layer's own scale came, went or changed.
+    void backdropScaleChanged()
+    {
+        resized();
+        repaint();
+    }
 
     // The plot's axes at the current size and range.
     PlotAxes getAxes() const noexcept;

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/SpectrumAnalyser.h"
 
+#include "JuceCompat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -15,7 +17,95 @@ constexpr double leastPower = 1e-15;
 
 const juce::Colour outputColour(0xff8fb4bd);
 const juce::Colour inputColour(0xffd8cdb4);
+
+float widthOf(const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement line;
+    line.addLineOfText(font, text, 0.0f, 0.0f);
+    return line.getBoundingBox(0, line.getNumGlyphs(), true).getWidth();
+}
 } // namespace
+
+std::vector<SpectrumAnalyser::ScaleMark> SpectrumAnalyser::scaleMarks()
+{
+    std::vector<ScaleMark> marks;
+    for (float db = topDb; db > floorDb; db -= scaleStepDb)
+        marks.push_back({db, db < 0.0f
+                                 ? juce::String::fromUTF8("\u2212") + juce::String(juce::roundToInt(-db))
+                                 : juce::String(juce::roundToInt(db))});
+    return marks;
+}
+
+juce::StringArray SpectrumAnalyser::legendOf(Mode shown)
+{
+    juce::StringArray entries;
+    if (shows(shown, Stream::post))
+        entries.add("Output");
+    if (shows(shown, Stream::pre))
+        entries.add("Input");
+    if (shown != Mode::off)
+        entries.add("Peak hold");
+    return entries;
+}
+
+float SpectrumAnalyser::scaleWidth(float labelHeight) const
+{
+    if (mode == Mode::off)
+        return 0.0f;
+    return widthOf(hesko::juce_compat::makeFont(labelHeight), scaleMarks().back().text) + 9.0f;
+}
+
+void SpectrumAnalyser::paintScale(juce::Graphics& g, const PlotAxes& axes, float labelHeight) const
+{
+    if (mode == Mode::off)
+        return;
+    const auto& area = axes.area;
+    const auto font = hesko::juce_compat::makeFont(labelHeight);
+    g.setFont(font);
+    // The scale, right of the plot: a tick and the level at each step, in the output's colour (the
+    // input's when it is shown alone).
+    const auto colour = (shows(mode, Stream::post) ? outputColour : inputColour).withAlpha(0.9f);
+    const float perDb = area.getHeight() / (topDb - floorDb);
+    for (const auto& mark : scaleMarks())
+    {
+        const float y = area.getY() + (topDb - mark.db) * perDb;
+        g.setColour(colour);
+        g.fillRect(juce::Rectangle<float>(area.getRight(), std::floor(y), 3.0f, 1.0f));
+        const float top = std::clamp(y - labelHeight / 2.0f, area.getY() - labelHeight / 2.0f,
+                                     area.getBottom() - labelHeight);
+        g.drawText(mark.text,
+                   juce::Rectangle<float>(area.getRight() + 5.0f, top, scaleWidth(labelHeight), labelHeight),
+                   juce::Justification::centredLeft, false);
+    }
+    // The legend, over the plot on the left: a sample of each trace shown and its name, then the unit.
+    float x = area.getX();
+    const float y = area.getY() - labelHeight - 4.0f;
+    const float sample = labelHeight * 1.4f;
+    for (const auto& entry : legendOf(mode))
+    {
+        const auto swatch = juce::Rectangle<float>(x, y + labelHeight * 0.25f, sample, labelHeight * 0.5f);
+        if (entry == "Output")
+        {
+            g.setColour(outputColour.withAlpha(0.45f));
+            g.fillRect(swatch);
+        }
+        else
+        {
+            const bool peak = entry == "Peak hold";
+            g.setColour(peak ? (shows(mode, Stream::post) ? outputColour : inputColour).withAlpha(0.9f)
+                             : inputColour.withAlpha(0.9f));
+            g.fillRect(swatch.withSizeKeepingCentre(sample, 1.5f));
+        }
+        x += sample + 4.0f;
+        g.setColour(juce::Colour(0xffb9b2a2));
+        g.drawText(entry, juce::Rectangle<float>(x, y, widthOf(font, entry) + 2.0f, labelHeight),
+                   juce::Justification::centredLeft, false);
+        x += widthOf(font, entry) + labelHeight;
+    }
+    g.drawText("(dBFS, right)",
+               juce::Rectangle<float>(x, y, widthOf(font, "(dBFS, right)") + 2.0f, labelHeight),
+               juce::Justification::centredLeft, false);
+}
 
 SpectrumAnalyser::SpectrumAnalyser(hesko::audio::SpectrumTap& tapToRead) : tap(tapToRead)
 {

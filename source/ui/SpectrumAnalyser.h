@@ -44,6 +44,20 @@ public:
     // A level this close under the held line holds it again, so that a steady tone keeps its line.
     static constexpr float holdAgainWithinDb = 0.1f;
 
+    // Its level scale (0 to −80 dBFS, every 20 dB) right of the plot, and a legend of the traces shown
+    // over it, in their own colours: the curves' dB scale is the one on the left.
+    static constexpr float scaleStepDb = 20.0f;
+    float scaleWidth(float labelHeight) const override;
+    void paintScale(juce::Graphics& g, const PlotAxes& axes, float labelHeight) const override;
+    struct ScaleMark
+    {
+        float db;
+        juce::String text; // "0", "−20" (a true minus)
+    };
+    static std::vector<ScaleMark> scaleMarks();
+    // The legend's entries for the traces `mode` shows, in order ("Output", "Input", "Peak hold").
+    static juce::StringArray legendOf(Mode mode);
+
     explicit SpectrumAnalyser(hesko::audio::SpectrumTap& tap);
     // Stops the tap's feeding.
     ~SpectrumAnalyser() override;

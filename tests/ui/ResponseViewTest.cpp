@@ -428,4 +428,38 @@ TEST_F(ResponseViewTest, DrawsTheBackdropBehindTheCurves)
     image = paintOf(view);
     EXPECT_FALSE(blue({axes.xOf(3000.0), axes.yOf(-8.0f)}));
 }
+
+// A backdrop with a scale of its own gets room for it right of the plot, and draws it there.
+TEST_F(ResponseViewTest, ABackdropsScaleGetsRoomRightOfThePlot)
+{
+    struct Scaled : PlotLayer
+    {
+        float width = 40.0f;
+        mutable std::optional<PlotAxes> scaledFor;
+        void paintLayer(juce::Graphics&, const PlotAxes&) override {}
+        float scaleWidth(float) const override { return width; }
+        void paintScale(juce::Graphics& g, const PlotAxes& axes, float) const override
+        {
+            scaledFor = axes;
+            g.setColour(juce::Colours::blue);
+            g.fillRect(axes.area.getRight() + 2.0f, axes.area.getY(), width, axes.area.getHeight());
+        }
+    } layer;
+    const float without = view.getAxes().area.getRight();
+    view.setBackdrop(&layer);
+    const auto axes = view.getAxes();
+    EXPECT_NEAR(axes.area.getRight(), static_cast<float>(view.getWidth()) - layer.width - 4.0f, 0.5f);
+    EXPECT_LT(axes.area.getRight(), without);
+    const auto image = paintOf(view);
+    ASSERT_TRUE(layer.scaledFor.has_value());
+    EXPECT_EQ(layer.scaledFor->area, axes.area);
+    EXPECT_LT(distance(image.getPixelAt(juce::roundToInt(axes.area.getRight() + 10.0f),
+                                        juce::roundToInt(axes.area.getCentreY())),
+                       juce::Colours::blue),
+              30);
+    layer.width = 0.0f;
+    view.backdropScaleChanged();
+    EXPECT_EQ(view.getAxes().area.getRight(), without) << "no scale, no room";
+    view.setBackdrop(nullptr);
+}
 } // namespace

@@ -328,6 +328,63 @@ TEST(SpectrumAnalyser, EachModeDrawsWhatItSaysInsideThePlot)
     EXPECT_FALSE(tap.isFeeding(Stream::pre) || tap.isFeeding(Stream::post)) << "gone, it stops the feeding";
 }
 
+// The analyser's own scale (dBFS, every 20 dB from 0, true minus signs) stands right of the plot, where the
+// curves' dB scale is not, at the height of each level; the legend names the traces the mode shows. Off,
+// it takes no room and draws nothing.
+TEST(SpectrumAnalyser, ItsScaleAndLegendSayWhatItShows)
+{
+    const juce::String minus = juce::String::fromUTF8("\u2212");
+    juce::StringArray marks;
+    for (const auto& mark : SpectrumAnalyser::scaleMarks())
+        marks.add(mark.text);
+    EXPECT_EQ(marks.joinIntoString(" "), "0 " + minus + "20 " + minus + "40 " + minus + "60 " + minus + "80");
+
+    const struct
+    {
+        Mode mode;
+        const char* legend;
+    } cases[] = {{Mode::off, ""},
+                 {Mode::pre, "Input|Peak hold"},
+                 {Mode::post, "Output|Peak hold"},
+                 {Mode::both, "Output|Input|Peak hold"}};
+    PlotAxes axes;
+    axes.area = {50.0f, 30.0f, 560.0f, 180.0f};
+    constexpr float labelHeight = 12.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Bench bench(48000.0, c.mode);
+        EXPECT_EQ(SpectrumAnalyser::legendOf(c.mode).joinIntoString("|"), c.legend);
+        const float width = bench.analyser.scaleWidth(labelHeight);
+        EXPECT_EQ(width > 0.0f, c.mode != Mode::off);
+        juce::Image image(juce::Image::ARGB, 700, 240, true);
+        {
+            juce::Graphics g(image);
+            bench.analyser.paintScale(g, axes, labelHeight);
+        }
+        // Something at each level's row right of the plot, within the room asked for; nothing inside it.
+        const auto inkIn = [&image](juce::Rectangle<int> box)
+        {
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    if (image.getPixelAt(x, y).getAlpha() > 0)
+                        return true;
+            return false;
+        };
+        for (const auto& mark : SpectrumAnalyser::scaleMarks())
+        {
+            const int y = juce::roundToInt(axes.area.getY() +
+                                           (SpectrumAnalyser::topDb - mark.db) /
+                                               (SpectrumAnalyser::topDb - SpectrumAnalyser::floorDb) *
+                                               axes.area.getHeight());
+            EXPECT_EQ(inkIn({610, y - 3, juce::roundToInt(width), 7}), c.mode != Mode::off) << mark.db;
+        }
+        EXPECT_FALSE(inkIn({611 + juce::roundToInt(width), 0, 700 - 611 - juce::roundToInt(width), 240}));
+        EXPECT_FALSE(inkIn(axes.area.toNearestInt().reduced(1)));
+        EXPECT_EQ(inkIn({50, 0, 400, 30}), c.mode != Mode::off) << "the legend over the plot";
+    }
+}
+
 // A stream switched on starts afresh: nothing of what it showed before, nor of what waited in the tap.
 TEST(SpectrumAnalyser, AStreamSwitchedOnStartsAfresh)
 {
