@@ -62,20 +62,31 @@ benchmark::Counter coreShareAt30fps()
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// An analyser showing both spectra of two seconds of the feeder at 48 kHz.
+struct Showing
+{
+    hesko::audio::SpectrumTap tap;
+    SpectrumAnalyser analyser{tap};
+
+    Showing()
+    {
+        tap.prepare();
+        analyser.setSampleRate(48000.0);
+        analyser.setMode(SpectrumAnalyser::Mode::both);
+        Feeder feeder(48000.0);
+        for (int f = 0; f < 60; ++f)
+        {
+            feeder.frame(tap);
+            analyser.update(1.0 / framesPerSecond);
+        }
+    }
+};
+
 // Both spectra and the peak line painted over a 600 x 180 plot (the view's at 100 %).
 void analyserPaint(benchmark::State& state)
 {
-    hesko::audio::SpectrumTap tap;
-    tap.prepare();
-    SpectrumAnalyser analyser(tap);
-    analyser.setSampleRate(48000.0);
-    analyser.setMode(SpectrumAnalyser::Mode::both);
-    Feeder feeder(48000.0);
-    for (int f = 0; f < 60; ++f)
-    {
-        feeder.frame(tap);
-        analyser.update(1.0 / framesPerSecond);
-    }
+    Showing showing;
+    auto& analyser = showing.analyser;
     juce::Image image(juce::Image::ARGB, 600, 180, true);
     PlotAxes axes;
     axes.area = image.getBounds().toFloat();
@@ -94,17 +105,8 @@ BENCHMARK(analyserPaint)->Unit(benchmark::kMicrosecond);
 void analyserFrame(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    hesko::audio::SpectrumTap tap;
-    tap.prepare();
-    SpectrumAnalyser analyser(tap);
-    analyser.setSampleRate(48000.0);
-    analyser.setMode(SpectrumAnalyser::Mode::both);
-    Feeder feeder(48000.0);
-    for (int f = 0; f < 60; ++f)
-    {
-        feeder.frame(tap);
-        analyser.update(1.0 / framesPerSecond);
-    }
+    Showing showing;
+    auto& analyser = showing.analyser;
     hesko::dsp::ProgramEqParameters first, second;
     first.highBoost = 6.0f;
     second.lowAtten = 5.0f;

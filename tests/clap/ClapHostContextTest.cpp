@@ -6,6 +6,8 @@
 // to the host with the parameter it is for.
 #include "clap/ClapHostContext.h"
 
+#include "../MenuChoice.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,16 +108,7 @@ void linesOf(const juce::PopupMenu& menu, int depth, std::vector<Line>& lines)
     }
 }
 
-bool choose(const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-        {
-            it.getItem().action();
-            return true;
-        }
-    return false;
-}
+using hesko::test::choose;
 
 TEST(ClapHostContext, TheHostsMenuUnderEitherNameAndNoneWithoutOne)
 {

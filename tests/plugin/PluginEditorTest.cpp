@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "plugin/PluginEditor.h"
 #include "../AudioTestSupport.h"
+#include "../MenuChoice.h"
 #include "JuceCompat.h"
 #include "dsp/circuit/FrequencyResponse.h"
 #include "dsp/circuit/LoudnessChange.h"
@@ -871,17 +872,7 @@ const MenuLine* find(const std::vector<MenuLine>& lines, const juce::String& tex
     return nullptr;
 }
 
-// Runs the action of the menu item with this text.
-bool choose(const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-        {
-            it.getItem().action();
-            return true;
-        }
-    return false;
-}
+using hesko::test::choose;
 
 // Stands in for the user at the preset commands' questions: types the queued names and gives the
 // queued answers, and keeps what it was asked.
