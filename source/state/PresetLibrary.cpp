@@ -188,16 +188,18 @@ juce::File PresetLibrary::fileFor(const juce::String& name) const
 {
     const auto trimmed = name.trim();
     // The longest leading path of sub-folders the list would show (each a real folder, not hidden,
-    // within the depth listed): the rest is the preset's name there.
+    // within the depth listed) that leaves a name the list would show there (not empty, no leading
+    // dot): the rest is the preset's name there.
     auto here = folder;
     int taken = 0, depth = 0;
     for (int slash = trimmed.indexOfChar('/'); slash > taken && depth < deepestFolder;
          slash = trimmed.indexOfChar(slash + 1, '/'))
     {
         const auto part = trimmed.substring(taken, slash);
+        const auto rest = trimmed.substring(slash + 1);
         const auto sub = here.getChildFile(part);
-        if (part.startsWithChar('.') || !sub.isDirectory() || sub.isSymbolicLink() ||
-            sub.getParentDirectory() != here)
+        if (part.startsWithChar('.') || rest.isEmpty() || rest.startsWithChar('.') || !sub.isDirectory() ||
+            sub.isSymbolicLink() || sub.getParentDirectory() != here)
             break;
         here = sub;
         taken = slash + 1;

@@ -331,9 +331,10 @@ TEST_F(PresetFolder, ANameThatBeginsWithASubFolderGoesIntoIt)
     ASSERT_TRUE(library.save("Drums/Toms/Floor", first).wasOk());
     EXPECT_TRUE(drums.getChildFile("Toms%2FFloor.xml").existsAsFile());
     EXPECT_TRUE(library.named("Drums/Toms/Floor").has_value());
-    // No such folder, or a hidden one: a name of the presets folder's own.
+    // No such folder, or a hidden one, or nothing (or a hidden file's name) after the folder: a name of
+    // the presets folder's own, listed as typed, never a file the list would not show.
     ASSERT_TRUE(folder.getChildFile(".hidden").createDirectory().wasOk());
-    for (const juce::String name : {"Kick/Snare: 50%", ".hidden/Kick"})
+    for (const juce::String name : {"Kick/Snare: 50%", ".hidden/Kick", "Drums/", "Drums/.secret"})
     {
         SCOPED_TRACE(name.toStdString());
         const auto saved = library.save(name, first);
