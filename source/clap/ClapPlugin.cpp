@@ -89,6 +89,7 @@ bool ClapPlugin::init()
     mainThreadId = std::this_thread::get_id();
     hostParams = hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS);
     hostLatency = hostExtension<clap_host_latency_t>(host, CLAP_EXT_LATENCY);
+    hostState = hostExtension<clap_host_state_t>(host, CLAP_EXT_STATE);
     hostGui = hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI);
     hostTimers = hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);
     hostThreads = hostExtension<clap_host_thread_check_t>(host, CLAP_EXT_THREAD_CHECK);
@@ -400,8 +401,14 @@ void ClapPlugin::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, 
 }
 
 // The latency the host hears of is read as the plug-in activates; it is High's in every Quality, so
-// nothing while active calls for a restart.
-void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) {}
+// nothing while active calls for a restart. What the project keeps beside the parameters changed on the
+// panel (main thread): the host marks the project changed.
+void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.nonParameterStateChanged && hostState != nullptr && hostState->mark_dirty != nullptr &&
+        isMainThread())
+        hostState->mark_dirty(host);
+}
 
 // --- state ---
 

@@ -139,6 +139,7 @@ private:
     const ProcessorFactory makeProcessor;
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_thread_check_t* hostThreads = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 
 namespace hesko::lv2
 {
@@ -113,6 +114,8 @@ public:
 
     void relayHostValues() override
     {
+        // A save waits for a relay under way on another thread: it must see every value relayed.
+        const std::lock_guard relayingNow(relayLock);
         auto pending = toRelay.exchange(0, std::memory_order_acq_rel);
         if (pending == 0)
             return;
@@ -154,6 +157,7 @@ private:
     juce::MidiBuffer noMidi;
     bool enabled = true; // audio thread
     std::atomic<std::uint64_t> toRelay{0};
+    std::mutex relayLock; // never taken on the audio thread
     std::atomic<bool> stateChanged{false};
     OwnedTimer relay{[this] { relayHostValues(); }};
 };

@@ -215,6 +215,9 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     const auto* inner =
         static_cast<const LV2_State_Interface*>(juceDescriptor()->extension_data(LV2_STATE__interface));
     auto& plugin = pluginOf(handle);
+    // What the host set is in the parameters' tree first, or the restore could take a value it holds for
+    // one the tree has not heard of and leave the host's in place.
+    plugin.processing->relayHostValues();
     const auto status = inner->restore(plugin.juce, retrieve, state, flags, features);
     // A state that held nothing for the plug-in changed nothing: the ports that come with it still count.
     if (status == LV2_STATE_SUCCESS)

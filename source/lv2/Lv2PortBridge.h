@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -150,7 +151,8 @@ struct PatchUrids
 
 // Calls set(parameter, value) for each patch:Set of one of our parameters with a float value in the
 // host's input, in their order: a host may still address the parameters as the properties they were
-// before they were ports. Anything else in the sequence (time positions, other messages) is left alone.
+// before they were ports. Anything else in the sequence (time positions, other messages, a value that
+// is no number) is left alone.
 template <typename Set> void readPatchSets(const LV2_Atom_Sequence* input, const PatchUrids& urids, Set&& set)
 {
     if (input == nullptr || input->atom.type != urids.sequence ||
@@ -197,7 +199,7 @@ template <typename Set> void readPatchSets(const LV2_Atom_Sequence* input, const
                 property = valueAt + ((entry.value.size + 7u) & ~std::size_t{7});
             }
         }
-        if (parameter < parameterPortCount && hasValue)
+        if (parameter < parameterPortCount && hasValue && std::isfinite(value))
             set(parameter, value);
         at = (eventEnd + 7u) & ~std::size_t{7};
     }

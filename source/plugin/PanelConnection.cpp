@@ -62,11 +62,13 @@ bool PanelConnection::isComparingB() const
 void PanelConnection::switchCompare()
 {
     processor.switchCompare();
+    processor.tellHostTheSessionChanged();
 }
 
 void PanelConnection::copyToOtherCompareSetting()
 {
     processor.copyToOtherCompareSetting();
+    processor.tellHostTheSessionChanged();
 }
 
 bool PanelConnection::areSettingsLinked() const
@@ -77,6 +79,7 @@ bool PanelConnection::areSettingsLinked() const
 void PanelConnection::setSettingsLinked(bool linked)
 {
     processor.setSettingsLinked(linked);
+    processor.tellHostTheSessionChanged();
 }
 
 int PanelConnection::editorZoom() const
@@ -97,6 +100,7 @@ int PanelConnection::analyserMode() const
 void PanelConnection::setAnalyserMode(int mode)
 {
     processor.setAnalyserMode(mode);
+    processor.tellHostTheSessionChanged();
 }
 
 PanelHost::Snapshot PanelConnection::snapshot() const
@@ -107,6 +111,7 @@ PanelHost::Snapshot PanelConnection::snapshot() const
 void PanelConnection::restore(const Snapshot& snapshot)
 {
     processor.restoreSetting(snapshot.values, snapshot.session);
+    processor.tellHostTheSessionChanged();
 }
 
 hesko::dsp::ProgramEqParameters PanelConnection::requestedEqualizer() const

@@ -122,6 +122,12 @@ public:
     // Whether the panel moves both EQ settings together (the project keeps it).
     bool areSettingsLinked() const noexcept { return session.isLinked(); }
     void setSettingsLinked(bool linked) noexcept { session.setLinked(linked); }
+    // Message thread, after the panel changed what the project keeps beside the parameters (A and B,
+    // the link, the analyser): the host marks the project as changed, so that it asks before closing.
+    void tellHostTheSessionChanged()
+    {
+        updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+    }
     // Any thread: what Auto Gain corrects (or would) for each setting's channel, in dB; the Stereo Mode
     // that plays.
     std::array<float, 2> getAutoGainCorrectionDb() const noexcept

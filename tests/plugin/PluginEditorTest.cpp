@@ -2047,6 +2047,45 @@ TEST_F(EditorFixture, AValueTypedIntoAControlIsAppliedOrRefusedWithTheReason)
 
 // The analyser in the response view shows the output's spectrum while audio plays: a 1 kHz tone peaks
 // at 1 kHz at its level.
+// What the project keeps beside the parameters, changed on the panel, marks the project changed in the
+// host (VST3 hosts through JUCE, the LV2 host through a state-changed event, CLAP through its state
+// extension): else a host may close without asking to save, and A/B, the link or the analyser are lost.
+TEST_F(EditorFixture, ThePanelsSessionChangesMarkTheProjectChanged)
+{
+    struct Counting final : juce::AudioProcessorListener
+    {
+        int marks = 0;
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            marks += details.nonParameterStateChanged ? 1 : 0;
+        }
+    } counting;
+    processor.addListener(&counting);
+    hesko::test::setPlain(processor, "stereoMode", 2.0f);
+    hesko::juce_compat::runMessagesFor(30);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"LINK", [&] { child<juce::Button>(*editor, "linkButton").triggerClick(); }}, // in Mid/Side
+        {"A/B", [&] { child<juce::Button>(*editor, "compareButton").triggerClick(); }},
+        {"a copy to the other", [&] { child<juce::Button>(*editor, "copyButton").triggerClick(); }},
+        {"the analyser", [&] { editor->chooseAnalyserMode(SpectrumAnalyser::Mode::both); }},
+        {"an Undo", [&] { editor->history().undo(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int before = counting.marks;
+        c.act();
+        hesko::juce_compat::runMessagesFor(30);
+        EXPECT_GT(counting.marks, before);
+    }
+    processor.removeListener(&counting);
+}
+
 // The analyser's mode is the project's: what the menu chose is kept, and a panel opened again (or the
 // project loaded elsewhere) shows it; a project that never chose shows the output.
 TEST_F(EditorFixture, TheAnalysersModeIsKeptWithTheProject)

@@ -10,6 +10,7 @@
 //   echo     the host took those writes into its ports and told the UI
 //   host     the host set the output trim's port to HOST-VALUE and told the UI
 //   saved    the host set Low Boost's port to 6 and saved the state after one run, with no idle call
+//   restored the host set Low Boost's port to 7, then restored that saved state, with no idle call
 // Output: "PHASE name", "WRITE port value" lines, the plug-in's saved state after the echo and after the
 // host's change ("STATE base64"), and "DONE". The probe ends without
 // shutting the plug-in's JUCE down (it would outlive the display), so it runs apart from the tests.
@@ -96,6 +97,25 @@ const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32
     *type = mapUri(nullptr, LV2_ATOM__Int);
     *flags = LV2_STATE_IS_POD;
     return &request.program;
+}
+
+// A saved state given back whole, as a host restores a session.
+struct SavedState
+{
+    std::string property;
+    std::string text; // as stored, with its terminating zero
+};
+
+const void* retrieveSaved(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                          uint32_t* flags)
+{
+    auto& saved = *static_cast<SavedState*>(handle);
+    if (uris[key - 1] != saved.property)
+        return nullptr;
+    *size = saved.text.size();
+    *type = mapUri(nullptr, LV2_ATOM__String);
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return saved.text.data();
 }
 
 LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
@@ -211,12 +231,14 @@ int main(int argc, char* argv[])
     };
 
     const auto* state = static_cast<const LV2_State_Interface*>(plugin->extension_data(LV2_STATE__interface));
+    std::string lastSaved;
     const auto printState = [&]
     {
         std::string saved;
         state->save(handle, store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
         std::printf("STATE %s\n", saved.c_str());
         std::fflush(stdout);
+        lastSaved = saved;
     };
 
     for (std::uint32_t p = 0; p < parameterPortCount; ++p)
@@ -273,6 +295,21 @@ int main(int argc, char* argv[])
     tellUi(lowBoost);
     run();
     std::printf("PHASE saved\n");
+    printState();
+
+    // The host sets Low Boost to 7, and at once, with no idle call, restores the state just saved (Low
+    // Boost 6): the state's value plays.
+    controls[lowBoost] = 7.0f;
+    tellUi(lowBoost);
+    run();
+    SavedState savedState{std::string(plugin->URI) + ":StateString", lastSaved};
+    if (state->restore(handle, retrieveSaved, &savedState, 0, nullptr) != LV2_STATE_SUCCESS)
+    {
+        std::printf("FAIL restore of the saved state\n");
+        return 1;
+    }
+    run();
+    std::printf("PHASE restored\n");
     printState();
     std::printf("DONE\n");
     std::fflush(stdout);

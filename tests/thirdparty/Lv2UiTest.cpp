@@ -147,7 +147,7 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
         edited = restored.getPresetMark().edited;
         return lv2Values(restored);
     };
-    ASSERT_EQ(report.states.size(), 4u) << report.text;
+    ASSERT_EQ(report.states.size(), 5u) << report.text;
     bool edited = true;
     const auto fresh = heldAfter("open", edited);
     for (std::size_t p = 0; p < parameterPortCount; ++p)
@@ -171,5 +171,11 @@ TEST(Lv2Ui, ThePluginsOwnChangesReachTheHostsPortsAndTheHostsDoNotComeBack)
     const auto afterSaved = heldAfter("saved", edited);
     for (std::size_t p = 0; p < parameterPortCount; ++p)
         EXPECT_NEAR(afterSaved[p], expected[p], 1e-4) << ids::all[p];
+
+    // A state restored right after the host set a value (before the message thread had a turn) plays
+    // as saved, that value too.
+    const auto afterRestore = heldAfter("restored", edited);
+    for (std::size_t p = 0; p < parameterPortCount; ++p)
+        EXPECT_NEAR(afterRestore[p], expected[p], 1e-4) << ids::all[p];
 }
 } // namespace
