@@ -302,6 +302,9 @@ juce::Result PresetLibrary::save(const juce::String& name, const PlainParameterV
     const auto target = other && !other->folders.isEmpty() ? other->file : fileFor(name);
     if (other && existing == Existing::keep)
         return juce::Result::fail("A preset called \"" + other->name + "\" exists already.");
+    // A file of that name the list left out (a folder past its bound) is never written over unasked.
+    if (!other && existing == Existing::keep && target.exists())
+        return juce::Result::fail("A preset called \"" + name.trim() + "\" exists already.");
     if (const auto created = folder.createDirectory(); created.failed())
         return failure("the folder " + folder.getFullPathName() + " cannot be created (" +
                        created.getErrorMessage() + ").");
@@ -349,6 +352,9 @@ juce::Result PresetLibrary::rename(const Entry& entry, const juce::String& newNa
     const bool otherIsAnother = other.has_value();
     if (otherIsAnother && existing == Existing::keep)
         return juce::Result::fail("A preset called \"" + other->name + "\" exists already.");
+    // Nor a file the list left out.
+    if (!otherIsAnother && target.exists() && !sameFile(target, entry.file))
+        return juce::Result::fail("A preset called \"" + newName.trim() + "\" exists already.");
     const auto cannot = juce::Result::fail("Could not rename \"" + entry.name + "\": the folder " +
                                            folder.getFullPathName() + " cannot be written to.");
     if (!otherIsAnother)

@@ -363,6 +363,17 @@ TEST_F(PresetFolder, AListCutAtItsBoundSaysSo)
         EXPECT_EQ(bounded.list(&cut).size(), std::min<std::size_t>(most, 6));
         EXPECT_EQ(cut, most < 6) << most;
     }
+
+    // A file the list left out is still never written over unasked, by a save or a rename.
+    const PresetLibrary small(folder, hesko::state::parameterRanges(), 3);
+    const auto leftOut = folder.getChildFile("Sub").getChildFile("f.xml");
+    const auto before = leftOut.loadFileAsString();
+    auto other = someSetting();
+    other[1] = 9.0f;
+    EXPECT_TRUE(small.save("Sub/f", other).failed());
+    EXPECT_TRUE(small.rename(small.list().front(), "Sub/f").failed());
+    EXPECT_EQ(leftOut.loadFileAsString(), before);
+    EXPECT_EQ(library.list().size(), 6u) << "nothing lost";
 }
 
 // A folder that cannot be written to says so, and an earlier preset of that name stays as it was.
