@@ -132,7 +132,7 @@ void SessionSetting::readFrom(juce::ValueTree& state, const PlainParameterValues
     setProgram(index);
     if (percent != 0)
         setZoom(percent);
-    if (analyser >= 0)
-        setAnalyserMode(analyser);
+    // A project that never chose shows the output, whatever this instance showed before.
+    setAnalyserMode(analyser);
 }
 } // namespace hesko::state

@@ -840,6 +840,9 @@ TEST(PluginState, AStateWithAutoQualityLoadsBackByteForByte)
     EXPECT_EQ(plain(processor, "quality"), 2.0f);
     EXPECT_EQ(plain(processor, "lowBoost"), 5.0f);
     EXPECT_EQ(processor.getAnalyserMode(), -1) << "a state from before the analyser's mode was kept";
+    processor.setAnalyserMode(3);
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(processor.getAnalyserMode(), -1) << "restored over a choice: the project chose none";
     juce::MemoryBlock resaved;
     processor.getStateInformation(resaved);
     EXPECT_EQ(resaved, saved) << "saved back byte for byte";
