@@ -4,6 +4,7 @@
 // What the response view costs the message thread: a setting change and a resize at a large size, and
 // painting it at 100 % as the panel does 30 times a second (grid, both curves; the analyser behind
 // them is measured on its own, analyserPaint).
+#include "plugin/PluginEditor.h"
 #include "ui/ResponseView.h"
 
 #include <benchmark/benchmark.h>
@@ -27,9 +28,10 @@ void responseViewCost(benchmark::State& state)
     const auto secondSetting = [&second] { return std::optional(second); };
     ResponseView view(firstSetting, secondSetting);
     view.setSize(2000, 600);
+    using Editor = AmberslopeAudioProcessorEditor;
     ResponseView atHundred(firstSetting, secondSetting);
-    atHundred.setSize(600, 200);
-    juce::Image image(juce::Image::ARGB, 600, 200, true);
+    atHundred.setSize(Editor::viewWidth, Editor::viewHeight);
+    juce::Image image(juce::Image::ARGB, Editor::viewWidth, Editor::viewHeight, true);
 
     // Seconds spent: the view's change at 2000 px, its resize there, and its paint at 100 %.
     std::array<double, 3> seconds{};

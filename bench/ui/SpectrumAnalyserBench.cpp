@@ -3,6 +3,7 @@
 //
 // What the analyser costs the message thread, as a share of one core at the view's 30 frames a second:
 // painting it, and analysing what the audio thread handed over in a frame's time.
+#include "plugin/PluginEditor.h"
 #include "ui/ResponseView.h"
 #include "ui/SpectrumAnalyser.h"
 
@@ -17,6 +18,7 @@
 namespace
 {
 using Stream = SpectrumAnalyser::Stream;
+using Editor = AmberslopeAudioProcessorEditor;
 constexpr double framesPerSecond = 30.0;
 
 // Something like music in both streams: noise falling towards the top with a few tones over it, the
@@ -82,26 +84,27 @@ struct Showing
     }
 };
 
-// Both spectra and the peak line painted over a 600 x 180 plot (the view's at 100 %).
+// Both spectra and the peak line painted over a plot the size of the panel's response view at 100 %.
 void analyserPaint(benchmark::State& state)
 {
     Showing showing;
     auto& analyser = showing.analyser;
-    juce::Image image(juce::Image::ARGB, 600, 180, true);
+    juce::Image image(juce::Image::ARGB, Editor::viewWidth, Editor::viewHeight, true);
     PlotAxes axes;
     axes.area = image.getBounds().toFloat();
     juce::Graphics g(image);
     for (auto _ : state)
     {
         analyser.paintLayer(g, axes);
-        benchmark::DoNotOptimize(image.getPixelAt(300, 90));
+        benchmark::DoNotOptimize(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2));
     }
     state.counters["core_share_at_30fps"] = coreShareAt30fps();
 }
 BENCHMARK(analyserPaint)->Unit(benchmark::kMicrosecond);
 
 // A frame of the response view as the panel paints it 30 times a second while the analyser runs: the
-// grid and labels, both spectra with the peak line, two curves, the range button; at 100 % and 200 %.
+// plot (the region the analyser repaints; the view is opaque, so nothing behind it is drawn), with its
+// ground and grid, both spectra with the peak line and two curves; at 100 % and 200 %.
 void analyserFrame(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -111,7 +114,7 @@ void analyserFrame(benchmark::State& state)
     first.highBoost = 6.0f;
     second.lowAtten = 5.0f;
     ResponseView view([first] { return first; }, [second] { return std::optional(second); });
-    view.setSize(600, 200);
+    view.setSize(Editor::viewWidth, Editor::viewHeight);
     view.setBackdrop(&analyser);
     for (int i = 0; i < 200 && view.curvePointCount() == 0; ++i)
     {
@@ -119,9 +122,11 @@ void analyserFrame(benchmark::State& state)
         view.refresh();
     }
     const float zoom = static_cast<float>(state.range(0)) / 100.0f;
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(600 * zoom), juce::roundToInt(200 * zoom), true);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(Editor::viewWidth * zoom),
+                      juce::roundToInt(Editor::viewHeight * zoom), true);
     juce::Graphics g(image);
     g.addTransform(juce::AffineTransform::scale(zoom));
+    g.reduceClipRegion(view.getAxes().area.getSmallestIntegerContainer());
     for (auto _ : state)
     {
         view.paintEntireComponent(g, false);

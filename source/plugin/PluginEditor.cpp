@@ -12,10 +12,11 @@ namespace
 {
 using Colour = juce::Colour;
 using Rect = juce::Rectangle<int>;
-// Where the parts lie on the panel at 100 %.
-constexpr int rowTop = 338;
-const Rect responseArea{86, 414, 600, 200};
-constexpr int stripLeft = 700;
+// Where the parts lie on the panel at 100 %, top to bottom: the bar of presets, the name plate and the
+// frames, the channels' row, the response view across the panel, and the lines under it.
+constexpr int stripTop = 18, framesBottom = 276, rowTop = 280, viewTop = 374;
+constexpr int linesTop = viewTop + AmberslopeAudioProcessorEditor::viewHeight + 4, lineHeight = 22,
+              lineLeft = 86;
 } // namespace
 
 AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioProcessor& processor)
@@ -27,17 +28,21 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     // The project's size, read before the first layout reports one of its own.
     const int saved = connection.editorZoom();
     setLookAndFeel(&lookAndFeel);
-    int position = 1; // the keyboard's order of the parts; each part orders its own controls
-    for (auto* part : std::initializer_list<juce::Component*>{&frames, &row, &responseView, &strip})
-    {
+    // The frames' part spans the name plate and lies under the bar of presets: it takes no clicks of
+    // its own, so that the bar's and the panel's get theirs.
+    for (auto* part : std::initializer_list<juce::Component*>{&frames, &strip, &row, &responseView})
         addAndMakeVisible(*part);
+    frames.setInterceptsMouseClicks(false, true);
+    int position = 1; // the keyboard's order of the parts, top to bottom; each part orders its own controls
+    for (auto* part : std::initializer_list<juce::Component*>{&strip, &frames, &row, &responseView})
         part->setExplicitFocusOrder(position++);
-    }
     addChildComponent(readout);
     addChildComponent(notices);
     addChildComponent(statusLine);
     responseView.setComponentID("responseView");
     responseView.setBackdrop(&analyser);
+    responseView.setSurroundings(panel_style::panelColourAt(viewTop + 2.0f, panelHeight),
+                                 panel_style::panelColourAt(viewTop + viewHeight - 2.0f, panelHeight));
 
     auto& settingSelector = row.settingSelector;
     settingSelector.onShownSettingChange = [this](bool second) { showSecondSetting(second); };
@@ -71,12 +76,12 @@ AmberslopeAudioProcessorEditor::AmberslopeAudioProcessorEditor(AmberslopeAudioPr
     strip.onAnalyserModeChange = [this] { responseView.backdropScaleChanged(); };
     responseView.backdropScaleChanged();
 
-    auto order = frames.keyboardOrder();
+    auto order = strip.keyboardOrder();
+    for (auto* control : frames.keyboardOrder())
+        order.push_back(control);
     for (auto* control : row.keyboardOrder())
         order.push_back(control);
     order.push_back(&responseView.getRangeButton());
-    for (auto* control : strip.keyboardOrder())
-        order.push_back(control);
     controls.setPanel(*this, order,
                       {&strip.presetBar.previousButton, &strip.presetBar.presetButton,
                        &strip.presetBar.nextButton, &strip.compareButtons.compareButton,
@@ -203,13 +208,16 @@ void AmberslopeAudioProcessorEditor::resized()
     scale = std::max(static_cast<double>(getWidth()) / panelWidth, 0.01);
     const int W = panelWidth,
               H = getWidth() > 0 ? std::max(juce::roundToInt(getHeight() / scale), 0) : panelHeight;
-    frames.setBounds(0, 0, W, std::min(rowTop - 4, H));
+    strip.setBounds(0, stripTop, W, ControlStrip::height);
+    frames.setBounds(0, 0, W, std::min(framesBottom, H));
     row.setBounds(0, rowTop, W, ChannelsRow::height);
-    responseView.setBounds(responseArea);
-    strip.setBounds(stripLeft, responseArea.getY() - 2, ControlStrip::width, ControlStrip::height);
-    readout.setBounds(responseArea.getX(), responseArea.getBottom() + 4, 300, 20);
-    notices.setBounds(responseArea.getX() + 304, responseArea.getBottom() + 4, 296, 20);
-    statusLine.setBounds(86, std::max(H - 69, 0), std::max(W - 172, 0), std::min(std::max(H - 47, 0), 22));
+    responseView.setBounds(34, viewTop, viewWidth, viewHeight);
+    // The read-out and the notices share the line under the view; the status line lies over both.
+    const int lineWidth = std::max(W - 2 * lineLeft, 0);
+    readout.setBounds(lineLeft, linesTop, lineWidth * 4 / 9, lineHeight);
+    notices.setBounds(readout.getRight() + 6, linesTop, std::max(lineWidth - readout.getWidth() - 6, 0),
+                      lineHeight);
+    statusLine.setBounds(lineLeft, linesTop, lineWidth, lineHeight);
     // The parts through the zoom; the window's own corner resizer stays where the editor puts it.
     const auto transform = juce::AffineTransform::scale(static_cast<float>(scale));
     for (auto* part : std::initializer_list<juce::Component*>{&frames, &row, &responseView, &strip, &readout,

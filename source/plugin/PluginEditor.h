@@ -22,15 +22,18 @@
 
 class AmberslopeAudioProcessor;
 
-// The front panel, 980 x 700 at 100 % and resizable in proportion from 75 % to the screen: the frames
-// (PanelFrames), the channels' row (ChannelsRow), the response view with the analyser behind it, the
-// column of presets, compare, Undo and the strip's controls (ControlStrip), and the lines that say what
-// happened. The parts see the plug-in only through PanelConnection. Children keep their 100 % bounds
-// and are drawn through a scale, so everything stays vector-sharp at any size. Message thread only.
+// The front panel, 1120 x 700 at 100 % and resizable in proportion from 75 % to the screen: the bar of
+// presets, compare, Undo, Quality, zoom and analyser (ControlStrip), the frames (PanelFrames), the
+// channels' row (ChannelsRow), the response view with the analyser behind it across the panel, and the
+// lines that say what happened. The parts see the plug-in only through PanelConnection. Children keep their
+// 100 % bounds and are drawn through a scale, so everything stays vector-sharp at any size. Message thread
+// only.
 class AmberslopeAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    static constexpr int panelWidth = 980, panelHeight = 700;
+    static constexpr int panelWidth = 1120, panelHeight = 700;
+    // The response view at 100 %: across the panel, under the channels' row.
+    static constexpr int viewWidth = panelWidth - 68, viewHeight = 276;
 
     explicit AmberslopeAudioProcessorEditor(AmberslopeAudioProcessor& processor);
     ~AmberslopeAudioProcessorEditor() override;

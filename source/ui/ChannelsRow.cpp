@@ -17,11 +17,13 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
 {
     using namespace panel_style;
     selector(*this, stereoModeBox, look, stereoModeCaption, "STEREO", true);
+    knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", true);
     knob(*this, mixKnob, look, mixCaption, "MIX", true);
     panelSwitch(*this, autoGainButton, "AUTO GAIN");
     panelText(*this, autoGainReading, {}, 12.0f, 0xffead9aa, juce::Justification::centredLeft);
+    autoGainReading.setFont(figureFont());
     autoGainReading.setTooltip("What Auto Gain takes off or adds for each setting");
-    panelText(*this, driveCaption, "DRIVE", 12.0f, 0xfff2e8cf, juce::Justification::centredRight);
+    panelText(*this, driveCaption, "DRIVE", 12.0f, 0xfff2e8cf, juce::Justification::centred);
     inputMeter.setLabel("IN");
     outputMeter.setLabel("OUT");
     for (auto* part :
@@ -36,6 +38,8 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
         {&settingSelector.linkButton, "linkButton"},
         {&autoGainButton, "autoGainButton"},
         {&autoGainReading, "autoGainReading"},
+        {&inputGainKnob, "inputGainKnob"},
+        {&inputGainCaption, "inputGainCaption"},
         {&mixKnob, "mixKnob"},
         {&mixCaption, "mixCaption"},
         {&inputMeter, "inputMeter"},
@@ -53,6 +57,7 @@ ChannelsRow::ChannelsRow(PanelHost& hostToUse, juce::LookAndFeel& look) : host(h
 ChannelsRow::~ChannelsRow()
 {
     stereoModeBox.setLookAndFeel(nullptr);
+    inputGainKnob.setLookAndFeel(nullptr);
     mixKnob.setLookAndFeel(nullptr);
 }
 
@@ -120,31 +125,37 @@ juce::String ChannelsRow::letterFor(const char* parameterId, bool secondShown) c
 
 std::vector<BoundControl> ChannelsRow::boundControls()
 {
-    return {{&stereoModeBox, ids::stereoMode}, {&autoGainButton, ids::autoGain}, {&mixKnob, ids::mix}};
+    return {{&stereoModeBox, ids::stereoMode},
+            {&autoGainButton, ids::autoGain},
+            {&inputGainKnob, ids::inputGain},
+            {&mixKnob, ids::mix}};
 }
 
 std::vector<juce::Component*> ChannelsRow::keyboardOrder()
 {
-    return {&stereoModeBox, &settingSelector, &autoGainButton, &mixKnob};
+    return {&stereoModeBox, &settingSelector, &autoGainButton, &inputGainKnob, &mixKnob};
 }
 
 void ChannelsRow::resized()
 {
-    // From the left: Stereo Mode, the settings' selector and link, Auto Gain and its correction, Mix,
-    // the meters in and out, the drive lamp.
+    // From the left: Stereo Mode over the settings' selector and link, Auto Gain over its correction,
+    // Input, the meters in over out, Mix, the drive lamp. Two lines of switches beside the knobs.
     const int W = getWidth();
     const auto at = [W](int x, int y, int w, int h)
-    { return juce::Rectangle<int>(x, y, std::max(std::min(w, W - 90 - x), 0), std::max(h, 0)); };
+    { return juce::Rectangle<int>(x, y, std::max(std::min(w, W - 34 - x), 0), std::max(h, 0)); };
+    constexpr int upper = 10, lower = 52, line = 26;
     // Each control before its caption: a caption attached to its control follows it about.
-    stereoModeBox.setBounds(at(148, 14, 100, 26));
-    stereoModeCaption.setBounds(at(86, 14, 62, 26));
-    settingSelector.setBounds(at(262, 14, 128, 26));
-    autoGainButton.setBounds(at(408, 14, 106, 26));
-    autoGainReading.setBounds(at(514, 14, 128, 26));
-    mixKnob.setBounds(at(686, 2, 50, 50));
-    mixCaption.setBounds(at(646, 4, 40, 46));
-    inputMeter.setBounds(at(752, 0, 30, 56));
-    outputMeter.setBounds(at(788, 0, 30, 56));
-    driveCaption.setBounds(at(818, 16, 46, 22));
-    driveLamp.setBounds(at(866, 17, 20, 20));
+    stereoModeBox.setBounds(at(110, upper, 128, line));
+    stereoModeCaption.setBounds(at(40, upper, 66, line));
+    settingSelector.setBounds(at(110, lower, 128, line));
+    autoGainButton.setBounds(at(258, upper, 130, line));
+    autoGainReading.setBounds(at(258, lower, 172, line));
+    inputGainKnob.setBounds(at(486, 0, 120, height));
+    inputGainCaption.setBounds(at(430, 26, 54, 36));
+    inputMeter.setBounds(at(612, 4, 262, 38));
+    outputMeter.setBounds(at(612, 46, 262, 38));
+    mixKnob.setBounds(at(918, 0, 110, height));
+    mixCaption.setBounds(at(876, 26, 40, 36));
+    driveCaption.setBounds(at(1032, 20, 48, 20));
+    driveLamp.setBounds(at(1046, 46, 20, 20));
 }

@@ -18,12 +18,12 @@
 #include <vector>
 
 // The row under the frames, for the channels: Stereo Mode, which setting the frames show and the link,
-// Auto Gain with what it corrects, Mix, the meters in and out and the valve's drive lamp. Laid out at
-// the panel's 100 % size; message thread.
+// Auto Gain with what it corrects, Input, the meters in and out, Mix and the valve's drive lamp. Laid
+// out at the panel's 100 % size; message thread.
 class ChannelsRow : public juce::Component
 {
 public:
-    static constexpr int height = 70;
+    static constexpr int height = 88;
 
     ChannelsRow(PanelHost& host, juce::LookAndFeel& look);
     ~ChannelsRow() override;
@@ -51,8 +51,8 @@ public:
     SettingSelector settingSelector;
     juce::ToggleButton autoGainButton;
     juce::Label autoGainReading;
-    juce::Slider mixKnob;
-    juce::Label mixCaption;
+    juce::Slider inputGainKnob, mixKnob;
+    juce::Label inputGainCaption, mixCaption;
     LevelMeterView inputMeter, outputMeter;
     DriveLamp driveLamp;
     juce::Label driveCaption;

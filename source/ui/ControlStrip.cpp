@@ -28,6 +28,7 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
     styleStripButton(undoButton, "Undo", "Undo");
     styleStripButton(redoButton, "Redo", "Redo");
     styleStripButton(zoomButton, {}, "Zoom");
+    showsFigures(zoomButton);
     styleStripButton(analyserButton, {}, "Analyser");
     for (auto* button : {&undoButton, &redoButton, &zoomButton, &analyserButton})
         addAndMakeVisible(*button);
@@ -37,13 +38,10 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
     qualityBox.setTooltip("Standard: light on the processor. High: cleaner when driven hard, and dearer. "
                           "Auto: Standard while you play, High when the host renders offline; always at "
                           "High's latency, so a render lines up with what you heard.");
-    knob(*this, inputGainKnob, look, inputGainCaption, "INPUT", true);
 
     const std::pair<juce::Component*, const char*> named[] = {
-        {&undoButton, "undoButton"},       {&redoButton, "redoButton"},
-        {&zoomButton, "zoomButton"},       {&analyserButton, "analyserButton"},
-        {&qualityBox, "qualityBox"},       {&qualityCaption, "qualityCaption"},
-        {&inputGainKnob, "inputGainKnob"}, {&inputGainCaption, "inputGainCaption"},
+        {&undoButton, "undoButton"},         {&redoButton, "redoButton"}, {&zoomButton, "zoomButton"},
+        {&analyserButton, "analyserButton"}, {&qualityBox, "qualityBox"}, {&qualityCaption, "qualityCaption"},
     };
     for (const auto& [component, id] : named)
         component->setComponentID(id);
@@ -54,7 +52,6 @@ ControlStrip::ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::pres
 ControlStrip::~ControlStrip()
 {
     qualityBox.setLookAndFeel(nullptr);
-    inputGainKnob.setLookAndFeel(nullptr);
 }
 
 void ControlStrip::refresh(int zoomPercent)
@@ -110,26 +107,30 @@ void ControlStrip::showAnalyserMenu()
 
 std::vector<BoundControl> ControlStrip::boundControls()
 {
-    return {{&qualityBox, ids::quality}, {&inputGainKnob, ids::inputGain}};
+    return {{&qualityBox, ids::quality}};
 }
 
 std::vector<juce::Component*> ControlStrip::keyboardOrder()
 {
-    return {&presetBar,  &compareButtons, &undoButton, &redoButton,
-            &zoomButton, &analyserButton, &qualityBox, &inputGainKnob};
+    return {&presetBar, &compareButtons, &undoButton, &redoButton, &qualityBox, &zoomButton, &analyserButton};
 }
 
 void ControlStrip::resized()
 {
-    presetBar.setBounds(0, 0, width, 24);
-    compareButtons.setBounds(0, 30, 108, 22);
-    undoButton.setBounds(112, 30, 40, 22);
-    redoButton.setBounds(154, 30, 40, 22);
-    zoomButton.setBounds(0, 58, 60, 22);
-    analyserButton.setBounds(64, 58, 130, 22);
-    // Each control before its caption: a caption attached to its control follows it about.
-    qualityBox.setBounds(94, 90, 100, 26);
-    qualityCaption.setBounds(0, 90, 90, 26);
-    inputGainKnob.setBounds(116, 126, 76, 76);
-    inputGainCaption.setBounds(0, 128, 110, 72);
+    // From the left, clear of the screws: the presets, compare, Undo and Redo; from the right, the
+    // analyser's choice, the zoom and Quality.
+    auto area = getLocalBounds().reduced(56, 3);
+    presetBar.setBounds(area.removeFromLeft(312));
+    area.removeFromLeft(12);
+    compareButtons.setBounds(area.removeFromLeft(112));
+    area.removeFromLeft(12);
+    undoButton.setBounds(area.removeFromLeft(48));
+    area.removeFromLeft(4);
+    redoButton.setBounds(area.removeFromLeft(48));
+    analyserButton.setBounds(area.removeFromRight(156));
+    area.removeFromRight(6);
+    zoomButton.setBounds(area.removeFromRight(70));
+    area.removeFromRight(12);
+    qualityBox.setBounds(area.removeFromRight(112));
+    qualityCaption.setBounds(area.removeFromRight(76));
 }

@@ -19,12 +19,13 @@
 #include <memory>
 #include <vector>
 
-// The column beside the response view: the presets, the A/B compare, Undo and Redo, the zoom and the
-// analyser's choice, Quality and Input. Laid out at the panel's 100 % size; message thread.
+// The bar along the panel's top edge: the presets, the A/B compare, Undo and Redo, Quality, the zoom
+// and the analyser's choice. Laid out at the panel's 100 % size, across the panel's width; message
+// thread.
 class ControlStrip : public juce::Component
 {
 public:
-    static constexpr int width = 194, height = 206;
+    static constexpr int height = 32;
 
     ControlStrip(PanelHost& host, juce::LookAndFeel& look, hesko::presets::PresetLibrary& library,
                  NoticeLine& notices, UndoHistory& history);
@@ -48,8 +49,6 @@ public:
     juce::TextButton undoButton, redoButton, zoomButton, analyserButton;
     PanelSelector qualityBox;
     juce::Label qualityCaption;
-    juce::Slider inputGainKnob;
-    juce::Label inputGainCaption;
 
 private:
     void showAnalyserMenu();

@@ -3,6 +3,7 @@
 #include "ui/LevelMeterView.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,10 @@ const Colour face(0xff1d2428), rim(0xffc59b52), tick(0xff59656b), bar(0xffc59b52
 
 const juce::String trueMinus(juce::CharPointer_UTF8("\xe2\x88\x92"));
 
-constexpr float captionHeight = 12.0f;
+constexpr float captionWidth = 34.0f;
 // Marks closer than this would run into one line.
 constexpr float closestTicks = 2.5f;
-constexpr float clipMarkHeight = 4.0f;
+constexpr float clipMarkWidth = 4.0f;
 
 float decibels(float linear) noexcept
 {
@@ -65,7 +66,9 @@ juce::String LevelMeterView::peakText(float levelDb)
 juce::String LevelMeterView::scaleText(float levelDb)
 {
     const auto whole = juce::roundToInt(levelDb);
-    return whole > 0 ? "+" + juce::String(whole) : juce::String(std::abs(whole));
+    if (whole == 0)
+        return "0";
+    return (whole > 0 ? juce::String("+") : trueMinus) + juce::String(std::abs(whole));
 }
 
 void LevelMeterView::show(const hesko::dsp::LevelMeter::Reading& reading, std::size_t channels,
@@ -118,48 +121,51 @@ LevelMeterView::Layout LevelMeterView::layout() const
 {
     Layout l;
     auto bounds = getLocalBounds().toFloat();
+    l.numberHeight = panel_style::figureHeight();
     if (label.isNotEmpty())
-        l.caption = bounds.removeFromBottom(captionHeight);
-    l.peakFigure = bounds.removeFromTop(std::clamp(bounds.getHeight() * 0.14f, 10.0f, 16.0f));
+        l.caption = bounds.removeFromLeft(captionWidth);
+    // Room for the widest figure the meter shows ("−99.9"), right of the face.
+    juce::GlyphArrangement widest;
+    widest.addLineOfText(panel_style::figureFont(), trueMinus + "99.9", 0.0f, 0.0f);
+    l.peakFigure = bounds.removeFromRight(std::ceil(widest.getBoundingBox(0, -1, true).getWidth()) + 6.0f);
     l.face = bounds;
 
     auto inside = l.face.reduced(3.0f);
-    inside.removeFromTop(clipMarkHeight + 1.0f);
+    inside.removeFromRight(clipMarkWidth + 1.0f);
     l.levels = inside;
-    // The numbers grow with the meter, up to the caption's size, and stay small enough that the
-    // scale's steps of 6 dB find room for theirs once the meter is some 200 px tall.
-    l.numberHeight = std::clamp(std::min(inside.getWidth() / 3.0f, inside.getHeight() / 14.0f), 8.0f, 11.0f);
-    const float stripWidth = std::min(std::round(l.numberHeight * 1.25f) + 4.0f, inside.getWidth() * 0.6f);
-    // Stereo: the numbers between the bars; mono: beside the one bar.
-    const float columnWidth =
-        channelCount > 1 ? (inside.getWidth() - stripWidth) / 2.0f : inside.getWidth() - stripWidth;
-    l.columns[0] = inside.removeFromLeft(columnWidth);
-    l.scaleNumbers = inside.removeFromLeft(stripWidth);
+    // Stereo: the numbers between the bars; mono: under the one bar.
+    const float strip = std::min(l.numberHeight + 1.0f, inside.getHeight() * 0.7f);
+    const float barHeight =
+        channelCount > 1 ? (inside.getHeight() - strip) / 2.0f : inside.getHeight() - strip;
+    l.bars[0] = inside.removeFromTop(barHeight);
+    l.scaleNumbers = inside.removeFromTop(strip);
     if (channelCount > 1)
-        l.columns[1] = inside;
+        l.bars[1] = inside;
     return l;
 }
 
 std::vector<LevelMeterView::ScaleMark> LevelMeterView::scaleMarks() const
 {
     const auto l = layout();
-    const auto room = l.face.reduced(1.0f);
+    const auto room = l.face.reduced(1.0f, 0.0f);
+    const auto font = panel_style::figureFont();
     std::vector<ScaleMark> marks;
     for (const float levelDb : scaleMarksDb)
     {
-        const float y = l.levels.getBottom() - proportionOf(levelDb) * l.levels.getHeight();
+        const float x = l.levels.getX() + proportionOf(levelDb) * l.levels.getWidth();
         const bool crowded = std::any_of(
-            marks.begin(), marks.end(), [y](const ScaleMark& m) { return std::abs(m.y - y) < closestTicks; });
-        if (crowded || l.levels.getHeight() <= 0.0f)
+            marks.begin(), marks.end(), [x](const ScaleMark& m) { return std::abs(m.x - x) < closestTicks; });
+        if (crowded || l.levels.getWidth() <= 0.0f)
             continue;
-        ScaleMark mark{levelDb, y, scaleText(levelDb), {}};
-        auto box = l.scaleNumbers.reduced(1.5f, 0.0f)
-                       .withHeight(l.numberHeight)
-                       .withCentre({l.scaleNumbers.getCentreX(), y});
+        ScaleMark mark{levelDb, x, scaleText(levelDb), {}};
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, mark.text, 0.0f, 0.0f);
+        const float width = std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f;
+        auto box = juce::Rectangle<float>(width, l.numberHeight).withCentre({x, l.scaleNumbers.getCentreY()});
         // The end numbers may stand in the face's margin, never beyond it.
-        box = box.withY(
-            std::clamp(box.getY(), room.getY(), std::max(room.getY(), room.getBottom() - box.getHeight())));
-        const bool fits = box.getHeight() <= room.getHeight() &&
+        box = box.withX(
+            std::clamp(box.getX(), room.getX(), std::max(room.getX(), room.getRight() - box.getWidth())));
+        const bool fits = box.getWidth() <= room.getWidth() &&
                           std::none_of(marks.begin(), marks.end(),
                                        [&box](const ScaleMark& m)
                                        { return !m.numberBox.isEmpty() && m.numberBox.intersects(box); });
@@ -176,63 +182,63 @@ void LevelMeterView::paint(juce::Graphics& g)
     if (label.isNotEmpty())
     {
         g.setColour(caption);
-        g.setFont(hesko::juce_compat::makeFont(11.0f, juce::Font::bold));
-        g.drawText(label, l.caption, juce::Justification::centred, false);
+        g.setFont(hesko::juce_compat::makeFont(12.0f, juce::Font::bold));
+        g.drawText(label, l.caption, juce::Justification::centredLeft, false);
     }
     g.setColour(heldPeak >= 0.0f ? over : line);
-    g.setFont(hesko::juce_compat::makeFont(l.peakFigure.getHeight() - 1.0f, juce::Font::bold));
-    g.drawFittedText(peakText(heldPeak), l.peakFigure.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+    g.setFont(panel_style::figureFont());
+    g.drawText(peakText(heldPeak), l.peakFigure, juce::Justification::centredRight, false);
 
     g.setColour(face);
     g.fillRoundedRectangle(l.face, 3.0f);
     g.setColour(rim);
     g.drawRoundedRectangle(l.face.reduced(0.5f), 3.0f, 1.0f);
 
-    const auto yOf = [&](float levelDb)
-    { return l.levels.getBottom() - proportionOf(levelDb) * l.levels.getHeight(); };
-    const float fullScale = yOf(0.0f);
+    const auto xOf = [&](float levelDb)
+    { return l.levels.getX() + proportionOf(levelDb) * l.levels.getWidth(); };
+    const float fullScale = xOf(0.0f);
     const auto strip = l.scaleNumbers;
 
     // The marks across the bars behind them, full scale in the rim's amber; short ticks at the strip's
     // edges and the numbers between them.
-    g.setFont(hesko::juce_compat::makeFont(l.numberHeight, juce::Font::bold));
+    g.setFont(panel_style::figureFont());
     for (const auto& mark : scaleMarks())
     {
-        const int row = juce::roundToInt(mark.y);
+        const int column = juce::roundToInt(mark.x);
         g.setColour(mark.levelDb == 0.0f ? rim : tick);
         for (std::size_t c = 0; c < channelCount; ++c)
-            g.drawHorizontalLine(row, l.columns[c].getX(), l.columns[c].getRight());
-        g.drawHorizontalLine(row, strip.getX(), strip.getX() + 2.0f);
-        g.drawHorizontalLine(row, strip.getRight() - 2.0f, strip.getRight());
+            g.drawVerticalLine(column, l.bars[c].getY(), l.bars[c].getBottom());
+        g.drawVerticalLine(column, strip.getY(), strip.getY() + 2.0f);
+        g.drawVerticalLine(column, strip.getBottom() - 2.0f, strip.getBottom());
         if (!mark.numberBox.isEmpty())
         {
             g.setColour(numbers);
-            g.drawFittedText(mark.text, mark.numberBox.toNearestInt(), juce::Justification::centred, 1,
-                             0.75f);
+            g.drawText(mark.text, mark.numberBox, juce::Justification::centred, false);
         }
     }
 
     for (std::size_t c = 0; c < channelCount; ++c)
     {
-        const auto column = l.columns[c];
-        const float top = yOf(rmsLevels[c]);
-        if (top < column.getBottom())
+        const auto row = l.bars[c];
+        const float end = xOf(rmsLevels[c]);
+        if (end > row.getX())
         {
             g.setColour(bar);
-            g.fillRect(column.withTop(std::max(top, fullScale)));
-            if (top < fullScale)
+            g.fillRect(row.withRight(std::min(end, fullScale)));
+            if (end > fullScale)
             {
                 g.setColour(over);
-                g.fillRect(column.withTop(top).withBottom(fullScale));
+                g.fillRect(row.withLeft(fullScale).withRight(end));
             }
         }
         const float peak = peaks[c].levelDb();
         if (peak > lowestDb)
         {
             g.setColour(peak >= 0.0f ? over : line);
-            g.fillRect(column.withTop(yOf(peak) - 1.0f).withHeight(2.0f));
+            g.fillRect(row.withX(xOf(peak) - 1.0f).withWidth(2.0f));
         }
         g.setColour(clipped[c] ? over : clipOff);
-        g.fillRoundedRectangle(column.withY(l.face.getY() + 3.0f).withHeight(clipMarkHeight), 1.5f);
+        g.fillRoundedRectangle(row.withX(l.face.getRight() - 3.0f - clipMarkWidth).withWidth(clipMarkWidth),
+                               1.5f);
     }
 }

@@ -11,12 +11,12 @@
 #include <limits>
 #include <vector>
 
-// A vertical level meter for one or two channels, -60 to +6 dBFS: the RMS as a bar, the peak as a line
-// that holds and falls (PeakHold), and a red clip mark over a channel whose peak reached full scale.
-// Above it, the highest peak of any channel in dBFS; both it and the clip marks hold until the meter
-// is clicked. A dB scale runs beside the bars (between them in stereo), its caption below. At the
-// panel's 30 x 56 the scale keeps the marks it has room for, most telling first; given more room it
-// shows them all. Message thread.
+// A horizontal level meter for one or two channels, -60 to +6 dBFS from left to right: the RMS as a
+// bar, the peak as a line that holds and falls (PeakHold), and a red clip mark at the end of a
+// channel whose peak reached full scale. Its caption stands left of it; right of it, the highest peak
+// of any channel in dBFS; both that and the clip marks hold until the meter is clicked. A dB scale in
+// the panel's figures runs along the bars (between them in stereo, under the one bar in mono),
+// keeping the marks it has room for, most telling first. Message thread.
 class LevelMeterView : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -41,37 +41,37 @@ public:
     std::size_t getChannelCount() const noexcept { return channelCount; }
     // The highest peak of the shown channels since the last click, in dBFS (-inf while silent).
     float heldPeakDb() const noexcept { return heldPeak; }
-    // The figure above the meter for `levelDb`: tenths with their sign ("−3.2", "+0.4", "0.0"), whole
+    // The figure beside the meter for `levelDb`: tenths with their sign ("−3.2", "+0.4", "0.0"), whole
     // decibels from -100 down, "−inf" for silence.
     static juce::String peakText(float levelDb);
 
-    // Up the scale from its foot (0) to its top (1).
+    // Along the scale from its foot (0, left) to its top (1, right).
     static float proportionOf(float levelDb) noexcept;
 
     // Where things go at the meter's present size.
     struct Layout
     {
         juce::Rectangle<float> peakFigure, face, caption;
-        juce::Rectangle<float> levels;       // the bars' height: lowestDb at its foot, highestDb at its top
+        juce::Rectangle<float> levels;       // the bars' length: lowestDb at its left, highestDb at its right
         juce::Rectangle<float> scaleNumbers; // the strip the scale's numbers are printed in
         float numberHeight = 0.0f;           // the scale numbers' font
-        std::array<juce::Rectangle<float>, maxChannels> columns{};
+        std::array<juce::Rectangle<float>, maxChannels> bars{};
     };
     Layout layout() const;
 
-    // One mark of the scale as drawn: its level, its height on the meter, and its number (the number's
-    // box is empty when it has no room there).
+    // One mark of the scale as drawn: its level, where it stands along the meter, and its number (the
+    // number's box is empty when it has no room there).
     struct ScaleMark
     {
         float levelDb = 0.0f;
-        float y = 0.0f;
+        float x = 0.0f;
         juce::String text;
         juce::Rectangle<float> numberBox;
     };
     // The marks drawn at the present size, in the order they claimed room: a mark is left out where its
     // tick would crowd one already drawn, a number where it would overlap another or leave the face.
     std::vector<ScaleMark> scaleMarks() const;
-    // A mark's number: below full scale without its sign, as meters print it ("18"); above it with "+".
+    // A mark's number with its sign: "−18", "0", "+6".
     static juce::String scaleText(float levelDb);
 
     void paint(juce::Graphics& g) override;

@@ -3,6 +3,7 @@
 #include "ui/NoticeLine.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
 
 #include <iostream>
 
@@ -10,7 +11,7 @@ NoticeLine::NoticeLine()
 {
     setComponentID("noticeLabel");
     setJustificationType(juce::Justification::centred);
-    setFont(hesko::juce_compat::makeFont(11.0f, juce::Font::bold));
+    setFont(panel_style::figureFont());
     setColour(juce::Label::textColourId, juce::Colour(0xfff2e8cf));
     setColour(juce::Label::backgroundColourId, juce::Colour(0xee1d2428));
     setColour(juce::Label::outlineColourId, juce::Colour(0xffc59b52));

@@ -5,6 +5,9 @@
 #include "state/ParameterIds.h"
 #include "ui/PanelStyle.h"
 
+#include <algorithm>
+#include <array>
+
 namespace
 {
 namespace parameters = hesko::parameters;
@@ -127,79 +130,86 @@ std::vector<juce::Component*> PanelFrames::keyboardOrder()
             &highAttenKnob, &outputGainKnob};
 }
 
+namespace
+{
+// The four frames across the panel at 100 %, 10 apart: low, high boost, high attenuation, and the
+// amplifier's output in what is left.
+constexpr int framesTop = 112, framesHeight = 162, frameGap = 10;
+std::array<Rect, 4> frameAreas(int width, int height)
+{
+    auto content =
+        Rect(34, framesTop, std::max(width - 68, 0), std::clamp(height - framesTop, 0, framesHeight));
+    std::array<Rect, 4> areas;
+    std::size_t i = 0;
+    for (const int frameWidth : {332, 332, 226})
+    {
+        areas[i++] = content.removeFromLeft(frameWidth);
+        content.removeFromLeft(frameGap);
+    }
+    areas[i] = content;
+    return areas;
+}
+} // namespace
+
 void PanelFrames::resized()
 {
     const int W = getWidth(), H = getHeight();
     const auto centred = [](Rect area, int w, int h)
     { return Rect(area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h); };
 
-    auto header = Rect(34, 34, std::max(W - 68, 0), std::min(std::max(H - 34, 0), 58));
+    auto header = Rect(34, 56, std::max(W - 68, 0), std::min(std::max(H - 56, 0), 48));
     titleLabel.setBounds(header.removeFromLeft(270));
     makerLabel.setBounds(header.removeFromLeft(92));
     subtitleLabel.setBounds(header.removeFromRight(260));
-    auto row = header.reduced(0, 12);
+    auto row = header.reduced(0, 11);
     eqInButton.setBounds(row.removeFromLeft(86).reduced(4, 0));
     analogNoiseButton.setBounds(row.reduced(4, 0));
 
-    auto content = Rect(34, 96, std::max(W - 68, 0), std::max(H - 96, 0));
-    auto low = content.removeFromLeft(292).reduced(14, 18);
-    auto boost = content.removeFromLeft(340).reduced(22, 18);
-    auto atten = content.removeFromLeft(150).reduced(14, 18);
-    auto output = content.reduced(14, 18);
+    const auto areas = frameAreas(W, H);
+    auto low = areas[0].reduced(12, 8);
+    auto boost = areas[1].reduced(12, 8);
+    auto atten = areas[2].reduced(12, 8);
+    auto output = areas[3].reduced(12, 8);
     lowSectionLabel.setBounds(low.removeFromTop(24));
     highBoostSectionLabel.setBounds(boost.removeFromTop(24));
     highAttenSectionLabel.setBounds(atten.removeFromTop(24));
     outputSectionLabel.setBounds(output.removeFromTop(24));
 
-    // A selector and two knobs side by side, captions above; each control before its caption.
-    const auto band = [&](Rect inner, int selectorColumn, int selectorWidth, int knobColumn,
-                          juce::ComboBox& box, juce::Label& boxCaption, juce::Slider& first,
-                          juce::Label& firstCaption, juce::Slider& secondKnob, juce::Label& secondCaption)
+    // A selector and its knobs side by side, captions above; each control before its caption.
+    constexpr int selectorColumn = 94, selectorWidth = 82, selectorHeight = 36, knobColumn = 108;
+    const auto band = [&](Rect inner, juce::ComboBox* box, juce::Label* boxCaption,
+                          std::initializer_list<std::pair<juce::Slider*, juce::Label*>> knobs)
     {
-        inner.removeFromTop(12);
-        auto captions = inner.removeFromTop(22);
+        auto captions = inner.removeFromTop(20);
         auto body = inner;
-        box.setBounds(centred(body.removeFromLeft(selectorColumn).removeFromTop(36), selectorWidth, 36));
-        boxCaption.setBounds(captions.removeFromLeft(selectorColumn));
-        first.setBounds(body.removeFromLeft(knobColumn).reduced(0, 4));
-        firstCaption.setBounds(captions.removeFromLeft(knobColumn));
-        secondKnob.setBounds(body.reduced(0, 4));
-        secondCaption.setBounds(captions);
+        if (box != nullptr)
+        {
+            box->setBounds(centred(body.removeFromLeft(selectorColumn).removeFromTop(selectorHeight + 14),
+                                   selectorWidth, selectorHeight));
+            boxCaption->setBounds(captions.removeFromLeft(selectorColumn));
+        }
+        const int column =
+            std::max(std::min(knobColumn, body.getWidth() / static_cast<int>(knobs.size())), 0);
+        for (const auto& [knob, caption] : knobs)
+        {
+            knob->setBounds(body.removeFromLeft(column));
+            caption->setBounds(captions.removeFromLeft(column));
+        }
     };
-    band(low, 86, 76, 96, lowFrequencyBox, lowFrequencyCaption, lowBoostKnob, lowBoostCaption, lowAttenKnob,
-         lowAttenCaption);
-    band(boost, 90, 80, 104, highBoostFrequencyBox, highBoostFrequencyCaption, highBoostKnob,
-         highBoostCaption, highBandwidthKnob, highBandwidthCaption);
-
-    atten.removeFromTop(4);
-    const auto attenBoxCaption = atten.removeFromTop(20);
-    highAttenFrequencyBox.setBounds(centred(atten.removeFromTop(32), 78, 32));
-    highAttenFrequencyCaption.setBounds(attenBoxCaption);
-    atten.removeFromTop(4);
-    const auto attenKnobCaption = atten.removeFromTop(20);
-    highAttenKnob.setBounds(atten.reduced(4, 0));
-    highAttenCaption.setBounds(attenKnobCaption);
-
-    output.removeFromTop(12);
-    const auto outputCaption = output.removeFromTop(22);
-    outputGainKnob.setBounds(output.reduced(2, 4));
-    outputGainCaption.setBounds(outputCaption);
+    band(low, &lowFrequencyBox, &lowFrequencyCaption,
+         {{&lowBoostKnob, &lowBoostCaption}, {&lowAttenKnob, &lowAttenCaption}});
+    band(boost, &highBoostFrequencyBox, &highBoostFrequencyCaption,
+         {{&highBoostKnob, &highBoostCaption}, {&highBandwidthKnob, &highBandwidthCaption}});
+    band(atten, &highAttenFrequencyBox, &highAttenFrequencyCaption, {{&highAttenKnob, &highAttenCaption}});
+    band(output, nullptr, nullptr, {{&outputGainKnob, &outputGainCaption}});
 }
 
 void PanelFrames::paint(juce::Graphics& g)
 {
     using Colour = juce::Colour;
-    auto content =
-        juce::Rectangle<float>(34.0f, 96.0f, std::max(static_cast<float>(getWidth()) - 68.0f, 0.0f),
-                               std::max(static_cast<float>(getHeight()) - 96.0f, 0.0f));
-    const juce::Rectangle<float> frames[] = {
-        content.removeFromLeft(292.0f).reduced(0.0f, 2.0f),
-        content.removeFromLeft(340.0f).reduced(8.0f, 2.0f),
-        content.removeFromLeft(150.0f).reduced(8.0f, 2.0f),
-        content.reduced(8.0f, 2.0f),
-    };
-    for (const auto& frame : frames)
+    for (const auto& area : frameAreas(getWidth(), getHeight()))
     {
+        const auto frame = area.toFloat().reduced(0.0f, 2.0f);
         g.setColour(Colour(0x22000000));
         g.fillRoundedRectangle(frame.translated(0.0f, 2.0f), 6.0f);
         g.setColour(Colour(0xffd5d0bd));

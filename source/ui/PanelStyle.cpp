@@ -5,6 +5,9 @@
 #include "JuceCompat.h"
 #include "ui/DialScale.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace panel_style
 {
 namespace
@@ -17,6 +20,35 @@ constexpr float knobEndAngle = juce::MathConstants<float>::pi * 2.82f;
 juce::Font bold(float height)
 {
     return hesko::juce_compat::makeFont(height, juce::Font::bold);
+}
+
+float digitHeight(const juce::Font& font)
+{
+    juce::GlyphArrangement digits;
+    digits.addLineOfText(font, "0123456789", 0.0f, 0.0f);
+    juce::Path outlines;
+    digits.createPath(outlines);
+    return outlines.getBounds().getHeight();
+}
+
+float figureHeight()
+{
+    // Measured once at a large size, where the outlines' proportions are the typeface's own; a half
+    // pixel over 10 so that no rounding brings a digit under it.
+    static const float height = []
+    {
+        constexpr float probe = 40.0f;
+        const float digits = digitHeight(bold(probe));
+        if (!(digits > 0.0f))
+            return 16.0f;
+        return std::clamp(std::ceil(probe * 10.5f / digits * 2.0f) / 2.0f, 12.0f, 22.0f);
+    }();
+    return height;
+}
+
+juce::Font figureFont()
+{
+    return bold(figureHeight());
 }
 
 void caption(juce::Component& parent, juce::Label& caption, juce::Component& owner, const juce::String& text,
@@ -135,20 +167,34 @@ void paintScrew(juce::Graphics& g, juce::Point<float> centre)
     g.drawLine(cx - 5.0f, cy, cx + 5.0f, cy, 1.6f);
 }
 
+namespace
+{
+const Colour faceTop(0xff6f7c86), faceBottom(0xff2f3940);
+}
+
+juce::Colour panelColourAt(float y, float height)
+{
+    const float span = std::max(height - 32.0f, 1.0f);
+    return faceTop.interpolatedWith(faceBottom, std::clamp((y - 16.0f) / span, 0.0f, 1.0f));
+}
+
 void paintPanel(juce::Graphics& g, float W, float H)
 {
     const juce::Rectangle<float> panel(16.0f, 16.0f, std::max(W - 32.0f, 0.0f), std::max(H - 32.0f, 0.0f));
-    g.setGradientFill(juce::ColourGradient(Colour(0xff6f7c86), 16.0f, 16.0f, Colour(0xff2f3940), 16.0f,
-                                           16.0f + panel.getHeight(), false));
+    g.setGradientFill(
+        juce::ColourGradient(faceTop, 16.0f, 16.0f, faceBottom, 16.0f, 16.0f + panel.getHeight(), false));
     g.fillRoundedRectangle(panel, 6.0f);
     g.setColour(Colour(0x66000000));
     g.drawRoundedRectangle(panel.translated(0.0f, 2.0f), 6.0f, 3.0f);
     g.setColour(Colour(0xffb8c0c4));
     g.drawRoundedRectangle(panel, 6.0f, 1.5f);
+    // The bar of presets along the top, a shade darker, and the rule under the name plate.
+    g.setColour(Colour(0x33000000));
+    g.fillRect(juce::Rectangle<float>(16.0f, 16.0f, panel.getWidth(), std::min(36.0f, panel.getHeight())));
     g.setColour(Colour(0x22000000));
-    g.fillRect(juce::Rectangle<float>(16.0f, 16.0f, panel.getWidth(), std::min(60.0f, panel.getHeight())));
+    g.drawHorizontalLine(52, 16.0f, 16.0f + panel.getWidth());
     g.setColour(Colour(0xffcad2d4));
-    g.drawLine(38.0f, 80.0f, W - 38.0f, 80.0f, 1.0f);
+    g.drawLine(38.0f, 106.0f, W - 38.0f, 106.0f, 1.0f);
     for (const auto& screw :
          {juce::Point<float>{34.0f, 34.0f}, {W - 34.0f, 34.0f}, {34.0f, H - 34.0f}, {W - 34.0f, H - 34.0f}})
         paintScrew(g, screw);

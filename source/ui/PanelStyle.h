@@ -13,6 +13,14 @@ namespace panel_style
 {
 juce::Font bold(float height);
 
+// Every figure a user reads on the panel (dial numerals, meter scales, read-outs, selectors' values)
+// is printed at least this high at 100 %: a height at which the digits of the system's bold sans
+// stand 10 px tall, whatever typeface the system gives.
+float figureHeight();
+juce::Font figureFont();
+// How tall the digits of `font` print, in pixels: their outlines' height, as a ruler would find it.
+float digitHeight(const juce::Font& font);
+
 // A caption above (or left of) `owner`: the control's title already says what it is, so screen
 // readers skip it.
 void caption(juce::Component& parent, juce::Label& caption, juce::Component& owner, const juce::String& text,
@@ -34,9 +42,11 @@ void panelText(juce::Component& parent, juce::Label& label, const juce::String& 
                juce::uint32 colour, juce::Justification justification);
 
 void paintScrew(juce::Graphics& g, juce::Point<float> centre);
-// The panel's plate, `width` by `height` at 100 %: the brushed face, its rim, the name plate's shade
-// and rule, and a screw in each corner.
+// The panel's plate, `width` by `height` at 100 %: the brushed face, its rim, the top bar's shade, the
+// name plate's rule, and a screw in each corner.
 void paintPanel(juce::Graphics& g, float width, float height);
+// The plate's face at height `y` of a panel `height` high (its gradient runs from top to bottom).
+juce::Colour panelColourAt(float y, float height);
 // The ring around the control that has the keyboard focus, in the panel's amber.
 void paintFocusRing(juce::Graphics& g, juce::Rectangle<int> around);
 } // namespace panel_style

@@ -11,6 +11,9 @@ class PlotLayer
 public:
     virtual ~PlotLayer() = default;
     virtual void paintLayer(juce::Graphics& g, const PlotAxes& axes) = 0;
+    // The flat colour the view gives the plot under the layer, which the layer may blend its own
+    // translucent colours with beforehand and paint opaque (cheaper, and the same to see).
+    virtual void setGround(juce::Colour) {}
 
     // Its own scale and legend, drawn by the view around the plot (outside `axes.area`), at the view's
     // label height `labelHeight`; the room the scale needs right of the plot (0: none).

@@ -19,6 +19,7 @@ public:
     RangeButton()
     {
         styleStripButton(*this, textOf(getRangeDb()), "Response range");
+        showsFigures(*this);
         setTooltip("The response view's level range; click for the next");
         setWantsKeyboardFocus(true);
     }

@@ -3,6 +3,7 @@
 #include "ui/ResponseView.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
 
 #include <algorithm>
 #include <array>
@@ -65,6 +66,7 @@ ResponseView::ResponseView(ResponseModel::FirstSetting setting, ResponseModel::S
             onRangeChange(getRangeDb());
     };
     addAndMakeVisible(rangeButton);
+    setOpaque(true);
     describe();
     takeCurves();
     startTimer(40);
@@ -80,6 +82,13 @@ void ResponseView::setLoudnessRate(double rate)
 {
     if (model.setLoudnessRate(rate))
         takeCurves();
+}
+
+void ResponseView::setSurroundings(juce::Colour above, juce::Colour below)
+{
+    surroundings = {above, below};
+    layersChanged(true, false);
+    repaint();
 }
 
 void ResponseView::setCurveNames(const juce::String& first, const juce::String& second)
@@ -117,12 +126,15 @@ void ResponseView::setBackdrop(PlotLayer* layer)
     if (layer == backdrop)
         return;
     backdrop = layer;
+    if (backdrop != nullptr)
+        backdrop->setGround(background);
     backdropScaleChanged();
 }
 
 float ResponseView::fontHeight() const noexcept
 {
-    return juce::jlimit(10.0f, 15.0f, static_cast<float>(getHeight()) / 15.0f);
+    // The panel's figures: the levels and frequencies are read as the dials' numbers are.
+    return panel_style::figureHeight();
 }
 
 juce::Rectangle<float> ResponseView::plotArea() const noexcept
@@ -323,18 +335,81 @@ void ResponseView::paint(juce::Graphics& g)
         g.drawImage(drawn(under, getLocalBounds(), scale, &ResponseView::paintUnder), bounds);
     }
     g.drawImage(drawn(ground, plot, scale, &ResponseView::paintUnder, juce::Image::RGB), plot.toFloat());
-    if (backdrop != nullptr)
     {
         juce::Graphics::ScopedSaveState keep(g);
         g.reduceClipRegion(axes.area.getSmallestIntegerContainer());
         backdrop->paintLayer(g, axes);
     }
-    g.drawImage(drawn(over, plot, scale, &ResponseView::paintOver), plot.toFloat());
+    // A few thin rectangles: cheaper drawn than blended from an image the plot's size.
+    paintGridLines(g, axes);
+    if (!over.valid)
+    {
+        drawn(over, plot, scale, &ResponseView::paintCurves);
+        over.covered = coveredArea(over.image, plot, scale);
+    }
+    if (!over.covered.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState keep(g);
+        if (g.reduceClipRegion(over.covered))
+            g.drawImage(over.image, plot.toFloat());
+    }
     paintReading(g, axes);
+}
+
+juce::RectangleList<int> ResponseView::coveredArea(const juce::Image& image, juce::Rectangle<int> area,
+                                                   float scale)
+{
+    // Bands of 8 px on the panel; runs closer than that are joined, so the list stays short.
+    const int band = std::max(1, juce::roundToInt(8.0f * scale));
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto toView = [&](int x, int y, int right, int bottom)
+    {
+        const auto left = static_cast<int>(std::floor(static_cast<float>(x) / scale));
+        const auto top = static_cast<int>(std::floor(static_cast<float>(y) / scale));
+        const auto r = static_cast<int>(std::ceil(static_cast<float>(right) / scale));
+        const auto b = static_cast<int>(std::ceil(static_cast<float>(bottom) / scale));
+        return juce::Rectangle<int>(area.getX() + left, area.getY() + top, r - left, b - top);
+    };
+    juce::RectangleList<int> covered;
+    std::vector<bool> used(static_cast<std::size_t>(pixels.width));
+    for (int y0 = 0; y0 < pixels.height; y0 += band)
+    {
+        const int y1 = std::min(pixels.height, y0 + band);
+        std::fill(used.begin(), used.end(), false);
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto* row = pixels.getLinePointer(y);
+            for (int x = 0; x < pixels.width; ++x)
+                if (reinterpret_cast<const juce::PixelARGB*>(row + x * pixels.pixelStride)->getAlpha() != 0)
+                    used[static_cast<std::size_t>(x)] = true;
+        }
+        int start = -1, lastUsed = -band;
+        for (int x = 0; x <= pixels.width; ++x)
+        {
+            const bool on = x < pixels.width && used[static_cast<std::size_t>(x)];
+            if (on && start < 0)
+                start = x;
+            if (on)
+                lastUsed = x;
+            if (start >= 0 && (x == pixels.width || x - lastUsed > band))
+            {
+                covered.add(toView(start, y0, lastUsed + 1, y1));
+                start = -1;
+            }
+        }
+    }
+    return covered;
 }
 
 void ResponseView::paintUnder(juce::Graphics& g, const PlotAxes& axes) const
 {
+    // The view paints every pixel of its own (it is opaque, so nothing behind it is drawn again at
+    // each frame of the analyser): the panel's colours show at its rounded corners.
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour(surroundings.first);
+    g.fillRect(bounds.withHeight(bounds.getHeight() / 2.0f));
+    g.setColour(surroundings.second);
+    g.fillRect(bounds.withTrimmedTop(bounds.getHeight() / 2.0f));
     g.setColour(background);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
     paintGridLabels(g);

@@ -56,6 +56,8 @@ public:
     // Drawn inside the plot behind the grid and the curves; not owned, nullptr for none. It must outlive
     // the view or be taken away first.
     void setBackdrop(PlotLayer* layer);
+    // The panel's colours around the view's upper and lower half, shown at its rounded corners.
+    void setSurroundings(juce::Colour above, juce::Colour below);
     // Redraws the plot (the grid and curves over the layer) after the layer changed.
     void backdropChanged() { repaint(getAxes().area.getSmallestIntegerContainer()); }
     // Lays the plot out again after the layer's own scale came, went or changed.
@@ -122,16 +124,23 @@ private:
     void paintGridLabels(juce::Graphics& g) const;
     void paintCurves(juce::Graphics& g, const PlotAxes& axes) const;
     void paintReading(juce::Graphics& g, const PlotAxes& axes) const;
-    // What lies under the analyser (the ground, the grid's labels, the rim) and over it (the grid's
-    // lines and the curves, within the plot), each drawn once at the scale it is shown at and again only when
-    // it changes: the analyser repaints the view 30 times a second and moves nothing else.
+    // What lies under the analyser (the ground, the grid's labels, the rim) and over it (the curves,
+    // within the plot), each drawn once at the scale it is shown at and again only when it changes:
+    // the analyser repaints the plot 30 times a second and moves nothing else. The grid's lines are
+    // drawn over the analyser directly. The curves' layer is mostly clear; only the bands where it has
+    // pixels are blended (`covered`, in the view's coordinates).
     struct Layer
     {
         juce::Image image;
         bool valid = false;
+        juce::RectangleList<int> covered;
     };
     void paintUnder(juce::Graphics& g, const PlotAxes& axes) const;
     void paintOver(juce::Graphics& g, const PlotAxes& axes) const;
+    // Where `layer`'s image, drawn for `area` at `scale`, has any pixel: bands of rows, each cut to the
+    // runs of columns that hold something.
+    static juce::RectangleList<int> coveredArea(const juce::Image& image, juce::Rectangle<int> area,
+                                                float scale);
     // `layer` drawn for `area` (of the view) at `scale` when it has changed.
     const juce::Image& drawn(Layer& layer, juce::Rectangle<int> area, float scale,
                              void (ResponseView::*draw)(juce::Graphics&, const PlotAxes&) const,
@@ -147,5 +156,6 @@ private:
     std::optional<juce::Point<float>> pointer;
     juce::String firstName{"L"}, secondName{"R"};
     Layer under, ground, over; // ground: the under layer's opaque part, inside the plot
+    std::pair<juce::Colour, juce::Colour> surroundings{juce::Colour(0xff111315), juce::Colour(0xff111315)};
     float layerScale = 0.0f;
 };

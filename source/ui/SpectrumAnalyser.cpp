@@ -368,7 +368,9 @@ void SpectrumAnalyser::paintLayer(juce::Graphics& g, const PlotAxes& axes)
         filled.lineTo(axes.xOf(pointHz[last]), foot);
         filled.lineTo(axes.xOf(pointHz[first]), foot);
         filled.closeSubPath();
-        g.setColour(outputColour.withAlpha(0.30f));
+        // Over a known flat ground the translucent grey is mixed once and filled opaque.
+        const auto fill = outputColour.withAlpha(0.30f);
+        g.setColour(ground ? ground->overlaidWith(fill) : fill);
         g.fillPath(filled);
     }
     if (preShown)

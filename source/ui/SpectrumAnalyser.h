@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The analyser behind the response view's curves: the spectrum of the output (a translucent filled
@@ -93,6 +94,7 @@ public:
     bool hasSpectrum(Stream stream) const noexcept { return streams[index(stream)].analysed; }
 
     void paintLayer(juce::Graphics& g, const PlotAxes& axes) override;
+    void setGround(juce::Colour colour) override { ground = colour; }
 
 private:
     static constexpr std::size_t index(Stream stream) noexcept { return static_cast<std::size_t>(stream); }
@@ -118,6 +120,7 @@ private:
 
     hesko::audio::SpectrumTap& tap;
     Mode mode = Mode::off;
+    std::optional<juce::Colour> ground; // the plot's, where the view gives it
     double sampleRate = 0.0;
     int transformSize = 0;
     std::size_t hop = 0;

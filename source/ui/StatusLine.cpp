@@ -3,6 +3,7 @@
 #include "ui/StatusLine.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
 
 #include <iostream>
 
@@ -10,7 +11,7 @@ StatusLine::StatusLine()
 {
     setComponentID("statusLabel");
     setJustificationType(juce::Justification::centred);
-    setFont(hesko::juce_compat::makeFont(12.0f, juce::Font::bold));
+    setFont(panel_style::figureFont());
     setColour(juce::Label::backgroundColourId, juce::Colour(0xffd8a03f));
     setColour(juce::Label::textColourId, juce::Colour(0xff241b0e));
     setTitle("DSP status");

@@ -3,12 +3,13 @@
 #include "ui/ValueReadout.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
 
 ValueReadout::ValueReadout()
 {
     setComponentID("readoutLabel");
     setJustificationType(juce::Justification::centredLeft);
-    setFont(hesko::juce_compat::makeFont(12.0f, juce::Font::bold));
+    setFont(panel_style::figureFont());
     setColour(juce::Label::textColourId, juce::Colour(0xfff2e8cf));
     setColour(juce::Label::backgroundColourId, juce::Colour(0xff1d2428));
     setColour(juce::Label::outlineColourId, juce::Colour(0xffc59b52));

@@ -3,6 +3,8 @@
 #include "ui/VintageLookAndFeel.h"
 
 #include "JuceCompat.h"
+#include "ui/PanelStyle.h"
+#include "ui/StripButton.h"
 #include "ui/TypefaceFallback.h"
 
 #include <algorithm>
@@ -11,13 +13,6 @@
 namespace
 {
 using Colour = juce::Colour;
-
-constexpr float scaleFontHeight = 9.0f;
-
-juce::Font bold(float height)
-{
-    return hesko::juce_compat::makeFont(height, juce::Font::bold);
-}
 
 // Halves to even, as the scale numbers' boxes are placed.
 int nearestEven(float v)
@@ -63,11 +58,13 @@ juce::Font VintageLookAndFeel::getComboBoxFont(juce::ComboBox& box)
     // A selector of words (Quality) in the regular weight: at small zooms a bold "i" closes up into an
     // "I" ("HIgh"). The numbers stay bold, as printed on the panel.
     const bool words = box.getNumItems() > 0 && !box.getItemText(0).containsOnly("0123456789.");
-    return words ? hesko::juce_compat::makeFont(16.0f, juce::Font::plain) : bold(16.0f);
+    return words ? hesko::juce_compat::makeFont(16.0f, juce::Font::plain) : panel_style::figureFont();
 }
 
 juce::Font VintageLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
 {
+    if (isShowingFigures(button))
+        return panel_style::figureFont();
     return fontFor(button.getButtonText(), LookAndFeel_V4::getTextButtonFont(button, buttonHeight));
 }
 
@@ -105,14 +102,15 @@ void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                                           float position, float startAngle, float endAngle,
                                           juce::Slider& slider)
 {
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const float diameter = std::max(std::min(w, h) - 28.0f, 18.0f);
-    const float kx = static_cast<float>(x) + (w - diameter) / 2.0f;
-    const float ky = static_cast<float>(y) + (h - diameter) / 2.0f;
-    const float r = diameter / 2.0f;
-    const float cx = kx + r;
-    const float cy = ky + r;
+    const auto scale = DialScale::of(slider);
+    const juce::Rectangle<float> bounds(static_cast<float>(x), static_cast<float>(y),
+                                        static_cast<float>(width), static_cast<float>(height));
+    const float r = knobRadius(scale, bounds, startAngle, endAngle, &slider);
+    const float diameter = 2.0f * r;
+    const float cx = bounds.getCentreX();
+    const float cy = bounds.getCentreY();
+    const float kx = cx - r;
+    const float ky = cy - r;
     const juce::Rectangle<float> knob(kx, ky, diameter, diameter);
 
     g.setColour(Colour(0x66000000));
@@ -127,56 +125,98 @@ void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
 
     // A bar with fully rounded ends, pointing up at angle 0, turned about the centre.
     const float angle = startAngle + position * (endAngle - startAngle);
-    const float barWidth = 0.075f * r;
+    const float barWidth = std::max(0.075f * r, 2.0f);
     juce::Path pointer;
     pointer.addRoundedRectangle(-barWidth / 2.0f, -0.78f * r, barWidth, 0.58f * 0.78f * r, barWidth / 2.0f);
     g.setColour(Colour(0xfff2e8cf));
     g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
 
-    g.setFont(bold(scaleFontHeight));
     g.setColour(Colour(0xff151817));
-    for (const auto& label : scaleLabels(DialScale::of(slider), {cx, cy}, r, startAngle, endAngle, &slider))
-        g.drawFittedText(label.text, label.box, juce::Justification::centred, 1);
+    for (const auto& label : scaleLabels(scale, {cx, cy}, r, startAngle, endAngle, &slider))
+    {
+        g.setFont(label.unit ? unitFont() : scaleFont());
+        g.drawText(label.text, label.box, juce::Justification::centred, false);
+    }
+}
+
+juce::Font VintageLookAndFeel::scaleFont()
+{
+    return panel_style::figureFont();
+}
+
+juce::Font VintageLookAndFeel::unitFont()
+{
+    return panel_style::bold(11.0f);
+}
+
+namespace
+{
+// A number's box around a knob: as wide as it prints, as high as the figures' line.
+juce::Point<float> labelSize(const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    return {std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f, std::ceil(font.getHeight())};
+}
+
+// How far from the knob's centre a box of `size` stands at angle `a` so that it clears the rim by `gap`.
+float labelDistance(float radius, float a, juce::Point<float> size)
+{
+    constexpr float gap = 3.0f;
+    return radius + gap + std::abs(std::sin(a)) * size.x / 2.0f + std::abs(std::cos(a)) * size.y / 2.0f;
+}
+} // namespace
+
+float VintageLookAndFeel::knobRadius(const DialScale& scale, juce::Rectangle<float> bounds, float startAngle,
+                                     float endAngle, juce::Slider* knob)
+{
+    // Each number's box, pushed out with the rim, must stay inside the knob's bounds (one pixel spare
+    // for the boxes' rounding): the largest radius that keeps every one in.
+    const auto font = scaleFont();
+    const float halfW = bounds.getWidth() / 2.0f - 1.0f, halfH = bounds.getHeight() / 2.0f - 1.0f;
+    float radius = std::min(halfW, halfH);
+    for (const auto& mark : scale.marks)
+    {
+        const auto size = labelSize(font, mark.text);
+        const float a = startAngle + scale.proportionOf(mark, knob) * (endAngle - startAngle);
+        const float s = std::abs(std::sin(a)), c = std::abs(std::cos(a));
+        // distance = radius + offset; the box reaches distance * s + w/2 across, distance * c + h/2 up.
+        const float offset = labelDistance(0.0f, a, size);
+        if (s > 1e-3f)
+            radius = std::min(radius, (halfW - size.x / 2.0f) / s - offset);
+        if (c > 1e-3f)
+            radius = std::min(radius, (halfH - size.y / 2.0f) / c - offset);
+    }
+    return std::max(radius, 6.0f);
 }
 
 std::vector<VintageLookAndFeel::ScaleLabel>
 VintageLookAndFeel::scaleLabels(const DialScale& scale, juce::Point<float> centre, float radius,
                                 float startAngle, float endAngle, juce::Slider* knob)
 {
-    const auto font = bold(scaleFontHeight);
-    // A single figure in a box of 12, wider numbers in one of 18 or as wide as they print.
-    const auto widthOf = [&font](const juce::String& text)
+    const auto font = scaleFont();
+    const auto boxAt = [](float x, float y, juce::Point<float> size)
     {
-        if (text.length() <= 1)
-            return 12.0f;
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(font, text, 0.0f, 0.0f);
-        return std::max(18.0f, std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f);
-    };
-    const float labelRadius = radius + 9.0f;
-    const auto boxAt = [&](float x, float y, float boxWidth)
-    {
-        return juce::Rectangle<int>(nearestEven(x - boxWidth / 2.0f), nearestEven(y - 6.0f),
-                                    nearestEven(boxWidth), 12);
+        return juce::Rectangle<int>(nearestEven(x - size.x / 2.0f), nearestEven(y - size.y / 2.0f),
+                                    nearestEven(size.x), nearestEven(size.y));
     };
 
     std::vector<ScaleLabel> labels;
     for (const auto& mark : scale.marks)
     {
         const float a = startAngle + scale.proportionOf(mark, knob) * (endAngle - startAngle);
-        labels.push_back({boxAt(centre.x + labelRadius * std::sin(a), centre.y - labelRadius * std::cos(a),
-                                widthOf(mark.text)),
-                          mark.text});
+        const auto size = labelSize(font, mark.text);
+        const float d = labelDistance(radius, a, size);
+        labels.push_back(
+            {boxAt(centre.x + d * std::sin(a), centre.y - d * std::cos(a), size), mark.text, false});
     }
     if (scale.unit.isNotEmpty() && !labels.empty())
     {
-        // The unit's box is as wide as the unit prints, so it is held clear of the numbers themselves.
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(font, scale.unit, 0.0f, 0.0f);
-        const auto unit = boxAt(centre.x, centre.y + labelRadius,
-                                std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()) + 2.0f);
+        // The unit, centred at the foot, where it clears the numbers at either end.
+        const auto size = labelSize(unitFont(), scale.unit);
+        const auto unit = boxAt(centre.x, centre.y + labelDistance(radius, 0.0f, size), size);
         if (!unit.intersects(labels.front().box) && !unit.intersects(labels.back().box))
-            labels.push_back({unit, scale.unit});
+            labels.push_back({unit, scale.unit, true});
     }
     return labels;
 }

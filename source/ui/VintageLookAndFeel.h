@@ -33,11 +33,12 @@ public:
     void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                    int& idealWidth, int& idealHeight) override;
 
-    // One number printed around a knob, or the unit under it.
+    // One number printed around a knob, or the unit under it (in the captions' smaller letters).
     struct ScaleLabel
     {
         juce::Rectangle<int> box;
         juce::String text;
+        bool unit = false;
     };
     // Where `scale` is printed around a knob of `radius` about `centre` that turns from `startAngle` to
     // `endAngle`: a number beside each mark, then the unit centred in the gap at the foot when it clears
@@ -45,6 +46,12 @@ public:
     static std::vector<ScaleLabel> scaleLabels(const DialScale& scale, juce::Point<float> centre,
                                                float radius, float startAngle, float endAngle,
                                                juce::Slider* knob = nullptr);
+    // The largest knob, centred in `bounds`, whose printed scale stays inside them.
+    static float knobRadius(const DialScale& scale, juce::Rectangle<float> bounds, float startAngle,
+                            float endAngle, juce::Slider* knob = nullptr);
+    // The scale's numbers: the panel's figures; and its unit.
+    static juce::Font scaleFont();
+    static juce::Font unitFont();
 
 private:
     juce::String menuItemText; // the item being measured or drawn

@@ -86,6 +86,7 @@ TEST_F(EditorFixture, TheLayoutKeepsEveryPartOnThePlateApartAndLegible)
 {
     // Captions take their own rectangles from the second layout on (the first runs before they are attached).
     editor->resized();
+    editor->setVisible(true); // (only what is visible takes clicks)
     EXPECT_EQ(editor->getWidth(), Editor::panelWidth);
     EXPECT_EQ(editor->getHeight(), Editor::panelHeight);
     const auto plate = editor->getLocalBounds().reduced(16); // inside the plate's rim
@@ -106,6 +107,10 @@ TEST_F(EditorFixture, TheLayoutKeepsEveryPartOnThePlateApartAndLegible)
         {
             EXPECT_TRUE(area.getWidth() >= 16 && area.getHeight() >= 16)
                 << "too small to aim at: " << area.toString();
+            // A click at its centre reaches it: no part lies over it.
+            auto* hit = editor->getComponentAt(area.getCentre());
+            EXPECT_TRUE(hit == part || part->isParentOf(hit))
+                << "a click at its centre reaches " << (hit != nullptr ? hit->getComponentID() : "nothing");
         }
         for (const auto& [other, otherArea] : parts)
         {
@@ -159,6 +164,55 @@ TEST_F(EditorFixture, TheLayoutKeepsEveryPartOnThePlateApartAndLegible)
             columns += title.getX() <= area.getX() && area.getRight() <= title.getRight() ? 1 : 0;
         EXPECT_EQ(columns, 1) << part->getComponentID() << " at " << area.toString();
     }
+}
+
+// At 100 % the response view takes well over a third of the panel, and every figure a user reads
+// prints its digits at least 10 px high: the dials' numbers, the meters' scales and peaks, the
+// read-outs, the selectors' values, the zoom and range, the plot's own scales.
+TEST_F(EditorFixture, TheCurveLeadsThePanelAndEveryFigureReadsAtTenPixels)
+{
+    editor->setZoom(100);
+    const auto view = child(*editor, "responseView").getBounds();
+    EXPECT_GE(static_cast<double>(view.getWidth()) * view.getHeight(),
+              0.35 * Editor::panelWidth * Editor::panelHeight)
+        << view.toString();
+
+    auto& look = editor->getLookAndFeel();
+    const auto labelFont = [&](const char* id)
+    {
+        auto& label = child<juce::Label>(*editor, id);
+        return look.getLabelFont(label);
+    };
+    const auto buttonFont = [&](const char* id)
+    {
+        auto& button = child<juce::TextButton>(*editor, id);
+        return look.getTextButtonFont(button, button.getHeight());
+    };
+    auto& meter = child<LevelMeterView>(*editor, "inputMeter");
+    auto& plot = child<ResponseView>(*editor, "responseView");
+    const auto plotFont = [](const std::vector<ResponseView::GridLabel>& labels)
+    { return hesko::juce_compat::makeFont(labels.empty() ? 0.0f : labels.front().box.getHeight()); };
+    const std::pair<const char*, juce::Font> figures[] = {
+        {"dial numbers", VintageLookAndFeel::scaleFont()},
+        {"meter scale", panel_style::bold(meter.layout().numberHeight)},
+        {"value read-out", labelFont("readoutLabel")},
+        {"Auto Gain's correction", labelFont("autoGainReading")},
+        {"notices", labelFont("noticeLabel")},
+        {"status line", labelFont("statusLabel")},
+        {"a frequency selector", look.getComboBoxFont(child<juce::ComboBox>(*editor, "lowFrequencyBox"))},
+        {"zoom", buttonFont("zoomButton")},
+        {"the view's range", buttonFont("responseRangeButton")},
+        {"the plot's levels", plotFont(plot.levelLabels())},
+        {"the plot's frequencies", plotFont(plot.frequencyLabels())},
+    };
+    for (const auto& [what, font] : figures)
+        EXPECT_GE(panel_style::digitHeight(font), 10.0f) << what << " at " << font.getHeight();
+    // The meters' numbers have the room to print so.
+    for (const auto& mark : meter.scaleMarks())
+        if (!mark.numberBox.isEmpty())
+        {
+            EXPECT_GE(mark.numberBox.getHeight(), panel_style::figureHeight() - 0.01f) << mark.text;
+        }
 }
 
 // Whatever size a host forces, the parts keep their 100 % layout and are drawn through the scale:
@@ -418,21 +472,39 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
             EXPECT_EQ(knob->getTextFromValue(c.plain), juce::String(juce::CharPointer_UTF8(c.text)));
         }
     }
-    EXPECT_EQ(readout.getBounds(), juce::Rectangle<int>(86, 618, 300, 20)) << "under the response view";
+    const auto view = child(*editor, "responseView").getBounds();
+    EXPECT_GE(readout.getY(), view.getBottom()) << "under the response view";
+    EXPECT_LE(readout.getY(), view.getBottom() + 8);
 }
 
 // Tab goes through the controls in panel order; a focused knob steps by 1 % of its range on the
 // arrows and 10 % on Page Up/Down; a selector steps on the arrows.
 TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
 {
-    const char* order[] = {"eqInButton",           "analogNoiseButton", "lowFrequencyBox",
-                           "lowBoostKnob",         "lowAttenKnob",      "highBoostFrequencyBox",
-                           "highBoostKnob",        "highBandwidthKnob", "highAttenFrequencyBox",
-                           "highAttenKnob",        "outputGainKnob",    "stereoModeBox",
-                           "autoGainButton",       "mixKnob",           "responseRangeButton",
-                           "previousPresetButton", "presetButton",      "nextPresetButton",
-                           "compareButton",        "copyButton",        "zoomButton",
-                           "analyserButton",       "qualityBox",        "inputGainKnob"};
+    const char* order[] = {"previousPresetButton",
+                           "presetButton",
+                           "nextPresetButton",
+                           "compareButton",
+                           "copyButton",
+                           "qualityBox",
+                           "zoomButton",
+                           "analyserButton",
+                           "eqInButton",
+                           "analogNoiseButton",
+                           "lowFrequencyBox",
+                           "lowBoostKnob",
+                           "lowAttenKnob",
+                           "highBoostFrequencyBox",
+                           "highBoostKnob",
+                           "highBandwidthKnob",
+                           "highAttenFrequencyBox",
+                           "highAttenKnob",
+                           "outputGainKnob",
+                           "stereoModeBox",
+                           "autoGainButton",
+                           "inputGainKnob",
+                           "mixKnob",
+                           "responseRangeButton"};
     // Undo and Redo join the order once there is something to undo (greyed out, they take no focus).
     const auto traverser = editor->createKeyboardFocusTraverser();
     auto* at = traverser->getDefaultComponent(editor.get());
@@ -614,6 +686,14 @@ TEST_F(EditorFixture, PaintsThePanel)
     }
     std::cout << "editor picture: " << file.getFullPathName() << "\n";
 
+    // The low boost knob as the look and feel draws it: centred in its bounds, as large as its numbers
+    // leave room for.
+    const auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    const auto knobArea = editor->getLocalArea(knob.getParentComponent(), knob.getBounds()).toFloat();
+    const float radius = VintageLookAndFeel::knobRadius(DialScale::of(knob), knobArea.withZeroOrigin(),
+                                                        juce::MathConstants<float>::pi * 1.18f,
+                                                        juce::MathConstants<float>::pi * 2.82f);
+    const auto box = child(*editor, "lowFrequencyBox").getBounds();
     const struct
     {
         const char* what;
@@ -624,18 +704,19 @@ TEST_F(EditorFixture, PaintsThePanel)
         {"background", 3, 3, juce::Colour(0xff111315), 0},
         {"panel below the response view, near the bottom", 500, 660,
          mix(0xff6f7c86, 0xff2f3940, (660.5f - 16) / 668), 3},
-        {"panel between the frames and the channels' row", 500, 336,
-         mix(0xff6f7c86, 0xff2f3940, (336.5f - 16) / 668), 3},
-        {"header band over the panel's top", 650, 24,
+        {"panel between the frames and the channels' row", 500, 277,
+         mix(0xff6f7c86, 0xff2f3940, (277.5f - 16) / 668), 3},
+        {"the bar's shade over the panel's top, between its controls", 618, 24,
          mix(0xff6f7c86, 0xff2f3940, (24.5f - 16) / 668)
-             .interpolatedWith(juce::Colours::black, 34.0f / 255.0f),
+             .interpolatedWith(juce::Colours::black, 51.0f / 255.0f),
          3},
         {"screw head", 30, 30, mix(0xffc59b52, 0xff705331, 10.0f / 36.0f), 6},
         {"screw slot (a 1.6 px line, so partly blended)", 34, 34, juce::Colour(0xff3c2a16), 30},
-        {"low band frame body", 50, 325, juce::Colour(0xffd5d0bd), 0},
+        {"low band frame body", 50, 265, juce::Colour(0xffd5d0bd), 0},
         {"frame outline on the left edge", 34, 240, mix(0xffd5d0bd, 0xff8d897b, 0.5f), 20},
-        {"knob body right of the centre", 197, 244, mix(0xff302820, 0xff1b1713, 0.61f), 4},
-        {"selector body", 60, 190, juce::Colour(0xff1d2428), 0},
+        {"knob body right of the centre", juce::roundToInt(knobArea.getCentreX() + 0.2f * radius),
+         juce::roundToInt(knobArea.getCentreY()), mix(0xff302820, 0xff1b1713, 2.2f / 4.0f), 4},
+        {"selector body", box.getX() + 8, box.getCentreY(), juce::Colour(0xff1d2428), 0},
     };
     for (const auto& p : pixels)
     {
@@ -645,21 +726,26 @@ TEST_F(EditorFixture, PaintsThePanel)
             << p.expected.toDisplayString(true);
     }
     // The selector's outline runs just inside its left edge.
-    EXPECT_LE(channelDistance(image.getPixelAt(54, 190), juce::Colour(0xffc59b52)), 60);
+    EXPECT_LE(channelDistance(image.getPixelAt(box.getX() + 1, box.getCentreY()), juce::Colour(0xffc59b52)),
+              60);
+    EXPECT_GE(radius, 28.0f) << "the frames' knobs stay large";
 }
 
 TEST_F(EditorFixture, PointerRestsOnZeroAtMinimumAndOnTenAtMaximum)
 {
-    // lowBoostKnob (134, 176, 96, 136): an 68 px knob centred at (182, 244), radius 34.
     const auto brightness = [](juce::Colour c) { return c.getPerceivedBrightness(); };
-    const auto at = [](const juce::Image& image, float angle)
-    {
-        const float length = 0.6f * 34.0f;
-        return image.getPixelAt(juce::roundToInt(182.0f + length * std::sin(angle)),
-                                juce::roundToInt(244.0f - length * std::cos(angle)));
-    };
     const float start = juce::MathConstants<float>::pi * 1.18f;
     const float end = juce::MathConstants<float>::pi * 2.82f;
+    const auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    const auto area = editor->getLocalArea(knob.getParentComponent(), knob.getBounds()).toFloat();
+    const float radius =
+        VintageLookAndFeel::knobRadius(DialScale::of(knob), area.withZeroOrigin(), start, end);
+    const auto at = [&](const juce::Image& image, float angle)
+    {
+        const float length = 0.6f * radius;
+        return image.getPixelAt(juce::roundToInt(area.getCentreX() + length * std::sin(angle)),
+                                juce::roundToInt(area.getCentreY() - length * std::cos(angle)));
+    };
 
     auto minimum = snapshot(*editor);
     EXPECT_GT(brightness(at(minimum, start)), 0.7f) << "pointer towards the 0";
@@ -1212,8 +1298,8 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
         ASSERT_TRUE(find(linesOf(editor->zoomMenu()), juce::String(percent) + " %") != nullptr);
         ASSERT_TRUE(choose(editor->zoomMenu(), juce::String(percent) + " %"));
         EXPECT_EQ(editor->getZoom(), percent);
-        EXPECT_EQ(editor->getWidth(), juce::roundToInt(980 * percent / 100.0));
-        EXPECT_EQ(editor->getHeight(), juce::roundToInt(700 * percent / 100.0));
+        EXPECT_EQ(editor->getWidth(), juce::roundToInt(Editor::panelWidth * percent / 100.0));
+        EXPECT_EQ(editor->getHeight(), juce::roundToInt(Editor::panelHeight * percent / 100.0));
         EXPECT_EQ(child(*editor, "lowBoostKnob").getBounds(), knobBounds);
         EXPECT_EQ(processor.getEditorZoom(), percent);
         EXPECT_EQ(child<juce::TextButton>(*editor, "zoomButton").getButtonText(),
@@ -1238,13 +1324,13 @@ TEST_F(EditorFixture, ZoomScalesThePanelAndIsRemembered)
     AmberslopeAudioProcessor fresh;
     std::unique_ptr<Editor> second(static_cast<Editor*>(fresh.createEditor()));
     EXPECT_EQ(second->getZoom(), 200);
-    EXPECT_EQ(second->getWidth(), 1960);
+    EXPECT_EQ(second->getWidth(), 2 * Editor::panelWidth);
     second.reset();
     AmberslopeAudioProcessor project;
     project.setEditorZoom(75);
     std::unique_ptr<Editor> third(static_cast<Editor*>(project.createEditor()));
     EXPECT_EQ(third->getZoom(), 75);
-    EXPECT_EQ(third->getWidth(), 735);
+    EXPECT_EQ(third->getWidth(), Editor::panelWidth * 3 / 4);
     EXPECT_EQ(child<juce::TextButton>(*third, "zoomButton").getButtonText(), "75 %");
     // Any size the window's corner gives is kept as the project's, from 75 % up.
     third->setZoom(110);

@@ -214,24 +214,24 @@ TEST_F(ProcessorShell, InstancesDrawDistinctNonZeroSeeds)
     EXPECT_NE(processor.getLeftNoiseSeed(), other.getLeftNoiseSeed());
 }
 
-// The panel opens at 980 x 700 and the host's corner resizes it in proportion, from 75 % up.
+// The panel opens at 1120 x 700 and the host's corner resizes it in proportion, from 75 % up.
 TEST_F(ProcessorShell, EditorResizesInProportion)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->getWidth(), 980);
+    EXPECT_EQ(editor->getWidth(), 1120);
     EXPECT_EQ(editor->getHeight(), 700);
     EXPECT_TRUE(editor->isResizable());
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE(constrainer, nullptr);
-    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 980.0 / 700.0);
-    EXPECT_EQ(constrainer->getMinimumWidth(), 735);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1120.0 / 700.0);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 840);
     EXPECT_EQ(constrainer->getMinimumHeight(), 525);
     // A drag of the corner to any size keeps the proportions.
     editor->setBoundsConstrained({0, 0, 1500, 700});
-    EXPECT_NEAR(static_cast<double>(editor->getWidth()) / editor->getHeight(), 1.4, 0.01);
-    EXPECT_GT(editor->getWidth(), 980);
+    EXPECT_NEAR(static_cast<double>(editor->getWidth()) / editor->getHeight(), 1.6, 0.01);
+    EXPECT_GT(editor->getWidth(), 1120);
     editor->setBoundsConstrained({0, 0, 300, 200});
-    EXPECT_EQ(editor->getWidth(), 735);
+    EXPECT_EQ(editor->getWidth(), 840);
 }
 } // namespace

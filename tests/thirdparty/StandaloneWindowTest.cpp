@@ -7,10 +7,12 @@
 // their own that take the keys at once.
 #include "ChildProgram.h"
 #include "VirtualDisplay.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -98,12 +100,15 @@ TEST(StandaloneWindow, TheRealWindowShowsTheSameEditorAsTheHeadlessSnapshot)
     for (int i = 0; i < 100; ++i)
     {
         tree = run({"xwininfo", "-display", display, "-root", "-tree"}).toStdString();
-        if (std::regex_search(tree, m, geometry) && std::stoi(m[1]) >= 980)
+        if (std::regex_search(tree, m, geometry) &&
+            std::stoi(m[1]) >= AmberslopeAudioProcessorEditor::panelWidth)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(m.empty()) << "no Amberslope window appeared:\n" << tree;
     const juce::Rectangle<int> window(std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2]));
+    // The pointer off the window: a control under it would show its read-out, which no snapshot has.
+    run({"env", "DISPLAY=" + juce::String(display), "xdotool", "mousemove", "0", "0"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_TRUE(app.running()) << "the application stayed up";
 
@@ -246,14 +251,27 @@ protected:
             [&]
             {
                 window = viewableWindow(display, "Amberslope");
-                return window && window->getWidth() >= 980;
+                return window && window->getWidth() >= AmberslopeAudioProcessorEditor::panelWidth;
             }))
             << "no Amberslope window appeared";
 
-        // The panel in the window: where the screen shows the editor as it is drawn headless, once painted.
+        // The panel in the window: where the screen shows the editor as it is drawn headless, once painted
+        // (the pointer off it, so that no control shows its read-out).
+        run({"env", "DISPLAY=" + juce::String(display), "xdotool", "mousemove", "0", "0"});
         AmberslopeAudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
         const auto snapshot = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        const std::function<void(juce::Component&)> visit = [&](juce::Component& within)
+        {
+            for (auto* part : within.getChildren())
+            {
+                if (part->getComponentID().isNotEmpty())
+                    centres[part->getComponentID()] =
+                        editor->getLocalArea(part->getParentComponent(), part->getBounds()).getCentre();
+                visit(*part);
+            }
+        };
+        visit(*editor);
         editor.reset();
         ASSERT_TRUE(waitFor(
             [&]
@@ -274,20 +292,26 @@ protected:
         run({"import", "-display", display, "-window", "root", file.getFullPathName()});
         return juce::ImageFileFormat::loadFrom(file);
     }
-    // A place on the panel, in its own coordinates at 100 %.
-    juce::Point<int> at(int x, int y) const { return {panel.x + x, panel.y + y}; }
+    // The centre of the panel's part `id` on the screen.
+    juce::Point<int> at(const char* id) const
+    {
+        const auto found = centres.find(id);
+        EXPECT_NE(found, centres.end()) << id;
+        return found != centres.end() ? found->second.translated(panel.x, panel.y) : juce::Point<int>();
+    }
 
     juce::File out, presets;
     std::string display;
     std::unique_ptr<hesko::test::ChildProgram> xvfb, app;
     std::optional<juce::Rectangle<int>> window;
     Match panel;
+    std::map<juce::String, juce::Point<int>> centres; // of the panel's parts, at 100 %
 };
 
 TEST_F(StandaloneSession, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAnotherCase)
 {
-    const auto presetButton = at(797, 424);
-    const auto previousButton = at(713, 424);
+    const auto presetButton = at("presetButton");
+    const auto previousButton = at("previousPresetButton");
     const Input input(display);
     // "Save as..." from the preset menu: the last command that can be chosen while a factory preset is
     // current (Rename and Delete are for user presets), reached from the keyboard.
@@ -407,12 +431,12 @@ TEST_F(StandaloneSession, TheTypedValueFieldHasTheKeysAfterItsMenuCloses)
     const struct
     {
         const char* how;
-        juce::Point<int> knob; // on the panel at 100 %
+        juce::Point<int> knob; // on the screen
         bool byMouse;
         const char* typed;
         const char* id;
-    } ways[] = {{"the item clicked", at(298, 252), true, "7", "lowAtten"},
-                {"the item chosen from the keyboard", at(744, 272), false, "3", "highAtten"}};
+    } ways[] = {{"the item clicked", at("lowAttenKnob"), true, "7", "lowAtten"},
+                {"the item chosen from the keyboard", at("highAttenKnob"), false, "3", "highAtten"}};
     for (const auto& way : ways)
     {
         SCOPED_TRACE(way.how);
@@ -438,7 +462,7 @@ TEST_F(StandaloneSession, TheTypedValueFieldHasTheKeysAfterItsMenuCloses)
     }
 
     // Saved as a preset, to read what the panel holds.
-    input.click(at(797, 424));
+    input.click(at("presetButton"));
     ASSERT_TRUE(waitFor([&] { return viewableWindow(display, "menu").has_value(); }));
     input.pointerAway();
     juce::Thread::sleep(400);

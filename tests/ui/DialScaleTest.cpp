@@ -1,10 +1,12 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/DialScale.h"
+#include "ui/PanelStyle.h"
 #include "ui/VintageLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -99,47 +101,37 @@ TEST(DialScale, NetworkKnobsKeepTheHardwaresZeroToTen)
     EXPECT_EQ(textsOf(DialScale::of(unknown)), textsOf(hardware));
 }
 
-// The hardware's numbers stay exactly where they were printed before knobs carried scales: a knob of
-// radius 30 about (48, 44), turning as the panel's do.
-TEST(DialScaleDrawing, TheHardwaresNumbersStayWhereTheyWere)
-{
-    constexpr float start = juce::MathConstants<float>::pi * 1.18f,
-                    end = juce::MathConstants<float>::pi * 2.82f;
-    const juce::Rectangle<int> before[] = {{21, 71, 12, 12}, {8, 56, 12, 12},  {3, 37, 12, 12},
-                                           {9, 18, 12, 12},  {23, 4, 12, 12},  {42, -1, 12, 12},
-                                           {61, 4, 12, 12},  {75, 18, 12, 12}, {81, 37, 12, 12},
-                                           {76, 56, 12, 12}, {60, 71, 18, 12}};
-    const auto labels =
-        VintageLookAndFeel::scaleLabels(DialScale::zeroToTen(), {48.0f, 44.0f}, 30.0f, start, end);
-    ASSERT_EQ(labels.size(), 11u) << "no unit under the hardware's dial";
-    for (std::size_t i = 0; i < labels.size(); ++i)
-    {
-        EXPECT_EQ(labels[i].box, before[i]) << i;
-        EXPECT_EQ(labels[i].text, juce::String(static_cast<int>(i)));
-    }
-}
-
-// At the panel's sizes the numbers never touch, and the unit, where it has room under the knob, touches
-// none of them; a large knob has that room.
-TEST(DialScaleDrawing, NumbersAndUnitKeepClearOfEachOther)
+// At each knob's size on the panel the knob takes the room its numbers leave: every number in the
+// panel's figures (10 px digits), inside the knob's bounds, clear of the knob's rim and of each other;
+// the unit, where it has room under the knob, touches none of them.
+TEST(DialScaleDrawing, NumbersStandInsideTheBoundsClearOfTheKnobAndEachOther)
 {
     constexpr float start = juce::MathConstants<float>::pi * 1.18f,
                     end = juce::MathConstants<float>::pi * 2.82f;
     const struct
     {
         const char* id;
-        float radius; // the knob's on the panel: (its bounds' smaller side - 28) / 2
-        bool unitSurely;
+        int width, height; // the knob's bounds on the panel
+        float smallestRadius;
+        bool unitSurely; // a knob of this size shows its unit
     } cases[] = {
-        {"mix", 11.0f, false},       // 50 x 50
-        {"inputGain", 13.0f, false}, // 54 x 54
-        {"outputGain", 30.0f, true}, // the frame's large knob
+        {"lowBoost", 107, 102, 28.0f, false},   {"highAtten", 108, 102, 28.0f, false},
+        {"outputGain", 108, 102, 22.0f, false}, {"mix", 110, 88, 18.0f, false},
+        {"inputGain", 120, 88, 18.0f, false},   {"outputGain", 160, 160, 40.0f, true},
     };
+    EXPECT_GE(panel_style::digitHeight(VintageLookAndFeel::scaleFont()), 10.0f);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String(c.id) + " radius " + juce::String(c.radius));
-        const auto scale = DialScale::forParameter(*parameters::find(c.id));
-        const auto labels = VintageLookAndFeel::scaleLabels(scale, {40.0f, 40.0f}, c.radius, start, end);
+        SCOPED_TRACE(juce::String(c.id) + " " + juce::String(c.width) + " x " + juce::String(c.height));
+        const auto* row = parameters::find(c.id);
+        ASSERT_NE(row, nullptr);
+        const auto scale = DialScale::forParameter(*row);
+        const juce::Rectangle<float> bounds(0.0f, 0.0f, static_cast<float>(c.width),
+                                            static_cast<float>(c.height));
+        const float radius = VintageLookAndFeel::knobRadius(scale, bounds, start, end);
+        EXPECT_GE(radius, c.smallestRadius) << "the knob as large as its numbers allow";
+        const auto centre = bounds.getCentre();
+        const auto labels = VintageLookAndFeel::scaleLabels(scale, centre, radius, start, end);
         ASSERT_GE(labels.size(), scale.marks.size()) << "every number printed";
         for (std::size_t i = 0; i < scale.marks.size(); ++i)
             EXPECT_EQ(labels[i].text, scale.marks[i].text);
@@ -150,9 +142,17 @@ TEST(DialScaleDrawing, NumbersAndUnitKeepClearOfEachOther)
         }
         EXPECT_TRUE(unitShown || !c.unitSurely);
         for (std::size_t i = 0; i < labels.size(); ++i)
+        {
+            const auto box = labels[i].box.toFloat();
+            EXPECT_TRUE(bounds.contains(box)) << labels[i].text << " at " << box.toString();
+            // The box's nearest point to the centre lies outside the knob.
+            const juce::Point<float> nearest(std::clamp(centre.x, box.getX(), box.getRight()),
+                                             std::clamp(centre.y, box.getY(), box.getBottom()));
+            EXPECT_GT(nearest.getDistanceFrom(centre), radius) << labels[i].text;
             for (std::size_t j = i + 1; j < labels.size(); ++j)
                 EXPECT_FALSE(labels[i].box.intersects(labels[j].box))
                     << labels[i].text << " / " << labels[j].text;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "ui/LevelMeterView.h"
+#include "ui/PanelStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -92,16 +93,16 @@ TEST(LevelMeterPeakFigure, ReadsInTenthsWithTheLevelsOwnSign)
         EXPECT_EQ(LevelMeterView::peakText(c.levelDb), c.text) << c.levelDb;
 }
 
-// The scale's marks stand where proportionOf puts their levels on the bars, in the drawing too; at the
-// panel's 30 x 56 the numbers that fit are there without touching, given room all of them.
+// The scale's marks stand where proportionOf puts their levels along the bars, in the drawing too; at
+// the panel's size the numbers that fit are there, in the panel's figures, without touching.
 TEST(LevelMeterScaleMarks, StandWhereTheLevelsAreAndKeepTheirNumbersApart)
 {
     const struct
     {
         int width, height;
         std::size_t channels;
-        std::size_t fewestNumbers; // at 48 x 120 the 6 dB steps stand closer than a number is tall
-    } sizes[] = {{30, 56, 2, 3}, {30, 56, 1, 3}, {48, 120, 2, 5}, {60, 240, 2, 8}, {60, 240, 1, 8}};
+        std::size_t fewestNumbers; // where the 6 dB steps stand closer than a number is wide
+    } sizes[] = {{260, 36, 2, 4}, {260, 36, 1, 4}, {600, 40, 2, 8}, {600, 30, 1, 8}};
     for (const auto& size : sizes)
     {
         SCOPED_TRACE(juce::String(size.width) + " x " + juce::String(size.height) + ", " +
@@ -116,9 +117,9 @@ TEST(LevelMeterScaleMarks, StandWhereTheLevelsAreAndKeepTheirNumbersApart)
         std::size_t numbered = 0;
         for (const auto& mark : marks)
         {
-            EXPECT_NEAR(mark.y,
-                        layout.levels.getBottom() -
-                            LevelMeterView::proportionOf(mark.levelDb) * layout.levels.getHeight(),
+            EXPECT_NEAR(mark.x,
+                        layout.levels.getX() +
+                            LevelMeterView::proportionOf(mark.levelDb) * layout.levels.getWidth(),
                         1e-4f)
                 << mark.levelDb;
             EXPECT_EQ(mark.text, LevelMeterView::scaleText(mark.levelDb));
@@ -126,7 +127,8 @@ TEST(LevelMeterScaleMarks, StandWhereTheLevelsAreAndKeepTheirNumbersApart)
                 continue;
             ++numbered;
             EXPECT_TRUE(layout.face.contains(mark.numberBox)) << mark.text;
-            EXPECT_GE(mark.numberBox.getHeight(), 8.0f) << "readable at 100 %";
+            EXPECT_GE(panel_style::digitHeight(panel_style::bold(mark.numberBox.getHeight())), 10.0f)
+                << "readable at 100 %";
             for (const auto& other : marks)
                 if (&other != &mark && !other.numberBox.isEmpty())
                 {
@@ -139,40 +141,41 @@ TEST(LevelMeterScaleMarks, StandWhereTheLevelsAreAndKeepTheirNumbersApart)
         EXPECT_EQ(marks.front().levelDb, 0.0f) << "full scale first";
         EXPECT_FALSE(marks.front().numberBox.isEmpty());
 
-        // In the drawing, each mark's line crosses the first bar's column at its height, and the column
-        // between two marks is the face's own colour.
+        // In the drawing, each mark's line crosses the first bar at its place, and the bar between two
+        // marks is the face's own colour.
         juce::Image image(juce::Image::RGB, size.width, size.height, true);
         {
             juce::Graphics g(image);
             view.paintEntireComponent(g, false);
         }
-        const int x = juce::roundToInt(layout.columns[0].getCentreX());
-        std::vector<float> heights;
+        const int y = juce::roundToInt(layout.bars[0].getCentreY());
+        std::vector<float> places;
         for (const auto& mark : marks)
-            heights.push_back(mark.y);
-        std::sort(heights.begin(), heights.end());
+            places.push_back(mark.x);
+        std::sort(places.begin(), places.end());
         float widest = 0.0f, clear = 0.0f;
-        for (std::size_t i = 1; i < heights.size(); ++i)
-            if (heights[i] - heights[i - 1] > widest)
+        for (std::size_t i = 1; i < places.size(); ++i)
+            if (places[i] - places[i - 1] > widest)
             {
-                widest = heights[i] - heights[i - 1];
-                clear = (heights[i] + heights[i - 1]) / 2.0f;
+                widest = places[i] - places[i - 1];
+                clear = (places[i] + places[i - 1]) / 2.0f;
             }
-        const auto faceColour = image.getPixelAt(x, juce::roundToInt(clear));
+        const auto faceColour = image.getPixelAt(juce::roundToInt(clear), y);
         for (const auto& mark : marks)
-            EXPECT_NE(image.getPixelAt(x, juce::roundToInt(mark.y)), faceColour) << mark.text;
-        if (size.height >= 120)
+            EXPECT_NE(image.getPixelAt(juce::roundToInt(mark.x), y), faceColour) << mark.text;
+        if (size.width >= 600)
         {
-            const int between = juce::roundToInt(
-                layout.levels.getBottom() - LevelMeterView::proportionOf(-50.0f) * layout.levels.getHeight());
-            EXPECT_EQ(image.getPixelAt(x, between), faceColour) << "no line at -50 dBFS";
+            const int between = juce::roundToInt(layout.levels.getX() + LevelMeterView::proportionOf(-50.0f) *
+                                                                            layout.levels.getWidth());
+            EXPECT_EQ(image.getPixelAt(between, y), faceColour) << "no line at -50 dBFS";
         }
     }
 }
 
-TEST(LevelMeterScaleMarks, NumbersAsMetersPrintThem)
+TEST(LevelMeterScaleMarks, NumbersCarryTheirSigns)
 {
-    EXPECT_EQ(LevelMeterView::scaleText(-18.0f), "18");
+    EXPECT_EQ(LevelMeterView::scaleText(-18.0f), minus + "18");
+    EXPECT_EQ(LevelMeterView::scaleText(-60.0f), minus + "60");
     EXPECT_EQ(LevelMeterView::scaleText(0.0f), "0");
     EXPECT_EQ(LevelMeterView::scaleText(6.0f), "+6");
 }

@@ -99,8 +99,9 @@ protected:
     void SetUp() override { view.setSize(600, 180); }
 };
 
-// The sizes the view is drawn at: the smallest, the nominal, in between and the largest.
-const juce::Point<int> sizes[] = {{450, 135}, {600, 180}, {937, 281}, {2000, 600}};
+// The sizes the view is laid out at: smaller than the panel's, the panel's own (the zoom draws it
+// larger or smaller), and larger.
+const juce::Point<int> sizes[] = {{600, 180}, {800, 220}, {1052, 276}, {2000, 600}};
 
 TEST_F(ResponseViewTest, GridLabelsSitAtTheirFrequenciesAndLevels)
 {
@@ -427,6 +428,57 @@ TEST_F(ResponseViewTest, DrawsTheBackdropBehindTheCurves)
     view.setBackdrop(nullptr);
     image = paintOf(view);
     EXPECT_FALSE(blue({axes.xOf(3000.0), axes.yOf(-8.0f)}));
+}
+
+// With the analyser running the view draws from its kept layers (the curves blended only where they
+// have pixels); with a backdrop that draws nothing, that is the same picture as the view drawn
+// straight, at 100 % and zoomed: no piece of a curve or letter is left out.
+TEST_F(ResponseViewTest, TheKeptLayersDrawWhatTheViewDrawsStraight)
+{
+    struct Nothing : PlotLayer
+    {
+        void paintLayer(juce::Graphics&, const PlotAxes&) override {}
+    } layer;
+    first = presenceBoost();
+    second = lowCut();
+    view.setSize(1052, 276);
+    view.refresh();
+    for (const float zoom : {1.0f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE(zoom);
+        const auto at = [&](PlotLayer* backdrop)
+        {
+            view.setBackdrop(backdrop);
+            juce::Image image(juce::Image::ARGB, juce::roundToInt(1052 * zoom), juce::roundToInt(276 * zoom),
+                              true);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(zoom));
+            view.paintEntireComponent(g, false);
+            return image;
+        };
+        const auto straight = at(nullptr);
+        const auto layered = at(&layer);
+        const auto plot = (view.getAxes().area * zoom).getSmallestIntegerContainer();
+        int differing = 0, curve = 0, worst = 0;
+        for (int y = plot.getY(); y < plot.getBottom(); ++y)
+            for (int x = plot.getX(); x < plot.getRight(); ++x)
+            {
+                const auto want = straight.getPixelAt(x, y);
+                // A piece left out differs by the curve's whole contrast; an image placed at a zoom's
+                // fraction of a pixel only softens an edge.
+                const int d = distance(layered.getPixelAt(x, y), want);
+                worst = std::max(worst, d);
+                differing += d > 80 ? 1 : 0;
+                curve += distance(want, juce::Colour(0xff1d2428)) > 40 ? 1 : 0;
+            }
+        EXPECT_GT(curve, 1000) << "the curves and grid are there to compare";
+        EXPECT_EQ(differing, 0) << "worst " << worst;
+        if (zoom != 1.5f)
+        {
+            EXPECT_LE(worst, 4) << "at whole zooms the same pixels";
+        }
+    }
+    view.setBackdrop(nullptr);
 }
 
 // A backdrop with a scale of its own gets room for it right of the plot, and draws it there.
