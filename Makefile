@@ -84,8 +84,8 @@ demo: build
 	    --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
 	$(HOST) response --family all --out $(DEMO_DIR)/curves --plugin $(ARTEFACTS)/VST3/Amberslope.vst3
 	$(HOST) picture --out $(DEMO_DIR)/editor.png --program "Kick: lows up, box down" --set quality=High \
-	    --set inputGain=-3
-	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150
+	    --set inputGain=-3 --signal drums --seconds 3
+	$(HOST) picture --out $(DEMO_DIR)/editor-150.png --program "Vocal: air" --zoom 150 --signal drums --seconds 3
 	$(HOST) picture --out $(DEMO_DIR)/editor-mid-side.png --program "Vocal: air" --set stereoMode=Mid/Side \
 	    --set lowBoost2=6 --set highBoost2=8 --set autoGain=on --set mix=80 --set inputGain=6 \
 	    --signal drums --seconds 3

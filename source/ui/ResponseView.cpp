@@ -47,9 +47,13 @@ bool within(const juce::Rectangle<float>& area, juce::Point<float> p) noexcept
     return p.x >= area.getX() && p.x <= area.getRight() && p.y >= area.getY() && p.y <= area.getBottom();
 }
 
+// With its sign, a true minus as the analyser's scale and the dials print it.
 juce::String levelLabelText(int db)
 {
-    return db > 0 ? "+" + juce::String(db) : juce::String(db);
+    if (db == 0)
+        return "0";
+    return (db > 0 ? juce::String("+") : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92"))) +
+           juce::String(std::abs(db));
 }
 } // namespace
 
@@ -143,7 +147,7 @@ juce::Rectangle<float> ResponseView::plotArea() const noexcept
     const auto font = hesko::juce_compat::makeFont(fh);
     // Room for the level labels on the left, the frequency labels under the plot (the last one centred
     // on the right edge), and the range button over it.
-    const float left = std::max(textWidth(font, "-20"), textWidth(font, "+20")) + 10.0f;
+    const float left = std::max(textWidth(font, levelLabelText(-20)), textWidth(font, "+20")) + 10.0f;
     // Right of the plot, the backdrop's own scale where it has one.
     const float right = std::max(textWidth(font, "20k") / 2.0f + 6.0f,
                                  backdrop != nullptr ? backdrop->scaleWidth(fh) + 4.0f : 0.0f);

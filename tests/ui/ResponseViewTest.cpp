@@ -127,12 +127,17 @@ TEST_F(ResponseViewTest, GridLabelsSitAtTheirFrequenciesAndLevels)
 
         // ±12 dB: every 5 dB, the top of the plot at +12 and its bottom at -12.
         const auto levels = view.levelLabels();
-        const std::vector<std::pair<double, const char*>> rows{
-            {10.0, "+10"}, {5.0, "+5"}, {0.0, "0"}, {-5.0, "-5"}, {-10.0, "-10"}};
+        const std::vector<std::pair<double, const char*>> rows{{10.0, "+10"},
+                                                               {5.0, "+5"},
+                                                               {0.0, "0"},
+                                                               {-5.0, "\xe2\x88\x92"
+                                                                      "5"},
+                                                               {-10.0, "\xe2\x88\x92"
+                                                                       "10"}};
         ASSERT_EQ(levels.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
         {
-            EXPECT_EQ(levels[i].text, rows[i].second);
+            EXPECT_EQ(levels[i].text, juce::String(juce::CharPointer_UTF8(rows[i].second)));
             const float y =
                 area.getY() + area.getHeight() * static_cast<float>((12.0 - rows[i].first) / 24.0);
             EXPECT_NEAR(levels[i].box.getCentreY(), y, 0.01f) << levels[i].text;
