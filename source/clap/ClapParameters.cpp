@@ -44,6 +44,8 @@ bool describeParameter(std::uint32_t index, clap_param_info_t& info) noexcept
         info.flags |= CLAP_PARAM_IS_STEPPED;
     if (row->automatable)
         info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
+    if (parameters::isModulatable(*row))
+        info.flags |= CLAP_PARAM_IS_MODULATABLE;
     info.cookie = nullptr;
     copyName(row->name, info.name, sizeof info.name);
     info.min_value = row->minimum;

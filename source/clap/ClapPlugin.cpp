@@ -291,11 +291,21 @@ void ClapPlugin::flush(const clap_input_events_t* in, const clap_output_events_t
 
 void ClapPlugin::applyEvent(const clap_event_header_t* header) noexcept
 {
-    if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID ||
-        header->type != CLAP_EVENT_PARAM_VALUE || header->size < sizeof(clap_event_param_value_t))
+    if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
         return;
-    const auto& event = *reinterpret_cast<const clap_event_param_value_t*>(header);
-    takeFromHost(event.param_id, event.value);
+    if (header->type == CLAP_EVENT_PARAM_VALUE && header->size >= sizeof(clap_event_param_value_t))
+    {
+        const auto& event = *reinterpret_cast<const clap_event_param_value_t*>(header);
+        takeFromHost(event.param_id, event.value);
+    }
+    else if (header->type == CLAP_EVENT_PARAM_MOD && header->size >= sizeof(clap_event_param_mod_t))
+    {
+        // On top of the value, which stays as automated: the plug-in plays one voice, so a note's
+        // modulation is the parameter's.
+        const auto& event = *reinterpret_cast<const clap_event_param_mod_t*>(header);
+        if (const auto* row = parameterOf(event.param_id); row != nullptr && parameters::isModulatable(*row))
+            processor->modulate(event.param_id, static_cast<float>(event.amount));
+    }
 }
 
 // A value the host sends is stored in its parameter, which the sound reads, and nothing else happens on

@@ -153,11 +153,36 @@ void AmberslopeAudioProcessorEditor::refreshMeters()
                        two ? std::optional(-responseView.loudnessChangeDb(1)) : std::nullopt);
     responseView.setCurveNames(mode == StereoMode::midSide ? "M" : "L",
                                mode == StereoMode::midSide ? "S" : "R");
+    showModulation();
     if (analyser.getMode() == SpectrumAnalyser::Mode::off)
         return; // nothing behind the curves: the view repaints only when they change
     analyser.setSampleRate(connection.hostRate());
     analyser.update();
     responseView.backdropChanged();
+}
+
+void AmberslopeAudioProcessorEditor::showModulation()
+{
+    // Where a host's modulator takes each knob's parameter now, for the look and feel to mark.
+    auto bound = frames.boundControls();
+    for (const auto& b : row.boundControls())
+        bound.push_back(b);
+    for (const auto& b : bound)
+    {
+        auto* knob = dynamic_cast<juce::Slider*>(b.control);
+        const char* id = knob != nullptr ? controls.parameterOf(knob) : nullptr;
+        if (id == nullptr)
+            continue;
+        const auto index = hesko::parameters::indexOf(id);
+        std::optional<double> at;
+        if (processorRef.modulationOf(index) != 0.0f)
+            at = knob->valueToProportionOfLength(static_cast<double>(processorRef.modulatedValueOf(index)));
+        if (VintageLookAndFeel::modulatedProportion(*knob) != at)
+        {
+            VintageLookAndFeel::setModulatedProportion(*knob, at);
+            knob->repaint();
+        }
+    }
 }
 
 juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()

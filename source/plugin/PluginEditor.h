@@ -59,6 +59,8 @@ public:
     bool showsSecondSetting() const noexcept { return frames.attachedToSecond(); }
     // Message thread, at the display rate: meters, drive lamp, Auto Gain's read-out, the analyser.
     void refreshMeters();
+    // Message thread: each knob's mark of where a host's modulator takes its parameter.
+    void showModulation();
 
     PresetBar& presets() noexcept { return strip.presetBar; }
     // The notice line's text while it shows.

@@ -139,6 +139,12 @@ public:
     // The analyser's samples (one reader: the editor's).
     hesko::audio::SpectrumTap& spectrumTap() noexcept { return signalPath.spectrumTap(); }
 
+    // A host's modulation of the parameter at `index` (in host order), in its plain units: heard on top
+    // of its value from the next block, which it leaves alone (see SettingStore). Any thread.
+    void modulate(std::size_t index, float amount) noexcept { store.setModulation(index, amount); }
+    float modulationOf(std::size_t index) const noexcept { return store.modulation(index); }
+    float modulatedValueOf(std::size_t index) const noexcept { return store.modulatedPlain(index); }
+
     // Any thread: the EQ record the current parameters ask for (what the next block will request).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
     {

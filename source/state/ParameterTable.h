@@ -237,6 +237,14 @@ inline constexpr std::array table{
 
 inline constexpr std::size_t count = table.size();
 
+// Whether a host's modulator may move it on top of its value (CLAP's modulation): the continuous
+// controls of the panel (the network's amounts and bandwidths, the trims, Mix), not the switches and
+// not a program's level match.
+constexpr bool isModulatable(const Parameter& p) noexcept
+{
+    return p.onPanel && (p.kind == Kind::amount || p.kind == Kind::decibels || p.kind == Kind::percent);
+}
+
 // Where `id` sits in host order; `count` when it is none of ours.
 constexpr std::size_t indexOf(std::string_view id) noexcept
 {

@@ -2,6 +2,9 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "state/SettingStore.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hesko::state
 {
 SettingStore::SettingStore(juce::AudioProcessorValueTreeState& tree) : parameters(tree)
@@ -24,10 +27,33 @@ void SettingStore::takeWhole(DspSettings& playing) const noexcept
     const auto before = generation.load(std::memory_order_acquire);
     if (writers.load(std::memory_order_acquire) != 0)
         return;
-    const auto plain = read();
+    auto plain = read();
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (const float amount = modulations[i].load(std::memory_order_relaxed); amount != 0.0f)
+            plain[i] = std::clamp(plain[i] + amount, parameters::table[i].minimum, parameters::table[i].maximum);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (generation.load(std::memory_order_relaxed) == before)
         playing = mapParameters(plain);
+}
+
+void SettingStore::setModulation(std::size_t index, float amount) noexcept
+{
+    if (index < modulations.size() && parameters::isModulatable(parameters::table[index]) && std::isfinite(amount))
+        modulations[index].store(amount, std::memory_order_relaxed);
+}
+
+float SettingStore::modulation(std::size_t index) const noexcept
+{
+    return index < modulations.size() ? modulations[index].load(std::memory_order_relaxed) : 0.0f;
+}
+
+float SettingStore::modulatedPlain(std::size_t index) const noexcept
+{
+    if (index >= modulations.size())
+        return 0.0f;
+    const auto& row = parameters::table[index];
+    return std::clamp(each[index]->convertFrom0to1(each[index]->getValue()) + modulation(index), row.minimum,
+                      row.maximum);
 }
 
 SettingStore::WholeWrite::WholeWrite(SettingStore& store) noexcept : owner(store)

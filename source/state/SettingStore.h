@@ -48,6 +48,15 @@ public:
     // Whether a whole write is moving the parameters now (a move then is not the user's).
     bool isWriting() const noexcept { return writing.load(std::memory_order_relaxed) > 0; }
 
+    // A host's modulation of the parameter at `index`, in its plain units: heard on top of its value
+    // (held to its range) from the next setting the audio thread takes, without changing the value a
+    // host automates, a state saves or the panel sets. Any thread; a parameter that is not modulatable
+    // keeps none.
+    void setModulation(std::size_t index, float amount) noexcept;
+    float modulation(std::size_t index) const noexcept;
+    // Any thread: the value heard, the modulation added.
+    float modulatedPlain(std::size_t index) const noexcept;
+
 private:
     juce::AudioProcessorValueTreeState& parameters;
     // Read from the parameters themselves, which a host's value reaches by a store alone: the sound never
@@ -56,5 +65,6 @@ private:
     std::atomic<int> writers{0};
     std::atomic<std::uint64_t> generation{0};
     std::atomic<int> writing{0};
+    std::array<std::atomic<float>, parameters::count> modulations{};
 };
 } // namespace hesko::state

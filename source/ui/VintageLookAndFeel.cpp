@@ -131,12 +131,39 @@ void VintageLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     g.setColour(Colour(0xfff2e8cf));
     g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
 
+    if (const auto modulated = modulatedProportion(slider))
+    {
+        // The modulated position: an arc just outside the rim from the pointer's angle, and a dot.
+        const float to = startAngle + static_cast<float>(std::clamp(*modulated, 0.0, 1.0)) * (endAngle - startAngle);
+        juce::Path arc;
+        arc.addCentredArc(cx, cy, r + 1.5f, r + 1.5f, 0.0f, std::min(angle, to), std::max(angle, to), true);
+        g.setColour(Colour(0xffd8a03f));
+        g.strokePath(arc, juce::PathStrokeType(2.0f));
+        const float dot = 0.78f * r - barWidth;
+        g.fillEllipse(cx + dot * std::sin(to) - barWidth, cy - dot * std::cos(to) - barWidth, 2.0f * barWidth,
+                      2.0f * barWidth);
+    }
+
     g.setColour(Colour(0xff151817));
     for (const auto& label : scaleLabels(scale, {cx, cy}, r, startAngle, endAngle, &slider))
     {
         g.setFont(label.unit ? unitFont() : scaleFont());
         g.drawText(label.text, label.box, juce::Justification::centred, false);
     }
+}
+
+void VintageLookAndFeel::setModulatedProportion(juce::Slider& knob, std::optional<double> proportion)
+{
+    if (proportion)
+        knob.getProperties().set("modulated", *proportion);
+    else
+        knob.getProperties().remove("modulated");
+}
+
+std::optional<double> VintageLookAndFeel::modulatedProportion(const juce::Slider& knob)
+{
+    const auto& value = knob.getProperties()["modulated"];
+    return value.isVoid() ? std::nullopt : std::optional<double>(static_cast<double>(value));
 }
 
 juce::Font VintageLookAndFeel::scaleFont()

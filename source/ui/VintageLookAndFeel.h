@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 // Dark knobs with a printed scale (the hardware's 0-10, or the one the knob carries: see DialScale),
@@ -49,6 +50,11 @@ public:
     // The largest knob, centred in `bounds`, whose printed scale stays inside them.
     static float knobRadius(const DialScale& scale, juce::Rectangle<float> bounds, float startAngle,
                             float endAngle, juce::Slider* knob = nullptr);
+    // Where a host's modulator takes a knob now, along its travel (0 to 1), marked as an amber arc from
+    // the pointer and a dot; nothing when it is not modulated.
+    static void setModulatedProportion(juce::Slider& knob, std::optional<double> proportion);
+    static std::optional<double> modulatedProportion(const juce::Slider& knob);
+
     // The scale's numbers: the panel's figures; and its unit.
     static juce::Font scaleFont();
     static juce::Font unitFont();

@@ -17,12 +17,14 @@ thread_local bool insideProcess = false;
 struct InputList
 {
     std::vector<clap_event_param_value_t> values;
+    std::vector<clap_event_param_mod_t> modulations;
     std::vector<clap_event_param_gesture_t> gestures;
     std::vector<const clap_event_header_t*> order;
 
     explicit InputList(const std::vector<ClapHost::Event>& events)
     {
         values.reserve(events.size());
+        modulations.reserve(events.size());
         gestures.reserve(events.size());
         for (const auto& e : events)
         {
@@ -36,6 +38,17 @@ struct InputList
                 v.value = e.value;
                 values.push_back(v);
                 order.push_back(&values.back().header);
+            }
+            else if (e.type == CLAP_EVENT_PARAM_MOD)
+            {
+                clap_event_param_mod_t m{};
+                m.header = {sizeof m, e.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
+                m.param_id = e.id;
+                m.note_id = -1;
+                m.port_index = m.channel = m.key = -1;
+                m.amount = e.value;
+                modulations.push_back(m);
+                order.push_back(&modulations.back().header);
             }
             else
             {

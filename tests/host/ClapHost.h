@@ -56,7 +56,7 @@ public:
     bool startProcessing();
     void deactivate();
 
-    // A host's parameter event: a value, or a gesture's begin or end.
+    // A host's parameter event: a value, a modulation (its amount in `value`), or a gesture's begin or end.
     struct Event
     {
         std::uint16_t type = CLAP_EVENT_PARAM_VALUE;

@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,14 @@ TEST(ClapPlugin, ParametersAreTheTablesRowsUnderStableIdsWithTheirRangesAndFlags
         const bool stepped = row.kind == parameters::Kind::choice || row.kind == parameters::Kind::toggle;
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_STEPPED) != 0, stepped) << row.id;
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, row.automatable) << row.id;
+        // The continuous controls, and only those, take a host's modulators.
+        const bool modulatable =
+            std::set<std::string_view>{"lowBoost",  "lowAtten",  "highBoost",      "highBandwidth",
+                                       "highAtten", "outputGain", "inputGain",     "mix",
+                                       "lowBoost2", "lowAtten2", "highBoost2",     "highBandwidth2",
+                                       "highAtten2"}
+                .contains(row.id);
+        EXPECT_EQ((info->flags & CLAP_PARAM_IS_MODULATABLE) != 0, modulatable) << row.id;
         // Every value's text reads back as that value.
         const double middle =
             stepped ? std::round((row.minimum + row.maximum) / 2) : (row.minimum + row.maximum) / 2;
@@ -627,6 +636,54 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
                                unchanged[ch].begin()))
             << "nothing changes before sample " << k;
         EXPECT_NE(inside[ch][k + 2], unchanged[ch][k + 2]) << "the trim is heard from sample " << k;
+    }
+}
+
+// A host's modulator is heard as value + amount from its sample on, held to the range, exactly as that
+// value would be; the value itself (what the host automates and a state saves) stays, nothing goes back
+// to the host, and a switch takes no modulation.
+TEST(ClapPlugin, AModulationIsHeardAsValuePlusAmountAndLeavesTheValueAlone)
+{
+    const auto input = programme(blockSize * 10);
+    constexpr std::uint32_t at = 3 * blockSize + 77;
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        std::vector<ClapHost::Event> modulated, plain;
+    } cases[] = {
+        {"Low Boost 0 by +6", {{"lowFrequency", 2.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("lowBoost"), 6.0}},
+         {{CLAP_EVENT_PARAM_VALUE, 0, idOf("lowBoost"), 6.0}}},
+        {"inside a block", {{"lowFrequency", 2.0f}},
+         {{CLAP_EVENT_PARAM_MOD, at, idOf("lowBoost"), 6.0}},
+         {{CLAP_EVENT_PARAM_VALUE, at, idOf("lowBoost"), 6.0}}},
+        {"held to the range", {{"highBoost", 8.0f}, {"outputGain", -3.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("highBoost"), 6.0}, {CLAP_EVENT_PARAM_MOD, 0, idOf("outputGain"), -20.0}},
+         {{CLAP_EVENT_PARAM_VALUE, 0, idOf("highBoost"), 10.0},
+          {CLAP_EVENT_PARAM_VALUE, 0, idOf("outputGain"), -12.0}}},
+        {"taken back to none", {{"mix", 100.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("mix"), -50.0}, {CLAP_EVENT_PARAM_MOD, at, idOf("mix"), 0.0}},
+         {{CLAP_EVENT_PARAM_VALUE, 0, idOf("mix"), 50.0}, {CLAP_EVENT_PARAM_VALUE, at, idOf("mix"), 100.0}}},
+        {"a switch takes none", {{"lowFrequency", 2.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("lowFrequency"), 1.0}, {CLAP_EVENT_PARAM_MOD, 0, idOf("eqIn"), -1.0}},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clap clap(c.settings), reference(c.settings);
+        const auto modulated = clap.host.render(input, blockSize, c.modulated);
+        EXPECT_EQ(modulated, reference.host.render(input, blockSize, c.plain));
+        for (const auto& e : c.modulated)
+        {
+            const auto* row = &parameters::table[e.id];
+            const auto set = std::find_if(c.settings.begin(), c.settings.end(),
+                                          [row](const auto& s) { return std::string_view(s.first) == row->id; });
+            const double value = set != c.settings.end() ? set->second : row->defaultValue;
+            EXPECT_EQ(clap.host.value(e.id), std::optional<double>(value)) << row->id << ": the value stays";
+        }
+        EXPECT_TRUE(clap.host.outputEvents.empty()) << "nothing goes back to the host";
     }
 }
 

@@ -731,6 +731,52 @@ TEST_F(EditorFixture, PaintsThePanel)
     EXPECT_GE(radius, 28.0f) << "the frames' knobs stay large";
 }
 
+// A host's modulator (CLAP) moves what is heard, not the knob: the knob stays at its value and marks
+// where the modulation takes it, for the setting the frames show, and the mark goes with the modulation.
+TEST_F(EditorFixture, AKnobMarksWhereAHostsModulationTakesIt)
+{
+    auto& knob = child<juce::Slider>(*editor, "lowBoostKnob");
+    hesko::test::setPlain(processor, "lowBoost", 2.0f);
+    hesko::juce_compat::runMessagesFor(20);
+    const auto index = hesko::parameters::indexOf("lowBoost");
+    const auto unmarked = knob.createComponentSnapshot(knob.getLocalBounds());
+
+    processor.modulate(index, 3.0f);
+    editor->refreshMeters();
+    ASSERT_TRUE(VintageLookAndFeel::modulatedProportion(knob).has_value());
+    EXPECT_NEAR(*VintageLookAndFeel::modulatedProportion(knob), 0.5, 1e-6) << "2 + 3 on the 0-10 dial";
+    EXPECT_DOUBLE_EQ(knob.getValue(), 2.0) << "the knob stays at its value";
+    const auto marked = knob.createComponentSnapshot(knob.getLocalBounds());
+    int amber = 0;
+    for (int y = 0; y < marked.getHeight(); ++y)
+        for (int x = 0; x < marked.getWidth(); ++x)
+            amber += marked.getPixelAt(x, y) != unmarked.getPixelAt(x, y) &&
+                             channelDistance(marked.getPixelAt(x, y), juce::Colour(0xffd8a03f)) < 40
+                         ? 1
+                         : 0;
+    EXPECT_GT(amber, 20) << "an amber arc where the modulation goes";
+
+    // Held to the range, like the sound.
+    processor.modulate(index, 30.0f);
+    editor->refreshMeters();
+    EXPECT_NEAR(VintageLookAndFeel::modulatedProportion(knob).value_or(-1.0), 1.0, 1e-6);
+    // The second setting's knob is marked for the second setting's modulation only.
+    hesko::test::setPlain(processor, "stereoMode", 1.0f); // Dual
+    hesko::juce_compat::runMessagesFor(250);
+    editor->showSecondSetting(true);
+    ASSERT_TRUE(editor->showsSecondSetting());
+    editor->refreshMeters();
+    EXPECT_FALSE(VintageLookAndFeel::modulatedProportion(knob).has_value());
+    processor.modulate(hesko::parameters::indexOf("lowBoost2"), 1.0f);
+    editor->refreshMeters();
+    EXPECT_TRUE(VintageLookAndFeel::modulatedProportion(knob).has_value());
+    processor.modulate(hesko::parameters::indexOf("lowBoost2"), 0.0f);
+    editor->showSecondSetting(false);
+    processor.modulate(index, 0.0f);
+    editor->refreshMeters();
+    EXPECT_FALSE(VintageLookAndFeel::modulatedProportion(knob).has_value()) << "gone with the modulation";
+}
+
 TEST_F(EditorFixture, PointerRestsOnZeroAtMinimumAndOnTenAtMaximum)
 {
     const auto brightness = [](juce::Colour c) { return c.getPerceivedBrightness(); };
