@@ -95,4 +95,69 @@ std::optional<double> readText(const parameters::Parameter& parameter, const cha
         return std::nullopt;
     return heldToRange(parameter, *parsed);
 }
+namespace
+{
+// The rows of a page, by their ids, in table order: `wanted` picks them.
+template <typename Wanted> std::array<clap_id, CLAP_REMOTE_CONTROLS_COUNT> pageOf(Wanted&& wanted) noexcept
+{
+    std::array<clap_id, CLAP_REMOTE_CONTROLS_COUNT> ids{};
+    ids.fill(CLAP_INVALID_ID);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < parameters::count && n < ids.size(); ++i)
+        if (wanted(parameters::table[i]))
+            ids[n++] = static_cast<clap_id>(i);
+    return ids;
+}
+
+bool isSettingControl(const parameters::Parameter& row, parameters::Setting setting) noexcept
+{
+    return row.setting == setting && row.kind != parameters::Kind::toggle;
+}
+
+bool isLevelsControl(const parameters::Parameter& row) noexcept
+{
+    return row.onPanel && row.automatable && !isSettingControl(row, parameters::Setting::first) &&
+           !isSettingControl(row, parameters::Setting::second);
+}
+} // namespace
+
+std::uint32_t remoteControlPageCount() noexcept
+{
+    return 3;
+}
+
+bool describeRemoteControlPage(std::uint32_t index, clap_remote_controls_page_t& page) noexcept
+{
+    if (index >= remoteControlPageCount())
+        return false;
+    page = {};
+    page.page_id = index;
+    page.is_for_preset = false;
+    std::array<clap_id, CLAP_REMOTE_CONTROLS_COUNT> ids{};
+    if (index < 2)
+    {
+        const auto setting = index == 0 ? parameters::Setting::first : parameters::Setting::second;
+        ids = pageOf([setting](const parameters::Parameter& row) { return isSettingControl(row, setting); });
+        copyName("Equalizer", page.section_name, sizeof page.section_name);
+        copyName(index == 0 ? "EQ" : "EQ 2", page.page_name, sizeof page.page_name);
+    }
+    else
+    {
+        // The continuous ones on the first knobs, the switches after them.
+        const auto continuous = pageOf([](const parameters::Parameter& row)
+                                       { return isLevelsControl(row) && parameters::isModulatable(row); });
+        const auto switches = pageOf([](const parameters::Parameter& row)
+                                     { return isLevelsControl(row) && !parameters::isModulatable(row); });
+        ids.fill(CLAP_INVALID_ID);
+        std::size_t n = 0;
+        for (const auto& from : {continuous, switches})
+            for (const clap_id id : from)
+                if (id != CLAP_INVALID_ID && n < ids.size())
+                    ids[n++] = id;
+        copyName("Levels", page.section_name, sizeof page.section_name);
+        copyName("Levels", page.page_name, sizeof page.page_name);
+    }
+    std::copy(ids.begin(), ids.end(), page.param_ids);
+    return true;
+}
 } // namespace hesko::clap

@@ -4,6 +4,8 @@
 
 #include "state/ParameterTable.h"
 
+#include "clap/ClapRemoteControls.h"
+
 #include <clap/ext/params.h>
 
 #include <cstdint>
@@ -38,4 +40,10 @@ bool writeText(const parameters::Parameter& parameter, double value, char* displ
 // The value a typed text means (the forms ParameterText takes), held to the range; nothing when it
 // means none.
 std::optional<double> readText(const parameters::Parameter& parameter, const char* display);
+// A hardware controller's pages of eight knobs (remote controls), from the table: "EQ" and "EQ 2", each
+// setting's eight network controls in panel order; "Levels", the other controls a user moves (the
+// continuous ones first), without Quality, which no automation moves, and without a program's level
+// match. Page ids are the pages' indexes.
+std::uint32_t remoteControlPageCount() noexcept;
+bool describeRemoteControlPage(std::uint32_t index, clap_remote_controls_page_t& page) noexcept;
 } // namespace hesko::clap

@@ -255,6 +255,9 @@ const void* ClapPlugin::extension(const char* id) const noexcept
         return &renderExtension;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timerExtension;
+    if (std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS) == 0 ||
+        std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS_COMPAT) == 0)
+        return &remoteControlsExtension;
     // The editor needs the host's timer to run.
     if (std::strcmp(id, CLAP_EXT_GUI) == 0 && juceTimerRegistered)
         return &guiExtension;
@@ -754,5 +757,11 @@ const PluginRender ClapPlugin::renderExtension{
         of(p).processor->setNonRealtime(mode == renderOffline);
         return true;
     },
+};
+// A controller's pages: the table's, the same for every instance and preset.
+const clap_plugin_remote_controls_t ClapPlugin::remoteControlsExtension{
+    [](const clap_plugin_t*) { return remoteControlPageCount(); },
+    [](const clap_plugin_t*, std::uint32_t index, clap_remote_controls_page_t* page)
+    { return page != nullptr && describeRemoteControlPage(index, *page); },
 };
 } // namespace hesko::clap

@@ -4,6 +4,7 @@
 
 #include "JuceCompat.h"
 #include "clap/ClapPortsConfig.h"
+#include "clap/ClapRemoteControls.h"
 #include "clap/ClapRender.h"
 #include "clap/ParameterEventQueue.h"
 
@@ -133,6 +134,7 @@ private:
     static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const PluginRender renderExtension;
+    static const clap_plugin_remote_controls_t remoteControlsExtension;
 
     clap_plugin_t clapPlugin{};
     const clap_host_t* const host;

@@ -9,6 +9,7 @@
 #include "ClapHost.h"
 #include "HostedPlugin.h"
 #include "Vst3StateBlock.h"
+#include "clap/ClapRemoteControls.h"
 #include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -221,9 +222,9 @@ TEST(ClapPlugin, ParametersAreTheTablesRowsUnderStableIdsWithTheirRangesAndFlags
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, row.automatable) << row.id;
         // The continuous controls, and only those, take a host's modulators.
         const bool modulatable =
-            std::set<std::string_view>{"lowBoost",  "lowAtten",  "highBoost",      "highBandwidth",
-                                       "highAtten", "outputGain", "inputGain",     "mix",
-                                       "lowBoost2", "lowAtten2", "highBoost2",     "highBandwidth2",
+            std::set<std::string_view>{"lowBoost",  "lowAtten",   "highBoost",  "highBandwidth",
+                                       "highAtten", "outputGain", "inputGain",  "mix",
+                                       "lowBoost2", "lowAtten2",  "highBoost2", "highBandwidth2",
                                        "highAtten2"}
                 .contains(row.id);
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_MODULATABLE) != 0, modulatable) << row.id;
@@ -639,6 +640,51 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
     }
 }
 
+// A hardware controller's pages, under CLAP's stable id and its draft's: each setting's eight network
+// controls, then the levels and switches, each page's knobs by name.
+TEST(ClapPlugin, AControllerGetsAPageForEachSettingAndOneForTheLevels)
+{
+    ClapHost host(AMBERSLOPE_CLAP_FILE);
+    ASSERT_EQ(host.error(), "");
+    const auto* pages = host.extension<clap_plugin_remote_controls_t>(CLAP_EXT_REMOTE_CONTROLS);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(host.extension<clap_plugin_remote_controls_t>(CLAP_EXT_REMOTE_CONTROLS_COMPAT), pages);
+    const struct
+    {
+        const char* section;
+        const char* name;
+        std::vector<const char*> knobs;
+    } expected[] = {
+        {"Equalizer",
+         "EQ",
+         {"lowFrequency", "lowBoost", "lowAtten", "highBoostFrequency", "highBoost", "highBandwidth",
+          "highAttenFrequency", "highAtten"}},
+        {"Equalizer",
+         "EQ 2",
+         {"lowFrequency2", "lowBoost2", "lowAtten2", "highBoostFrequency2", "highBoost2", "highBandwidth2",
+          "highAttenFrequency2", "highAtten2"}},
+        {"Levels",
+         "Levels",
+         {"outputGain", "inputGain", "mix", "eqIn", "analogNoise", "stereoMode", "eqIn2", "autoGain"}},
+    };
+    ASSERT_EQ(pages->count(host.plugin()), std::size(expected));
+    for (std::uint32_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(expected[i].name);
+        clap_remote_controls_page_t page{};
+        ASSERT_TRUE(pages->get(host.plugin(), i, &page));
+        EXPECT_EQ(page.page_id, i);
+        EXPECT_STREQ(page.section_name, expected[i].section);
+        EXPECT_STREQ(page.page_name, expected[i].name);
+        EXPECT_FALSE(page.is_for_preset);
+        for (std::size_t k = 0; k < CLAP_REMOTE_CONTROLS_COUNT; ++k)
+            EXPECT_EQ(page.param_ids[k], idOf(expected[i].knobs[k])) << k;
+    }
+    clap_remote_controls_page_t none{};
+    EXPECT_FALSE(pages->get(host.plugin(), std::size(expected), &none));
+    EXPECT_FALSE(pages->get(host.plugin(), 0, nullptr));
+}
+
 // A host's modulator is heard as value + amount from its sample on, held to the range, exactly as that
 // value would be; the value itself (what the host automates and a state saves) stays, nothing goes back
 // to the host, and a switch takes no modulation.
@@ -652,21 +698,28 @@ TEST(ClapPlugin, AModulationIsHeardAsValuePlusAmountAndLeavesTheValueAlone)
         Settings settings;
         std::vector<ClapHost::Event> modulated, plain;
     } cases[] = {
-        {"Low Boost 0 by +6", {{"lowFrequency", 2.0f}},
+        {"Low Boost 0 by +6",
+         {{"lowFrequency", 2.0f}},
          {{CLAP_EVENT_PARAM_MOD, 0, idOf("lowBoost"), 6.0}},
          {{CLAP_EVENT_PARAM_VALUE, 0, idOf("lowBoost"), 6.0}}},
-        {"inside a block", {{"lowFrequency", 2.0f}},
+        {"inside a block",
+         {{"lowFrequency", 2.0f}},
          {{CLAP_EVENT_PARAM_MOD, at, idOf("lowBoost"), 6.0}},
          {{CLAP_EVENT_PARAM_VALUE, at, idOf("lowBoost"), 6.0}}},
-        {"held to the range", {{"highBoost", 8.0f}, {"outputGain", -3.0f}},
-         {{CLAP_EVENT_PARAM_MOD, 0, idOf("highBoost"), 6.0}, {CLAP_EVENT_PARAM_MOD, 0, idOf("outputGain"), -20.0}},
+        {"held to the range",
+         {{"highBoost", 8.0f}, {"outputGain", -3.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("highBoost"), 6.0},
+          {CLAP_EVENT_PARAM_MOD, 0, idOf("outputGain"), -20.0}},
          {{CLAP_EVENT_PARAM_VALUE, 0, idOf("highBoost"), 10.0},
           {CLAP_EVENT_PARAM_VALUE, 0, idOf("outputGain"), -12.0}}},
-        {"taken back to none", {{"mix", 100.0f}},
+        {"taken back to none",
+         {{"mix", 100.0f}},
          {{CLAP_EVENT_PARAM_MOD, 0, idOf("mix"), -50.0}, {CLAP_EVENT_PARAM_MOD, at, idOf("mix"), 0.0}},
          {{CLAP_EVENT_PARAM_VALUE, 0, idOf("mix"), 50.0}, {CLAP_EVENT_PARAM_VALUE, at, idOf("mix"), 100.0}}},
-        {"a switch takes none", {{"lowFrequency", 2.0f}},
-         {{CLAP_EVENT_PARAM_MOD, 0, idOf("lowFrequency"), 1.0}, {CLAP_EVENT_PARAM_MOD, 0, idOf("eqIn"), -1.0}},
+        {"a switch takes none",
+         {{"lowFrequency", 2.0f}},
+         {{CLAP_EVENT_PARAM_MOD, 0, idOf("lowFrequency"), 1.0},
+          {CLAP_EVENT_PARAM_MOD, 0, idOf("eqIn"), -1.0}},
          {}},
     };
     for (const auto& c : cases)
@@ -678,8 +731,9 @@ TEST(ClapPlugin, AModulationIsHeardAsValuePlusAmountAndLeavesTheValueAlone)
         for (const auto& e : c.modulated)
         {
             const auto* row = &parameters::table[e.id];
-            const auto set = std::find_if(c.settings.begin(), c.settings.end(),
-                                          [row](const auto& s) { return std::string_view(s.first) == row->id; });
+            const auto set =
+                std::find_if(c.settings.begin(), c.settings.end(),
+                             [row](const auto& s) { return std::string_view(s.first) == row->id; });
             const double value = set != c.settings.end() ? set->second : row->defaultValue;
             EXPECT_EQ(clap.host.value(e.id), std::optional<double>(value)) << row->id << ": the value stays";
         }
