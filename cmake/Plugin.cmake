@@ -5,7 +5,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/Juce.cmake)
 amberslope_find_juce()
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE leaves out the bundled codecs and image libraries: use the system ones.
-pkg_check_modules(AMBERSLOPE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
+# fontconfig says which installed typeface has a text's characters (the panel's font fallback).
+pkg_check_modules(AMBERSLOPE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg fontconfig)
 
 # The plug-in's identity for LV2 hosts; never change it, saved sessions refer to it.
 set(AMBERSLOPE_LV2_URI "https://hesko.audio/plugins/amberslope")

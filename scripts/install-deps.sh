@@ -11,6 +11,8 @@ packages=(
     # The CLAP headers (DPF's copy of CLAP 1.1.1, used in place; nothing of DPF itself is built).
     dpf-source
     zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libasound2-dev
+    # Which installed typeface has a text's characters (the panel's font fallback).
+    libfontconfig-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     fonts-dejavu-core
     # A CJK typeface: preset names in Chinese, Japanese or Korean are drawn with it, and tested.

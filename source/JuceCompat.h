@@ -102,19 +102,9 @@ inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter(std::unique_ptr<
 #endif
 }
 
-// Whether `font` draws every character of `text` itself. JUCE 8 falls back to another installed
-// typeface for a missing character on its own; JUCE 7 draws an empty box instead.
-inline bool drawsAllOf(const juce::Font& font, const juce::String& text)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    juce::ignoreUnused(font, text);
-    return true;
-#else
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    font.getGlyphPositions(text.removeCharacters(" \t"), glyphs, offsets);
-    return !glyphs.contains(0);
-#endif
-}
+// Whether JUCE itself draws a character its font lacks in another installed typeface. JUCE 8 does;
+// JUCE 7 draws its fallback font's empty box, and on Linux lists no typeface of a collection file
+// (.ttc, as most CJK typefaces come).
+inline constexpr bool fallsBackForMissingCharacters = JUCE_MAJOR_VERSION >= 8;
 
 } // namespace hesko::juce_compat

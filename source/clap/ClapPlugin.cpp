@@ -245,6 +245,8 @@ const void* ClapPlugin::extension(const char* id) const noexcept
         return &paramsExtension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &stateExtension;
+    if (std::strcmp(id, CLAP_EXT_STATE_CONTEXT) == 0)
+        return &stateContextExtension;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
         return &latencyExtension;
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
@@ -425,13 +427,24 @@ void ClapPlugin::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetail
 
 // --- state ---
 
-bool ClapPlugin::save(const clap_ostream_t* stream)
+namespace
+{
+AmberslopeAudioProcessor::StateUse useOf(std::uint32_t context) noexcept
+{
+    using Use = AmberslopeAudioProcessor::StateUse;
+    return context == CLAP_STATE_CONTEXT_FOR_PRESET      ? Use::preset
+           : context == CLAP_STATE_CONTEXT_FOR_DUPLICATE ? Use::duplicate
+                                                          : Use::project;
+}
+} // namespace
+
+bool ClapPlugin::save(const clap_ostream_t* stream, std::uint32_t context)
 {
     if (!isMainThread() || stream == nullptr || stream->write == nullptr)
         return false;
     relayHostValues(); // the state's tree holds what the host set
     juce::MemoryBlock block;
-    processor->getStateInformation(block);
+    processor->saveState(block, useOf(context));
     const auto* bytes = static_cast<const char*>(block.getData());
     std::size_t written = 0;
     while (written < block.getSize())
@@ -444,7 +457,7 @@ bool ClapPlugin::save(const clap_ostream_t* stream)
     return true;
 }
 
-bool ClapPlugin::load(const clap_istream_t* stream)
+bool ClapPlugin::load(const clap_istream_t* stream, std::uint32_t context)
 {
     if (!isMainThread() || stream == nullptr || stream->read == nullptr)
         return false;
@@ -467,7 +480,7 @@ bool ClapPlugin::load(const clap_istream_t* stream)
     const auto refusedBefore = processor->getStateRefusalCount();
     {
         const TakingFromHost taking(*this);
-        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        processor->loadState(block.getData(), static_cast<int>(block.getSize()), useOf(context));
     }
     if (processor->getStateRefusalCount() != refusedBefore)
         return false;
@@ -643,6 +656,13 @@ const clap_plugin_params_t ClapPlugin::paramsExtension{
 const clap_plugin_state_t ClapPlugin::stateExtension{
     [](const clap_plugin_t* p, const clap_ostream_t* stream) { return of(p).save(stream); },
     [](const clap_plugin_t* p, const clap_istream_t* stream) { return of(p).load(stream); },
+};
+
+const clap_plugin_state_context_t ClapPlugin::stateContextExtension{
+    [](const clap_plugin_t* p, const clap_ostream_t* stream, std::uint32_t context)
+    { return of(p).save(stream, context); },
+    [](const clap_plugin_t* p, const clap_istream_t* stream, std::uint32_t context)
+    { return of(p).load(stream, context); },
 };
 
 // The latency of the last activation: CLAP's latency may change only while the plug-in activates, so a

@@ -5,6 +5,7 @@
 #include "JuceCompat.h"
 #include "clap/ClapPortsConfig.h"
 #include "clap/ClapRemoteControls.h"
+#include "clap/ClapStateContext.h"
 #include "clap/ClapRender.h"
 #include "clap/ParameterEventQueue.h"
 
@@ -98,9 +99,10 @@ private:
     void deliverToHost(const clap_output_events_t* out) noexcept;
     void tellHost(const ParameterEventQueue::Event& event);
 
-    // --- state (main thread) ---
-    bool save(const clap_ostream_t* stream);
-    bool load(const clap_istream_t* stream);
+    // --- state (main thread): the project's, or for what the host says (state-context; a context it
+    // does not name is the project's) ---
+    bool save(const clap_ostream_t* stream, std::uint32_t context = CLAP_STATE_CONTEXT_FOR_PROJECT);
+    bool load(const clap_istream_t* stream, std::uint32_t context = CLAP_STATE_CONTEXT_FOR_PROJECT);
     void startFromLoadedState();
 
     // --- the editor (main thread) ---
@@ -135,6 +137,7 @@ private:
     static const clap_plugin_timer_support_t timerExtension;
     static const PluginRender renderExtension;
     static const clap_plugin_remote_controls_t remoteControlsExtension;
+    static const clap_plugin_state_context_t stateContextExtension;
 
     clap_plugin_t clapPlugin{};
     const clap_host_t* const host;

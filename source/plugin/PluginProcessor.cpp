@@ -242,16 +242,18 @@ void AmberslopeAudioProcessor::switchCompare()
     session.setEdited(target.mark.edited);
 }
 
-void AmberslopeAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+void AmberslopeAudioProcessor::saveState(juce::MemoryBlock& destData, StateUse use)
 {
     auto copy = parameters.copyState();
+    if (use == StateUse::preset)
+        hesko::state::InstanceSeeds::forget(copy);
     copy.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
     session.writeTo(copy);
     if (const auto xml = copy.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
-void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+void AmberslopeAudioProcessor::loadState(const void* data, int sizeInBytes, StateUse use)
 {
     namespace keys = hesko::state::keys;
     // All or nothing: a state that fails any check leaves parameters, seeds and tree as they are.
@@ -272,6 +274,10 @@ void AmberslopeAudioProcessor::setStateInformation(const void* data, int sizeInB
     // whole new state or the whole old one.
     const hesko::state::SettingStore::WholeWrite whole(store);
     session.readFrom(restored, hesko::presets::readSetting(restored));
+    if (use != StateUse::project)
+        hesko::state::InstanceSeeds::forget(restored);
+    if (use == StateUse::duplicate)
+        seeds.renew(nextNoiseInstanceId.fetch_add(1));
     seeds.restoreOrStore(restored);
     parameters.replaceState(restored);
     store.announceEach();

@@ -77,8 +77,23 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
-    void getStateInformation(juce::MemoryBlock& destData) override;
-    void setStateInformation(const void* data, int sizeInBytes) override;
+    void getStateInformation(juce::MemoryBlock& destData) override { saveState(destData, StateUse::project); }
+    void setStateInformation(const void* data, int sizeInBytes) override
+    {
+        loadState(data, sizeInBytes, StateUse::project);
+    }
+    // What a state is for, where a host says (CLAP's state context): a project's keeps and restores the
+    // instance's noise seeds; a preset's carries none, and loading one keeps the instance's own; a
+    // duplicate's is the project's, and the instance that loads it draws seeds of its own, as a new
+    // instance does, so that two copies never hiss alike.
+    enum class StateUse
+    {
+        project,
+        preset,
+        duplicate
+    };
+    void saveState(juce::MemoryBlock& destData, StateUse use);
+    void loadState(const void* data, int sizeInBytes, StateUse use);
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 

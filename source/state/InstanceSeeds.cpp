@@ -6,16 +6,31 @@
 
 namespace hesko::state
 {
+namespace
+{
+const juce::Identifier leftKey("leftNoiseSeed"), rightKey("rightNoiseSeed");
+}
+
 InstanceSeeds::InstanceSeeds(std::uint64_t instanceNumber) noexcept
+{
+    renew(instanceNumber);
+}
+
+void InstanceSeeds::renew(std::uint64_t instanceNumber) noexcept
 {
     const auto seeds = dsp::NoiseSeeds::forInstance(instanceNumber);
     leftSeed.store(seeds.left, std::memory_order_relaxed);
     rightSeed.store(seeds.right, std::memory_order_relaxed);
 }
 
+void InstanceSeeds::forget(juce::ValueTree& tree)
+{
+    tree.removeProperty(leftKey, nullptr);
+    tree.removeProperty(rightKey, nullptr);
+}
+
 void InstanceSeeds::restoreOrStore(juce::ValueTree& tree)
 {
-    static const juce::Identifier leftKey("leftNoiseSeed"), rightKey("rightNoiseSeed");
     const auto restoreOrStoreOne = [&tree](const juce::Identifier& key, std::atomic<std::uint32_t>& seed)
     {
         if (tree.hasProperty(key))

@@ -24,6 +24,11 @@ public:
     // Control thread: the seeds from `tree` where it holds valid ones (1 to 2^32 - 1), else the
     // instance's own written into `tree`.
     void restoreOrStore(juce::ValueTree& tree);
+    // Control thread: the seeds the process's `instanceNumber`th instance would draw, for an instance
+    // that becomes a new one (a duplicate).
+    void renew(std::uint64_t instanceNumber) noexcept;
+    // `tree` without seeds: a preset's, which an instance loads keeping its own.
+    static void forget(juce::ValueTree& tree);
 
 private:
     std::atomic<std::uint32_t> leftSeed{1};

@@ -1264,6 +1264,30 @@ TEST_F(EditorPresets, HugeFilesAndPipesAreListedWithoutBeingRead)
     EXPECT_EQ(processor.getCurrentProgram(), 1);
 }
 
+// Whether `font` draws the characters of `text` themselves: where a font has none of a script's, each
+// is the same empty box, and a text with other characters of that script looks the same.
+bool drawsTheCharacters(const juce::Font& font, const juce::String& text)
+{
+    juce::String other;
+    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
+        other += *c > 127 ? static_cast<juce::juce_wchar>(*c + 1) : *c;
+    const auto drawn = [&font](const juce::String& t)
+    {
+        juce::Image image(juce::Image::RGB, 600, 40, true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colours::white);
+        g.setFont(font);
+        g.drawText(t, 0, 0, 600, 40, juce::Justification::centredLeft, false);
+        return image;
+    };
+    const auto a = drawn(text), b = drawn(other);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return true;
+    return false;
+}
+
 // A preset named in another script is drawn in a typeface that has its characters, on the preset
 // button and in the menu (a CJK font is installed with the build's packages); Latin names keep the
 // panel's own font.
@@ -1276,7 +1300,8 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
     ASSERT_EQ(button.getButtonText(), name);
     auto& lookAndFeel = editor->getLookAndFeel();
     const auto buttonFont = lookAndFeel.getTextButtonFont(button, button.getHeight());
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(buttonFont, name)) << buttonFont.getTypefaceName();
+    EXPECT_TRUE(drawsTheCharacters(buttonFont, name)) << buttonFont.getTypefaceName();
+    EXPECT_FALSE(drawsTheCharacters(hesko::juce_compat::makeFont(16.0f), name)) << "the panel's font alone boxes them";
 
     // The font a menu item is drawn with, as the menu asks for it while drawing that item.
     struct Recording : VintageLookAndFeel
@@ -1288,20 +1313,21 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
     juce::Graphics g(image);
     menuLook.drawPopupMenuItem(g, {0, 0, 200, 30}, false, true, false, false, false, name, {}, nullptr,
                                nullptr);
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(menuLook.seen, name)) << menuLook.seen.getTypefaceName();
+    EXPECT_TRUE(drawsTheCharacters(menuLook.seen, name)) << menuLook.seen.getTypefaceName();
 
     // The notice line that names it, the windows that ask about it, and a name typed into the field.
     auto& notice = child<juce::Label>(*editor, "noticeLabel");
     ASSERT_TRUE(notice.getText().contains(name)) << notice.getText();
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(notice.getLookAndFeel().getLabelFont(notice), name));
+    EXPECT_TRUE(drawsTheCharacters(notice.getLookAndFeel().getLabelFont(notice), name));
     const auto question = "Delete the preset \"" + name + "\"?";
     auto& dialogLook = PresetDialogs::lookFor(question);
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(dialogLook.getAlertWindowMessageFont(), question));
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(dialogLook.getAlertWindowTitleFont(), question));
+    EXPECT_TRUE(drawsTheCharacters(dialogLook.getAlertWindowMessageFont(), question));
+    EXPECT_TRUE(drawsTheCharacters(dialogLook.getAlertWindowTitleFont(), question));
     juce::TextEditor field;
     PresetDialogs::followTypedScript(field);
     field.setText(name, true);
-    EXPECT_TRUE(hesko::juce_compat::drawsAllOf(field.getFont(), name)) << field.getFont().getTypefaceName();
+    hesko::juce_compat::runMessagesFor(20); // the field tells of its change by a message
+    EXPECT_TRUE(drawsTheCharacters(field.getFont(), name)) << field.getFont().getTypefaceName();
 
     struct Probe : juce::LookAndFeel_V4
     {
