@@ -120,17 +120,18 @@ void ControlStrip::resized()
     // From the left, clear of the screws: the presets, compare, Undo and Redo; from the right, the
     // analyser's choice, the zoom and Quality.
     auto area = getLocalBounds().reduced(56, 3);
-    presetBar.setBounds(area.removeFromLeft(312));
+    presetBar.setBounds(area.removeFromLeft(296));
     area.removeFromLeft(12);
     compareButtons.setBounds(area.removeFromLeft(112));
     area.removeFromLeft(12);
     undoButton.setBounds(area.removeFromLeft(48));
     area.removeFromLeft(4);
     redoButton.setBounds(area.removeFromLeft(48));
-    analyserButton.setBounds(area.removeFromRight(156));
+    // Wide enough for "Analyser: Input and output" unsqueezed.
+    analyserButton.setBounds(area.removeFromRight(200));
     area.removeFromRight(6);
     zoomButton.setBounds(area.removeFromRight(70));
     area.removeFromRight(12);
     qualityBox.setBounds(area.removeFromRight(112));
-    qualityCaption.setBounds(area.removeFromRight(76));
+    qualityCaption.setBounds(area.removeFromRight(area.getWidth() - 8));
 }

@@ -175,6 +175,10 @@ bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origi
         step = 0.1 * range;
     else if (code == juce::KeyPress::pageDownKey)
         step = -0.1 * range;
+    else if (code == juce::KeyPress::homeKey)
+        step = knob->getMinimum() - knob->getValue();
+    else if (code == juce::KeyPress::endKey)
+        step = knob->getMaximum() - knob->getValue();
     else
         return false;
     const auto move = [knob, step] { knob->setValue(knob->getValue() + step, juce::sendNotificationSync); };

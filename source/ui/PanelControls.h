@@ -16,9 +16,9 @@
 
 // What the panel's controls do under the keyboard and the pointer, whichever part holds them:
 // - Tab goes through the controls in panel order; a focused knob moves by 1 % of its range on the
-//   arrows and 10 % on Page Up/Down; Space presses a focused button; Return on a control, or
-//   "Type a value…" in its right-click menu, opens a field to type its value in; the host's own items
-//   for the parameter follow in that menu;
+//   arrows and 10 % on Page Up/Down (Home and End: its ends); Space presses a focused button; Return on a
+//   control, or "Type a value…" in its right-click menu, opens a field to type its value in; the host's own
+//   items for the parameter follow in that menu;
 // - Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever the focus is;
 // - the read-out shows the control under the pointer (or being moved) in its unit, with the setting's
 //   letter when two are heard; screen readers hear the same text;

@@ -162,8 +162,9 @@ void PanelFrames::resized()
     makerLabel.setBounds(header.removeFromLeft(92));
     subtitleLabel.setBounds(header.removeFromRight(260));
     auto row = header.reduced(0, 11);
+    // Each switch as wide as its tick and its words: a click beside them is on the panel.
     eqInButton.setBounds(row.removeFromLeft(86).reduced(4, 0));
-    analogNoiseButton.setBounds(row.reduced(4, 0));
+    analogNoiseButton.setBounds(row.removeFromLeft(150).reduced(4, 0));
 
     const auto areas = frameAreas(W, H);
     auto low = areas[0].reduced(12, 8);

@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A switch on the panel: a selector whose arrow keys go the way the knobs' do. Up and Right step to
-// the next higher position, Down and Left to the next lower one, stopping at the ends.
+// the next higher position, Down and Left to the next lower one, stopping at the ends; Space or
+// Alt+Down opens its list (Return types a value, as on every control).
 class PanelSelector : public juce::ComboBox
 {
 public:
@@ -13,6 +14,12 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override
     {
+        if (key == juce::KeyPress(juce::KeyPress::spaceKey) ||
+            key == juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0))
+        {
+            showPopup();
+            return true;
+        }
         if (key.getModifiers().isAnyModifierKeyDown())
             return juce::ComboBox::keyPressed(key);
         const int code = key.getKeyCode();

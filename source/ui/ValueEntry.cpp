@@ -4,6 +4,7 @@
 
 #include "JuceCompat.h"
 #include "state/ParameterText.h"
+#include "ui/PanelStyle.h"
 
 #include <algorithm>
 #include <string>
@@ -15,7 +16,8 @@ namespace parameters = hesko::parameters;
 
 const Colour background(0xff1d2428), rim(0xffc59b52), text(0xfff2e8cf), note(0xffead9aa);
 
-constexpr int fieldHeight = 22, messageHeight = 28, narrowest = 150;
+// In the panel's figures: the field's value and a refusal's two lines of what the control takes.
+constexpr int fieldHeight = 26, messageHeight = 40, narrowest = 230;
 // How often, and for how long, a new entry keeps the keyboard for its field.
 constexpr int focusAgainMilliseconds = 25, focusAttempts = 40;
 
@@ -48,7 +50,7 @@ ValueEntry::ValueEntry(const parameters::Parameter& parameterRow, float currentP
 
     field.setTitle(name + " value");
     field.setDescription("Type a value for " + name + " and press Return; Escape cancels");
-    field.setFont(hesko::juce_compat::makeFont(14.0f, juce::Font::bold));
+    field.setFont(panel_style::figureFont());
     field.setJustification(juce::Justification::centred);
     field.setSelectAllWhenFocused(true);
     field.setEscapeAndReturnKeysConsumed(true);
@@ -73,7 +75,7 @@ ValueEntry::ValueEntry(const parameters::Parameter& parameterRow, float currentP
     };
     addAndMakeVisible(field);
 
-    message.setFont(hesko::juce_compat::makeFont(11.0f, juce::Font::plain));
+    message.setFont(panel_style::figureFont());
     message.setColour(juce::Label::textColourId, note);
     message.setJustificationType(juce::Justification::centredTop);
     message.setMinimumHorizontalScale(0.8f);

@@ -11,6 +11,7 @@
 #include "state/ControlLabels.h"
 #include "state/ParameterIds.h"
 #include "ui/DialScale.h"
+#include "ui/PanelSelector.h"
 #include "ui/PanelStyle.h"
 #include "ui/PresetBar.h"
 #include "ui/PresetDialogs.h"
@@ -207,6 +208,19 @@ TEST_F(EditorFixture, TheCurveLeadsThePanelAndEveryFigureReadsAtTenPixels)
     };
     for (const auto& [what, font] : figures)
         EXPECT_GE(panel_style::digitHeight(font), 10.0f) << what << " at " << font.getHeight();
+    // A typed value's field and what it says of a value it refuses.
+    ValueEntry entry(*hesko::parameters::find("outputGain"), 0.0f, [](float) {});
+    for (auto* part : entry.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*>(part))
+        {
+            EXPECT_GE(panel_style::digitHeight(field->getFont()), 10.0f) << "the typed value";
+        }
+        if (auto* message = dynamic_cast<juce::Label*>(part))
+        {
+            EXPECT_GE(panel_style::digitHeight(message->getFont()), 10.0f) << "the refusal";
+        }
+    }
     // The meters' numbers have the room to print so.
     for (const auto& mark : meter.scaleMarks())
         if (!mark.numberBox.isEmpty())
@@ -478,7 +492,8 @@ TEST_F(EditorFixture, ReadOutsShowEachControlsValueInItsUnit)
 }
 
 // Tab goes through the controls in panel order; a focused knob steps by 1 % of its range on the
-// arrows and 10 % on Page Up/Down; a selector steps on the arrows.
+// arrows and 10 % on Page Up/Down, and goes to its ends on Home and End; a selector steps on the
+// arrows and opens its list on Space.
 TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
 {
     const char* order[] = {"previousPresetButton",
@@ -530,6 +545,8 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
         {"highAttenKnob", "highAtten", 0.5f, juce::KeyPress::pageDownKey, 0.0f},
         {"outputGainKnob", "outputGain", 0.0f, juce::KeyPress::pageUpKey, 2.4f},
         {"inputGainKnob", "inputGain", 0.0f, juce::KeyPress::downKey, -0.36f},
+        {"inputGainKnob", "inputGain", 3.0f, juce::KeyPress::homeKey, -24.0f},
+        {"mixKnob", "mix", 40.0f, juce::KeyPress::endKey, 100.0f},
     };
     for (const auto& step : steps)
     {
@@ -580,6 +597,16 @@ TEST_F(EditorFixture, TheKeyboardReachesEveryControlInPanelOrderAndSteps)
                                    &child<juce::Button>(*editor, "compareButton")));
     hesko::juce_compat::runMessagesFor(20);
     EXPECT_NE(processor.isComparingB(), comparingB);
+    // Space or Alt+Down opens a selector's list (Return types a value into it).
+    struct Listing : PanelSelector
+    {
+        int opened = 0;
+        void showPopup() override { ++opened; }
+    } listing;
+    EXPECT_TRUE(listing.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_TRUE(
+        listing.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0)));
+    EXPECT_EQ(listing.opened, 2);
 }
 
 // The editor never opens larger than the screen it is on: only the zoom levels whose panel fits are
@@ -1301,7 +1328,8 @@ TEST_F(EditorPresets, NamesInOtherScriptsAreDrawnNotBoxed)
     auto& lookAndFeel = editor->getLookAndFeel();
     const auto buttonFont = lookAndFeel.getTextButtonFont(button, button.getHeight());
     EXPECT_TRUE(drawsTheCharacters(buttonFont, name)) << buttonFont.getTypefaceName();
-    EXPECT_FALSE(drawsTheCharacters(hesko::juce_compat::makeFont(16.0f), name)) << "the panel's font alone boxes them";
+    EXPECT_FALSE(drawsTheCharacters(hesko::juce_compat::makeFont(16.0f), name))
+        << "the panel's font alone boxes them";
 
     // The font a menu item is drawn with, as the menu asks for it while drawing that item.
     struct Recording : VintageLookAndFeel
