@@ -380,7 +380,7 @@ std::optional<double> ClapHost::valueOf(clap_id id, const std::string& display) 
     return v;
 }
 
-std::optional<std::vector<char>> ClapHost::save(std::size_t chunk) const
+std::optional<std::vector<char>> ClapHost::save(std::size_t chunk, std::optional<std::uint32_t> context) const
 {
     Writer writer{{}, chunk};
     const clap_ostream_t stream{&writer, [](const clap_ostream_t* s, const void* buffer, std::uint64_t size)
@@ -391,13 +391,21 @@ std::optional<std::vector<char>> ClapHost::save(std::size_t chunk) const
                                     w.bytes.insert(w.bytes.end(), bytes, bytes + n);
                                     return static_cast<std::int64_t>(n);
                                 }};
+    if (context.has_value())
+    {
+        const auto* contexts = extension<clap_plugin_state_context_t>(CLAP_EXT_STATE_CONTEXT);
+        if (contexts == nullptr || !contexts->save(instance, &stream, *context))
+            return std::nullopt;
+        return writer.bytes;
+    }
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     if (state == nullptr || !state->save(instance, &stream))
         return std::nullopt;
     return writer.bytes;
 }
 
-bool ClapHost::load(const std::vector<char>& bytes, std::size_t chunk) const
+bool ClapHost::load(const std::vector<char>& bytes, std::size_t chunk,
+                    std::optional<std::uint32_t> context) const
 {
     Reader reader{&bytes, 0, chunk};
     const clap_istream_t stream{
@@ -409,6 +417,11 @@ bool ClapHost::load(const std::vector<char>& bytes, std::size_t chunk) const
             r.at += n;
             return static_cast<std::int64_t>(n);
         }};
+    if (context.has_value())
+    {
+        const auto* contexts = extension<clap_plugin_state_context_t>(CLAP_EXT_STATE_CONTEXT);
+        return contexts != nullptr && contexts->load(instance, &stream, *context);
+    }
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     return state != nullptr && state->load(instance, &stream);
 }

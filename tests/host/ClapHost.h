@@ -4,6 +4,7 @@
 
 #include "clap/ClapPortsConfig.h"
 #include "clap/ClapRender.h"
+#include "clap/ClapStateContext.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -85,9 +86,12 @@ public:
     std::optional<double> valueOf(clap_id id, const std::string& text) const;
 
     // State through CLAP's streams: the bytes, or whether the plug-in took them. Each stream hands over
-    // at most `chunk` bytes per call, as a host's file stream may.
-    std::optional<std::vector<char>> save(std::size_t chunk = 4096) const;
-    bool load(const std::vector<char>& bytes, std::size_t chunk = 4096) const;
+    // at most `chunk` bytes per call, as a host's file stream may. With a `context`, through the
+    // state-context extension (a preset, a duplicate, the project).
+    std::optional<std::vector<char>> save(std::size_t chunk = 4096,
+                                          std::optional<std::uint32_t> context = std::nullopt) const;
+    bool load(const std::vector<char>& bytes, std::size_t chunk = 4096,
+              std::optional<std::uint32_t> context = std::nullopt) const;
 
     std::uint32_t latency() const;
     bool setRenderMode(clap::RenderMode mode) const;

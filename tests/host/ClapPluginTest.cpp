@@ -640,6 +640,75 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
     }
 }
 
+// What a state is for, as the host says: a project's carries the instance's noise seeds and restores
+// them; a preset's carries none, and loading one (or any state as a preset) keeps the instance's own; a
+// duplicate takes everything but draws seeds of its own, so that two copies never hiss alike. The
+// plain state extension is the project's.
+TEST(ClapPlugin, AStatesContextDecidesTheNoiseSeedsAndNothingElse)
+{
+    const auto seedsIn = [](const std::vector<char>& bytes)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary(bytes.data(), static_cast<int>(bytes.size()));
+        EXPECT_NE(xml, nullptr);
+        return xml != nullptr ? std::make_pair(xml->getStringAttribute("leftNoiseSeed"),
+                                               xml->getStringAttribute("rightNoiseSeed"))
+                              : std::make_pair(juce::String(), juce::String());
+    };
+    Clap original({{"lowBoost", 7.0f}, {"analogNoise", 1.0f}});
+    const auto project = original.host.save(4096, CLAP_STATE_CONTEXT_FOR_PROJECT);
+    const auto plain = original.host.save();
+    const auto preset = original.host.save(4096, CLAP_STATE_CONTEXT_FOR_PRESET);
+    const auto duplicate = original.host.save(4096, CLAP_STATE_CONTEXT_FOR_DUPLICATE);
+    ASSERT_TRUE(project && plain && preset && duplicate);
+    EXPECT_EQ(*plain, *project) << "the plain extension saves the project's state";
+    EXPECT_TRUE(seedsIn(*project).first.isNotEmpty());
+    EXPECT_EQ(seedsIn(*preset), std::make_pair(juce::String(), juce::String())) << "a preset carries no seed";
+
+    const auto input = programme(blockSize * 8);
+    const auto heard = [&](Clap& clap) { return clap.host.render(input, blockSize); };
+    const auto originalSound = heard(original);
+    const struct
+    {
+        const char* what;
+        const std::vector<char>& state;
+        std::uint32_t context;
+        bool seedsAsOriginal;
+    } cases[] = {
+        {"a project", *project, CLAP_STATE_CONTEXT_FOR_PROJECT, true},
+        {"a duplicate", *duplicate, CLAP_STATE_CONTEXT_FOR_DUPLICATE, false},
+        {"a preset", *preset, CLAP_STATE_CONTEXT_FOR_PRESET, false},
+        {"a project's state loaded as a preset", *project, CLAP_STATE_CONTEXT_FOR_PRESET, false},
+        {"an unknown context, as the project's", *project, 77u, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clap other;
+        const auto ownSeeds = seedsIn(*other.host.save());
+        ASSERT_TRUE(other.host.load(c.state, 4096, c.context));
+        EXPECT_EQ(other.host.value(idOf("lowBoost")), std::optional<double>(7.0)) << "the setting comes";
+        const auto seeds = seedsIn(*other.host.save());
+        if (c.seedsAsOriginal)
+        {
+            EXPECT_EQ(seeds, seedsIn(*project));
+            EXPECT_EQ(heard(other), originalSound) << "it hisses as the original";
+        }
+        else
+        {
+            EXPECT_NE(seeds, seedsIn(*project));
+            EXPECT_NE(heard(other), originalSound) << "its own hiss";
+            if (c.context == CLAP_STATE_CONTEXT_FOR_PRESET)
+            {
+                EXPECT_EQ(seeds, ownSeeds) << "a preset leaves the instance's seeds";
+            }
+            else
+            {
+                EXPECT_NE(seeds, ownSeeds) << "a duplicate draws new ones";
+            }
+        }
+    }
+}
+
 // A hardware controller's pages, under CLAP's stable id and its draft's: each setting's eight network
 // controls, then the levels and switches, each page's knobs by name.
 TEST(ClapPlugin, AControllerGetsAPageForEachSettingAndOneForTheLevels)
