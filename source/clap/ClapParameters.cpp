@@ -48,6 +48,8 @@ bool describeParameter(std::uint32_t index, clap_param_info_t& info) noexcept
         info.flags |= CLAP_PARAM_IS_MODULATABLE;
     info.cookie = nullptr;
     copyName(row->name, info.name, sizeof info.name);
+    // The group a host shows it in (the VST3's units, by the same table).
+    copyName(parameters::groupOf(index).name, info.module, sizeof info.module);
     info.min_value = row->minimum;
     info.max_value = row->maximum;
     info.default_value = row->defaultValue;

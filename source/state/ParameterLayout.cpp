@@ -65,7 +65,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const Parameter& row)
     case Kind::toggle:
     {
         const bool on = row.defaultValue >= 0.5f;
-        return std::make_unique<Switch>(id, name, on, attributesOf<juce::AudioParameterBoolAttributes>(row, on));
+        return std::make_unique<Switch>(id, name, on,
+                                        attributesOf<juce::AudioParameterBoolAttributes>(row, on));
     }
     case Kind::amount:
     case Kind::decibels:
@@ -80,9 +81,22 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const Parameter& row)
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
+    // Each group a run of the table, so the parameters keep the table's order.
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& row : parameters::table)
-        layout.add(makeParameter(row));
+    std::unique_ptr<juce::AudioProcessorParameterGroup> group;
+    for (std::size_t i = 0; i < parameters::count; ++i)
+    {
+        const auto& in = parameters::groupOf(i);
+        if (group == nullptr || group->getID() != textOf(in.id))
+        {
+            if (group != nullptr)
+                layout.add(std::move(group));
+            group = std::make_unique<juce::AudioProcessorParameterGroup>(textOf(in.id), textOf(in.name), "|");
+        }
+        group->addChild(makeParameter(parameters::table[i]));
+    }
+    if (group != nullptr)
+        layout.add(std::move(group));
     return layout;
 }
 

@@ -237,6 +237,21 @@ inline constexpr std::array table{
 
 inline constexpr std::size_t count = table.size();
 
+// The groups hosts show the parameters in (VST3 units, CLAP modules): each a run of the table from its
+// first row to the next group's, so that grouping moves no parameter (a host's order and every format's
+// index stay). A parameter appended later joins the last group unless a new group starts at it.
+struct Group
+{
+    std::string_view id;       // never changes: hosts may key on it
+    std::string_view name;     // as hosts show it
+    std::string_view firstRow; // the id of the row it starts at
+};
+inline constexpr std::array groups{
+    Group{"low", "Low", "lowFrequency"},     Group{"high", "High", "highBoostFrequency"},
+    Group{"amplifier", "Amplifier", "eqIn"}, Group{"global", "Global", "quality"},
+    Group{"stereo", "Stereo", "stereoMode"}, Group{"output", "Output", "autoGain"},
+};
+
 // Whether a host's modulator may move it on top of its value (CLAP's modulation): the continuous
 // controls of the panel (the network's amounts and bandwidths, the trims, Mix), not the switches and
 // not a program's level match.
@@ -252,6 +267,16 @@ constexpr std::size_t indexOf(std::string_view id) noexcept
         if (table[i].id == id)
             return i;
     return count;
+}
+
+// The group the row at `index` is in (see `groups`).
+constexpr const Group& groupOf(std::size_t index) noexcept
+{
+    std::size_t found = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (indexOf(groups[g].firstRow) <= index)
+            found = g;
+    return groups[found];
 }
 
 // The row of `id`, or nullptr.
@@ -329,6 +354,13 @@ constexpr bool wellFormed()
     const auto seconds = settingIds(Setting::second);
     for (std::size_t i = 0; i < settingSize; ++i)
         if (seconds[i].empty() || find(seconds[i])->startsAs != firsts[i])
+            return false;
+    // The groups start at the first row and follow the table's order, each at a row of its own.
+    if (groups.empty() || indexOf(groups[0].firstRow) != 0)
+        return false;
+    for (std::size_t g = 1; g < groups.size(); ++g)
+        if (indexOf(groups[g].firstRow) >= count ||
+            indexOf(groups[g].firstRow) <= indexOf(groups[g - 1].firstRow))
             return false;
     return settingSize > 0;
 }

@@ -213,6 +213,7 @@ TEST(ClapPlugin, ParametersAreTheTablesRowsUnderStableIdsWithTheirRangesAndFlags
         ASSERT_TRUE(info.has_value()) << row.id;
         EXPECT_EQ(info->id, i) << row.id;
         EXPECT_EQ(std::string(info->name), std::string(row.name));
+        EXPECT_EQ(std::string(info->module), std::string(parameters::groupOf(i).name)) << row.id;
         EXPECT_EQ(info->min_value, row.minimum) << row.id;
         EXPECT_EQ(info->max_value, row.maximum) << row.id;
         EXPECT_EQ(info->default_value, row.defaultValue) << row.id;
@@ -242,6 +243,8 @@ TEST(ClapPlugin, ParametersAreTheTablesRowsUnderStableIdsWithTheirRangesAndFlags
     }
     EXPECT_FALSE(host.parameterInfo(parameters::count).has_value());
     EXPECT_FALSE(host.value(parameters::count).has_value());
+    EXPECT_STREQ(host.parameterInfo(idOf("lowBoost2"))->module, "Stereo");
+    EXPECT_STREQ(host.parameterInfo(idOf("mix"))->module, "Output");
     const auto quality = host.parameterInfo(idOf("quality"));
     ASSERT_TRUE(quality.has_value());
     EXPECT_EQ(quality->flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << "a new latency cannot follow automation";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 using hesko::hosting::HostedPlugin;
@@ -59,6 +62,42 @@ TEST_F(Vst3Host, SeesTheParametersWithTheirDefaults)
         EXPECT_EQ(params[i]->getCurrentValueAsText(), defaultText);
         EXPECT_EQ(params[i]->isAutomatable(), row.automatable);
     }
+}
+
+// The parameters in groups a host shows (VST3 units), each a run of the table, so that the order a
+// host lists them in, and with it every saved automation's target, stays.
+TEST_F(Vst3Host, SeesTheParametersInGroupsWithoutChangingTheirOrder)
+{
+    const std::vector<std::pair<const char*, std::vector<const char*>>> expected{
+        {"Low", {"Low Frequency", "Low Boost", "Low Attenuation"}},
+        {"High",
+         {"High Boost Frequency", "High Boost", "High Bandwidth", "High Attenuation Frequency",
+          "High Attenuation"}},
+        {"Amplifier", {"EQ In", "Analog Noise", "Output Trim"}},
+        {"Global", {"Quality", "Input"}},
+        {"Stereo",
+         {"Stereo Mode", "Low Frequency 2", "Low Boost 2", "Low Attenuation 2", "High Boost Frequency 2",
+          "High Boost 2", "High Bandwidth 2", "High Attenuation Frequency 2", "High Attenuation 2",
+          "EQ In 2"}},
+        {"Output", {"Auto Gain", "Mix", "Level Match"}},
+    };
+    const auto groups = plugin.instance->getParameterTree().getSubgroups(false);
+    ASSERT_EQ(static_cast<std::size_t>(groups.size()), expected.size());
+    int index = 0;
+    const auto& all = plugin.instance->getParameters();
+    for (std::size_t g = 0; g < expected.size(); ++g)
+    {
+        SCOPED_TRACE(expected[g].first);
+        EXPECT_EQ(groups[static_cast<int>(g)]->getName(), expected[g].first);
+        const auto inGroup = groups[static_cast<int>(g)]->getParameters(false);
+        ASSERT_EQ(static_cast<std::size_t>(inGroup.size()), expected[g].second.size());
+        for (std::size_t i = 0; i < expected[g].second.size(); ++i)
+        {
+            EXPECT_EQ(inGroup[static_cast<int>(i)]->getName(100), expected[g].second[i]);
+            EXPECT_EQ(inGroup[static_cast<int>(i)], all[index++]) << "in the table's place";
+        }
+    }
+    EXPECT_EQ(index, static_cast<int>(hesko::parameters::count));
 }
 
 TEST_F(Vst3Host, LoadsMonoAndStereoButNotMonoToStereo)
