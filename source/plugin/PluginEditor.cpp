@@ -267,6 +267,16 @@ void AmberslopeAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 
 void AmberslopeAudioProcessorEditor::timerCallback()
 {
+    // The standalone's window is the panel's own: it takes the keyboard once it shows, so that Tab
+    // reaches the controls before any click. In a host's window the host keeps its keys.
+    if (!keyboardOffered && isShowing() &&
+        processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        keyboardOffered = true;
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            focused == nullptr || !isParentOf(focused))
+            grabKeyboardFocus();
+    }
     // Presets and compare change from the host and from automation too.
     if (strip.presetBar.presetButton.getButtonText() != strip.presetBar.displayText())
         refreshPresetControls();

@@ -96,6 +96,7 @@ private:
     hesko::presets::UserDefaults userDefaults;
     double scale = 1.0;
     bool laidOut = false;
+    bool keyboardOffered = false; // the standalone's window gave the panel the keyboard
 
     NoticeLine notices;
     ValueReadout readout;

@@ -140,6 +140,19 @@ bool PanelControls::keyPressed(const juce::KeyPress& key, juce::Component* origi
         field.grabKeyboardFocus();
         return field.keyPressed(key);
     }
+    // Tab on the panel itself, none of its controls focused, goes into its controls from the first
+    // (Shift+Tab: the last); from a control, Tab goes on as the focus order has it.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (origin == panel && key.getKeyCode() == juce::KeyPress::tabKey && panel != nullptr &&
+        (focused == nullptr || !panel->isParentOf(focused)))
+    {
+        const auto traverser = panel->createKeyboardFocusTraverser();
+        auto all = traverser->getAllComponents(panel);
+        if (all.empty())
+            return false;
+        (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+        return true;
+    }
     const auto command = juce::ModifierKeys::commandModifier;
     if (key == juce::KeyPress('z', command, 0))
         return onUndo ? (onUndo(), true) : false;

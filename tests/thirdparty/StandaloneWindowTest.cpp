@@ -308,6 +308,22 @@ protected:
     std::map<juce::String, juce::Point<int>> centres; // of the panel's parts, at 100 %
 };
 
+// The keyboard works from the moment the window opens, with no click first: the first control has it,
+// Tab goes on to the preset menu's button, and Return opens the menu.
+TEST_F(StandaloneSession, TheKeyboardReachesThePanelBeforeAnyClick)
+{
+    const Input input(display);
+    input.pointerAway();
+    // As a window manager gives a new window the keyboard (this display has none).
+    run({"env", "DISPLAY=" + juce::String(display), "xdotool", "search", "--onlyvisible", "--name",
+         "^Amberslope$", "windowfocus"});
+    juce::Thread::sleep(500); // the panel takes the keyboard at its next turn
+    input.keys({"Tab", "Return"});
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(display, "menu").has_value(); }))
+        << "Tab and Return opened no preset menu";
+    input.keys({"Escape"});
+}
+
 TEST_F(StandaloneSession, SaveAsTakesTheTypedNameAndAsksBeforeReplacingAPresetOfAnotherCase)
 {
     const auto presetButton = at("presetButton");
