@@ -216,6 +216,12 @@ void AmberslopeAudioProcessorEditor::setZoom(int percent)
     // The host hears of the new size through the editor's own resize.
     setSize(juce::roundToInt(panelWidth * percent / 100.0), juce::roundToInt(panelHeight * percent / 100.0));
     resized();
+    // The standalone's window grows from its top-left corner: kept on the screen it is on, as the
+    // sizes offered fit it. (A host places its own windows.)
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        if (auto* window = getTopLevelComponent(); window != this && window->isOnDesktop())
+            if (const auto screen = zoom_levels::screenOf(*window); !screen.isEmpty())
+                window->setBounds(window->getBounds().constrainedWithin(screen));
 }
 
 void AmberslopeAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
