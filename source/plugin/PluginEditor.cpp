@@ -189,18 +189,28 @@ juce::PopupMenu AmberslopeAudioProcessorEditor::zoomMenu()
 {
     const int largest = fittingPercent(100000);
     const Rect room(0, 0, panelWidth * largest / 100, panelHeight * largest / 100);
-    return zoom_levels::menu(zoom_levels::fitting(room, panelWidth, panelHeight), getZoom(),
-                             [safe = juce::Component::SafePointer(this)](int percent)
-                             {
-                                 if (safe == nullptr)
-                                     return;
-                                 safe->setZoom(percent);
-                                 // The menu's choice is also the user's default for new instances; a
-                                 // folder that cannot be written only costs that.
-                                 if (const auto written = safe->userDefaults.writeZoom(percent);
-                                     written.failed())
-                                     safe->notices.show(written, {});
-                             });
+    const auto safe = juce::Component::SafePointer(this);
+    // The size that fits a known screen best, as the window's corner would give it: the project keeps
+    // it, but it is no default for other screens.
+    const bool screenKnown = !zoom_levels::screenOf(*this).isEmpty();
+    return zoom_levels::menu(
+        zoom_levels::fitting(room, panelWidth, panelHeight), getZoom(),
+        [safe](int percent)
+        {
+            if (safe == nullptr)
+                return;
+            safe->setZoom(percent);
+            // The menu's choice is also the user's default for new instances; a folder that cannot be
+            // written only costs that.
+            if (const auto written = safe->userDefaults.writeZoom(percent); written.failed())
+                safe->notices.show(written, {});
+        },
+        screenKnown ? std::optional(largest) : std::nullopt,
+        [safe](int percent)
+        {
+            if (safe != nullptr)
+                safe->setZoom(percent);
+        });
 }
 
 int AmberslopeAudioProcessorEditor::fittingPercent(int percent) const

@@ -30,7 +30,8 @@ int largestFitting(const std::vector<int>& fitting, int wanted)
     return level;
 }
 
-juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose)
+juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose,
+                     std::optional<int> fit, std::function<void(int)> chooseFit)
 {
     juce::PopupMenu result;
     for (const int percent : hesko::state::zoomLevels)
@@ -39,13 +40,20 @@ juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function
         result.addItem(juce::String(percent) + " %" + (fits ? "" : " (larger than the screen)"), fits,
                        percent == current, [choose, percent] { choose(percent); });
     }
+    const auto& levels = hesko::state::zoomLevels;
+    if (fit && chooseFit && std::find(std::begin(levels), std::end(levels), *fit) == std::end(levels))
+    {
+        result.addSeparator();
+        result.addItem("Fit the screen (" + juce::String(*fit) + " %)", true, *fit == current,
+                       [chooseFit, percent = *fit] { chooseFit(percent); });
+    }
     return result;
 }
 juce::Rectangle<int> screenOf(const juce::Component& component)
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display =
-        component.isShowing() ? displays.getDisplayForRect(component.getScreenBounds()) : displays.getPrimaryDisplay();
+    const auto* display = component.isShowing() ? displays.getDisplayForRect(component.getScreenBounds())
+                                                : displays.getPrimaryDisplay();
     return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 

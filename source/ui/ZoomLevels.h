@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The panel's zoom levels: which fit a screen, and the menu that offers them.
@@ -19,8 +20,10 @@ std::vector<int> fitting(juce::Rectangle<int> screen, int width, int height);
 // The level to show for `wanted`: the largest of `fitting` not above it.
 int largestFitting(const std::vector<int>& fitting, int wanted);
 // Every level, those not in `fitting` greyed out as larger than the screen, `current` ticked; a choice
-// calls `choose` with its percentage.
-juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose);
+// calls `choose` with its percentage. Where the screen is known and the largest size that fits it
+// (`fit`) is no level, "Fit the screen" offers that size too, and calls `chooseFit`.
+juce::PopupMenu menu(const std::vector<int>& fitting, int current, std::function<void(int)> choose,
+                     std::optional<int> fit = std::nullopt, std::function<void(int)> chooseFit = {});
 // The user area of the screen `component` is on (the main one while it is not showing); empty when
 // there is no screen (a host without a display).
 juce::Rectangle<int> screenOf(const juce::Component& component);

@@ -636,6 +636,19 @@ TEST(EditorZoom, OnlyLevelsThatFitTheScreenAreOffered)
     for (const auto& [screen, percent] : largest)
         EXPECT_EQ(zoom_levels::largestPercent(screen, Editor::panelWidth, Editor::panelHeight), percent)
             << screen.toString();
+
+    // The menu offers that size too where it is no level of its own (95 % on a 1366 x 768 screen,
+    // where the panel opens at it): choosing it comes back to it, through its own call.
+    int chosen = 0, fitted = 0;
+    const auto menu = zoom_levels::menu(
+        {75}, 75, [&chosen](int percent) { chosen = percent; }, 95,
+        [&fitted](int percent) { fitted = percent; });
+    ASSERT_TRUE(hesko::test::choose(menu, "Fit the screen (95 %)"));
+    EXPECT_EQ(fitted, 95);
+    EXPECT_EQ(chosen, 0) << "not a level, so no default for other screens";
+    const auto atALevel = zoom_levels::menu(
+        {75, 100}, 100, [](int) {}, 100, [](int) {});
+    EXPECT_FALSE(hesko::test::choose(atALevel, "Fit the screen (100 %)")) << "the level itself is there";
 }
 
 // The focus ring is drawn in the panel's amber around the focused control.
