@@ -12,7 +12,8 @@ set(AMBERSLOPE_CLAP_DIR ${CMAKE_BINARY_DIR}/Amberslope_artefacts/$<CONFIG>/CLAP)
 add_library(Amberslope_CLAP MODULE
     ${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/clap/ClapPlugin.cpp
-    ${PROJECT_SOURCE_DIR}/source/clap/ClapHostContext.cpp)
+    ${PROJECT_SOURCE_DIR}/source/clap/ClapHostContext.cpp
+    ${PROJECT_SOURCE_DIR}/source/clap/ClapPresets.cpp)
 # JUCE's headers and definitions as the shared code sees them, and the shared code itself.
 target_include_directories(Amberslope_CLAP PRIVATE $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
 target_compile_definitions(Amberslope_CLAP PRIVATE $<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>

@@ -4,6 +4,7 @@
 // The CLAP plug-in's entry point: one plug-in in the factory, each instance the processor the VST3
 // and LV2 builds make, behind ClapPlugin. Only `clap_entry` leaves the binary (see cmake/Clap.cmake).
 #include "clap/ClapPlugin.h"
+#include "clap/ClapPresets.h"
 #include "plugin/PluginProcessor.h"
 
 #include <clap/entry.h>
@@ -61,5 +62,15 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
     [](const char*) { return true; },
     [] {},
     [](const char* id) -> const void*
-    { return id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
+    {
+        if (id == nullptr)
+            return nullptr;
+        if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
+            return &factory;
+        // A host's preset browser indexes the factory and user presets without making an instance.
+        if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+            std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+            return &hesko::clap::presetDiscoveryFactory();
+        return nullptr;
+    },
 };

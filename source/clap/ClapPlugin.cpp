@@ -4,6 +4,7 @@
 
 #include "clap/ClapHostContext.h"
 #include "clap/ClapParameters.h"
+#include "clap/ClapPresets.h"
 #include "clap/SplitBlock.h"
 #include "plugin/PluginProcessor.h"
 
@@ -93,6 +94,9 @@ bool ClapPlugin::init()
     hostGui = hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI);
     hostTimers = hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);
     hostThreads = hostExtension<clap_host_thread_check_t>(host, CLAP_EXT_THREAD_CHECK);
+    hostPresetLoad = hostExtension<clap_host_preset_load_t>(host, CLAP_EXT_PRESET_LOAD);
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = hostExtension<clap_host_preset_load_t>(host, CLAP_EXT_PRESET_LOAD_COMPAT);
     if (hostTimers != nullptr &&
         (hostTimers->register_timer == nullptr || hostTimers->unregister_timer == nullptr))
         hostTimers = nullptr;
@@ -247,6 +251,8 @@ const void* ClapPlugin::extension(const char* id) const noexcept
         return &stateExtension;
     if (std::strcmp(id, CLAP_EXT_STATE_CONTEXT) == 0)
         return &stateContextExtension;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &presetLoadExtension;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
         return &latencyExtension;
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
@@ -434,7 +440,7 @@ AmberslopeAudioProcessor::StateUse useOf(std::uint32_t context) noexcept
     using Use = AmberslopeAudioProcessor::StateUse;
     return context == CLAP_STATE_CONTEXT_FOR_PRESET      ? Use::preset
            : context == CLAP_STATE_CONTEXT_FOR_DUPLICATE ? Use::duplicate
-                                                          : Use::project;
+                                                         : Use::project;
 }
 } // namespace
 
@@ -488,6 +494,33 @@ bool ClapPlugin::load(const clap_istream_t* stream, std::uint32_t context)
         startFromLoadedState();
     if (hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+bool ClapPlugin::loadPreset(std::uint32_t kind, const char* location, const char* loadKey)
+{
+    if (!isMainThread())
+        return false;
+    const auto found = findPreset(kind, location, loadKey);
+    if (!found.program && !found.values)
+    {
+        if (hostPresetLoad != nullptr && hostPresetLoad->on_error != nullptr)
+            hostPresetLoad->on_error(host, kind, location, loadKey, 0, found.problem.toRawUTF8());
+        return false;
+    }
+    relayHostValues();
+    {
+        // The host reads the new values itself (below): they are not the plug-in's moves to report.
+        const TakingFromHost taking(*this);
+        if (found.program)
+            processor->setCurrentProgram(*found.program);
+        else
+            processor->recallSetting(*found.values, found.name);
+    }
+    if (hostParams != nullptr)
+        hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+    if (hostPresetLoad != nullptr && hostPresetLoad->loaded != nullptr)
+        hostPresetLoad->loaded(host, kind, location, loadKey);
     return true;
 }
 
@@ -656,6 +689,11 @@ const clap_plugin_params_t ClapPlugin::paramsExtension{
 const clap_plugin_state_t ClapPlugin::stateExtension{
     [](const clap_plugin_t* p, const clap_ostream_t* stream) { return of(p).save(stream); },
     [](const clap_plugin_t* p, const clap_istream_t* stream) { return of(p).load(stream); },
+};
+
+const clap_plugin_preset_load_t ClapPlugin::presetLoadExtension{
+    [](const clap_plugin_t* p, std::uint32_t kind, const char* location, const char* loadKey)
+    { return of(p).loadPreset(kind, location, loadKey); },
 };
 
 const clap_plugin_state_context_t ClapPlugin::stateContextExtension{

@@ -4,9 +4,10 @@
 
 #include "JuceCompat.h"
 #include "clap/ClapPortsConfig.h"
+#include "clap/ClapPresetDiscovery.h"
 #include "clap/ClapRemoteControls.h"
-#include "clap/ClapStateContext.h"
 #include "clap/ClapRender.h"
+#include "clap/ClapStateContext.h"
 #include "clap/ParameterEventQueue.h"
 
 #include <clap/ext/audio-ports.h>
@@ -104,6 +105,9 @@ private:
     bool save(const clap_ostream_t* stream, std::uint32_t context = CLAP_STATE_CONTEXT_FOR_PROJECT);
     bool load(const clap_istream_t* stream, std::uint32_t context = CLAP_STATE_CONTEXT_FOR_PROJECT);
     void startFromLoadedState();
+    // A preset a host's browser found (preset discovery), as the panel recalls one; the host hears it
+    // loaded, or why not.
+    bool loadPreset(std::uint32_t kind, const char* location, const char* loadKey);
 
     // --- the editor (main thread) ---
     bool createEditor(const char* api, bool floating);
@@ -138,6 +142,7 @@ private:
     static const PluginRender renderExtension;
     static const clap_plugin_remote_controls_t remoteControlsExtension;
     static const clap_plugin_state_context_t stateContextExtension;
+    static const clap_plugin_preset_load_t presetLoadExtension;
 
     clap_plugin_t clapPlugin{};
     const clap_host_t* const host;
@@ -148,6 +153,7 @@ private:
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_thread_check_t* hostThreads = nullptr;
+    const clap_host_preset_load_t* hostPresetLoad = nullptr;
 
     // JUCE stays initialised while any instance lives (declared before the processor and the editor, it
     // outlives them).

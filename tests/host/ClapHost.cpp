@@ -224,6 +224,16 @@ const void* ClapHost::hostExtension(const clap_host_t*, const char* id)
                                      [](const clap_host_t*) { return true; },
                                      [](const clap_host_t*) { return true; },
                                      [](const clap_host_t*, bool) {}};
+    static const clap_host_preset_load_t presetLoad{
+        [](const clap_host_t* h, std::uint32_t, const char*, const char*, std::int32_t, const char* message)
+        { of(h).requests.presetErrors.emplace_back(message != nullptr ? message : ""); },
+        [](const clap_host_t* h, std::uint32_t, const char* location, const char* key) {
+            of(h).requests.presetsLoaded.emplace_back(key != nullptr        ? key
+                                                      : location != nullptr ? location
+                                                                            : "");
+        }};
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
+        return &presetLoad;
     if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0)
         return &threads;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "clap/ClapPortsConfig.h"
+#include "clap/ClapPresetDiscovery.h"
 #include "clap/ClapRender.h"
 #include "clap/ClapStateContext.h"
 
@@ -102,6 +103,9 @@ public:
     // The main input's and output's channels as the audio-ports extension reports them now.
     std::pair<std::uint32_t, std::uint32_t> portChannels() const;
 
+    // A factory of the plug-in's entry other than its plug-ins' (the preset discovery's), or nullptr.
+    const void* factory(const char* id) const { return entry != nullptr ? entry->get_factory(id) : nullptr; }
+
     // The main thread's turn: on_main_thread if the plug-in asked for it, and the timers it registered
     // (each once).
     void runMainThread();
@@ -114,6 +118,8 @@ public:
         int flushes = 0;
         int valueRescans = 0;
         int latencyChanges = 0;
+        std::vector<std::string> presetsLoaded, presetErrors; // preset-load's reports: the load key or
+                                                              // location, and the message
         std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
     };
     Requests requests;

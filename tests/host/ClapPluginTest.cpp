@@ -10,6 +10,7 @@
 #include "HostedPlugin.h"
 #include "Vst3StateBlock.h"
 #include "clap/ClapRemoteControls.h"
+#include "state/FactoryPresets.h"
 #include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -641,6 +643,187 @@ TEST(ClapPlugin, AParameterEventInsideABlockTakesEffectAtItsSample)
             << "nothing changes before sample " << k;
         EXPECT_NE(inside[ch][k + 2], unchanged[ch][k + 2]) << "the trim is heard from sample " << k;
     }
+}
+
+// A CLAP host's preset browser, with no instance made: one provider, which declares the preset file
+// type, the factory presets inside the plug-in and the user's presets folder; it tells each factory
+// preset's name, creator, description and tag, and a user preset's name within the folder with its
+// folder as its collection, and says why a file is no preset. An instance then loads what the browser
+// found (preset-load), as the panel recalls a preset, and tells the host.
+TEST(ClapPlugin, AHostsBrowserIndexesTheFactoryAndUserPresetsAndAnInstanceLoadsThem)
+{
+    const auto data = juce::File(AMBERSLOPE_TEST_OUTPUT_DIR).getChildFile("clap-preset-discovery");
+    data.deleteRecursively();
+    const auto drums = data.getChildFile("Presets").getChildFile("Drums");
+    ASSERT_TRUE(drums.createDirectory());
+    ASSERT_EQ(setenv("AMBERSLOPE_DATA_DIR", data.getFullPathName().toRawUTF8(), 1), 0);
+    // A user preset as the panel saves one (a state's document without seeds), and a file that is none.
+    {
+        Clap source({{"lowBoost", 4.0f}, {"highBoost", 6.0f}});
+        const auto state = source.host.save(4096, CLAP_STATE_CONTEXT_FOR_PRESET);
+        ASSERT_TRUE(state.has_value());
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(state->data(), static_cast<int>(state->size()));
+        ASSERT_NE(xml, nullptr);
+        ASSERT_TRUE(xml->writeTo(drums.getChildFile("Kick A.xml")));
+        ASSERT_TRUE(drums.getChildFile("junk.xml").replaceWithText("not a preset"));
+    }
+    const auto kick = drums.getChildFile("Kick A.xml").getFullPathName().toStdString();
+    const auto junk = drums.getChildFile("junk.xml").getFullPathName().toStdString();
+
+    ClapHost host(AMBERSLOPE_CLAP_FILE);
+    ASSERT_EQ(host.error(), "");
+    const auto* discovery =
+        static_cast<const clap_preset_discovery_factory_t*>(host.factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    ASSERT_NE(discovery, nullptr);
+    EXPECT_EQ(host.factory(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT), discovery);
+    ASSERT_EQ(discovery->count(discovery), 1u);
+    const auto* described = discovery->get_descriptor(discovery, 0);
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(discovery->get_descriptor(discovery, 1), nullptr);
+
+    struct Indexed
+    {
+        std::vector<std::string> fileTypes;
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> locations; // kind, flags, path
+    } indexed;
+    clap_preset_discovery_indexer_t indexer{CLAP_VERSION_INIT, "test",  "",      "",      "",
+                                            &indexed,          nullptr, nullptr, nullptr, nullptr};
+    indexer.declare_filetype =
+        [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* t)
+    {
+        static_cast<Indexed*>(i->indexer_data)->fileTypes.emplace_back(t->file_extension);
+        return true;
+    };
+    indexer.declare_location =
+        [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l)
+    {
+        static_cast<Indexed*>(i->indexer_data)
+            ->locations.emplace_back(l->kind, l->flags, l->location != nullptr ? l->location : "");
+        return true;
+    };
+    EXPECT_EQ(discovery->create(discovery, &indexer, "someone.else"), nullptr);
+    const auto* provider = discovery->create(discovery, &indexer, described->id);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    EXPECT_EQ(indexed.fileTypes, std::vector<std::string>{"xml"});
+    ASSERT_EQ(indexed.locations.size(), 2u);
+    EXPECT_EQ(indexed.locations[0],
+              std::make_tuple(std::uint32_t{CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN},
+                              std::uint32_t{CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT}, std::string()));
+    EXPECT_EQ(indexed.locations[1],
+              std::make_tuple(std::uint32_t{CLAP_PRESET_DISCOVERY_LOCATION_FILE},
+                              std::uint32_t{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT},
+                              data.getChildFile("Presets").getFullPathName().toStdString()));
+
+    struct Found
+    {
+        std::string name, key, description;
+        std::uint32_t flags = 0;
+        std::vector<std::string> plugins, creators, features;
+    };
+    struct Received
+    {
+        std::vector<Found> presets;
+        std::vector<std::string> errors;
+    };
+    const auto metadataAt = [provider](std::uint32_t kind, const char* location, Received& into)
+    {
+        clap_preset_discovery_metadata_receiver_t r{};
+        r.receiver_data = &into;
+        r.on_error = [](const clap_preset_discovery_metadata_receiver_t* x, std::int32_t, const char* m)
+        { static_cast<Received*>(x->receiver_data)->errors.emplace_back(m); };
+        r.begin_preset =
+            [](const clap_preset_discovery_metadata_receiver_t* x, const char* name, const char* key)
+        {
+            static_cast<Received*>(x->receiver_data)
+                ->presets.push_back(
+                    {name != nullptr ? name : "", key != nullptr ? key : "", "", 0, {}, {}, {}});
+            return true;
+        };
+        r.add_plugin_id =
+            [](const clap_preset_discovery_metadata_receiver_t* x, const clap_universal_plugin_id_t* id)
+        {
+            static_cast<Received*>(x->receiver_data)
+                ->presets.back()
+                .plugins.push_back(std::string(id->abi) + ":" + id->id);
+        };
+        r.set_flags = [](const clap_preset_discovery_metadata_receiver_t* x, std::uint32_t flags)
+        { static_cast<Received*>(x->receiver_data)->presets.back().flags = flags; };
+        r.add_creator = [](const clap_preset_discovery_metadata_receiver_t* x, const char* c)
+        { static_cast<Received*>(x->receiver_data)->presets.back().creators.emplace_back(c); };
+        r.set_description = [](const clap_preset_discovery_metadata_receiver_t* x, const char* d)
+        { static_cast<Received*>(x->receiver_data)->presets.back().description = d; };
+        r.add_feature = [](const clap_preset_discovery_metadata_receiver_t* x, const char* f)
+        { static_cast<Received*>(x->receiver_data)->presets.back().features.emplace_back(f); };
+        return provider->get_metadata(provider, kind, location, &r);
+    };
+
+    Received factory;
+    ASSERT_TRUE(metadataAt(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, factory));
+    const auto programs = hesko::presets::factoryPresets();
+    ASSERT_EQ(factory.presets.size(), programs.size() + 1);
+    EXPECT_EQ(factory.presets[0].name, "Default");
+    for (std::size_t i = 0; i < factory.presets.size(); ++i)
+    {
+        const auto& p = factory.presets[i];
+        SCOPED_TRACE(p.name);
+        if (i > 0)
+        {
+            EXPECT_EQ(p.name, programs[i - 1].name);
+            EXPECT_EQ(p.description, programs[i - 1].intent);
+        }
+        EXPECT_EQ(p.key, p.name);
+        EXPECT_EQ(p.flags, std::uint32_t{CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT});
+        EXPECT_EQ(p.plugins, std::vector<std::string>{"clap:audio.hesko.amberslope"});
+        EXPECT_EQ(p.creators, std::vector<std::string>{"Hesko"});
+        EXPECT_FALSE(p.description.empty());
+    }
+    const auto kickProgram = std::find_if(factory.presets.begin(), factory.presets.end(),
+                                          [](const Found& p) { return p.name == "Kick: lows up, box down"; });
+    ASSERT_NE(kickProgram, factory.presets.end());
+    EXPECT_EQ(kickProgram->features, std::vector<std::string>{"kick"});
+
+    Received user;
+    ASSERT_TRUE(metadataAt(CLAP_PRESET_DISCOVERY_LOCATION_FILE, kick.c_str(), user));
+    ASSERT_EQ(user.presets.size(), 1u);
+    EXPECT_EQ(user.presets[0].name, "Drums/Kick A");
+    EXPECT_EQ(user.presets[0].flags, std::uint32_t{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT});
+    EXPECT_EQ(user.presets[0].features, std::vector<std::string>{"Drums"});
+    EXPECT_EQ(user.presets[0].plugins, std::vector<std::string>{"clap:audio.hesko.amberslope"});
+    Received none;
+    EXPECT_FALSE(metadataAt(CLAP_PRESET_DISCOVERY_LOCATION_FILE, junk.c_str(), none));
+    EXPECT_TRUE(none.presets.empty());
+    EXPECT_EQ(none.errors.size(), 1u);
+    provider->destroy(provider);
+
+    // An instance loads what the browser found.
+    Clap clap;
+    const auto* load = clap.host.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(clap.host.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT), load);
+    const auto vocal = std::find_if(programs.begin(), programs.end(),
+                                    [](const auto& p) { return std::string_view(p.name) == "Vocal: air"; });
+    ASSERT_NE(vocal, programs.end());
+    ASSERT_TRUE(load->from_location(clap.host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr,
+                                    "Vocal: air"));
+    for (const char* id : {"highBoost", "highBoostFrequency", "highBandwidth", "lowBoost"})
+        EXPECT_EQ(clap.host.value(idOf(id)), std::optional<double>(vocal->valueOf(*parameters::find(id))))
+            << id;
+    ASSERT_TRUE(
+        load->from_location(clap.host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, kick.c_str(), nullptr));
+    EXPECT_EQ(clap.host.value(idOf("lowBoost")), std::optional<double>(4.0));
+    EXPECT_EQ(clap.host.value(idOf("highBoost")), std::optional<double>(6.0));
+    EXPECT_EQ(clap.host.requests.presetsLoaded, (std::vector<std::string>{"Vocal: air", kick}));
+    EXPECT_GE(clap.host.requests.valueRescans, 2) << "the host reads the new values";
+    // What is no preset changes nothing and says why.
+    EXPECT_FALSE(
+        load->from_location(clap.host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "Nothing"));
+    EXPECT_FALSE(
+        load->from_location(clap.host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, junk.c_str(), nullptr));
+    EXPECT_EQ(clap.host.requests.presetErrors.size(), 2u);
+    EXPECT_EQ(clap.host.value(idOf("lowBoost")), std::optional<double>(4.0));
+    unsetenv("AMBERSLOPE_DATA_DIR");
 }
 
 // What a state is for, as the host says: a project's carries the instance's noise seeds and restores
