@@ -311,10 +311,14 @@ void ClapPlugin::applyEvent(const clap_event_header_t* header) noexcept
     }
     else if (header->type == CLAP_EVENT_PARAM_MOD && header->size >= sizeof(clap_event_param_mod_t))
     {
-        // On top of the value, which stays as automated: the plug-in plays one voice, so a note's
-        // modulation is the parameter's.
+        // On top of the value, which stays as automated. Only the parameter's own (no note, key,
+        // channel or port named): the plug-in declares no modulation per note, and one aimed at a
+        // note would stay on the whole parameter with no event to take it off.
         const auto& event = *reinterpret_cast<const clap_event_param_mod_t*>(header);
-        if (const auto* row = parameterOf(event.param_id); row != nullptr && parameters::isModulatable(*row))
+        const bool global =
+            event.note_id == -1 && event.port_index == -1 && event.channel == -1 && event.key == -1;
+        if (const auto* row = parameterOf(event.param_id);
+            global && row != nullptr && parameters::isModulatable(*row))
             processor->modulate(event.param_id, static_cast<float>(event.amount));
     }
 }

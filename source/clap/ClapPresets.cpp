@@ -33,13 +33,20 @@ const char* programName(int index) noexcept
 juce::String tagOf(const char* name)
 {
     const auto text = juce::String::fromUTF8(name);
-    return text.containsChar(':') ? text.upToFirstOccurrenceOf(":", false, false).trim().toLowerCase() : juce::String();
+    return text.containsChar(':') ? text.upToFirstOccurrenceOf(":", false, false).trim().toLowerCase()
+                                  : juce::String();
+}
+
+juce::File userFolderFile()
+{
+    return presets::PresetLibrary::presetFolder(presets::PresetLibrary::userDataFolder());
 }
 
 presets::PresetLibrary userLibrary()
 {
-    return presets::PresetLibrary(presets::PresetLibrary::presetFolder(presets::PresetLibrary::userDataFolder()),
-                                  state::parameterRanges());
+    return presets::PresetLibrary(
+        presets::PresetLibrary::presetFolder(presets::PresetLibrary::userDataFolder()),
+        state::parameterRanges());
 }
 
 struct Provider
@@ -54,10 +61,12 @@ struct Provider
         clap.provider_data = this;
         clap.init = [](const clap_preset_discovery_provider_t* p) { return of(p).init(); };
         clap.destroy = [](const clap_preset_discovery_provider_t* p) { delete &of(p); };
-        clap.get_metadata = [](const clap_preset_discovery_provider_t* p, std::uint32_t kind, const char* location,
+        clap.get_metadata = [](const clap_preset_discovery_provider_t* p, std::uint32_t kind,
+                               const char* location,
                                const clap_preset_discovery_metadata_receiver_t* receiver)
         { return receiver != nullptr && of(p).metadata(kind, location, *receiver); };
-        clap.get_extension = [](const clap_preset_discovery_provider_t*, const char*) -> const void* { return nullptr; };
+        clap.get_extension = [](const clap_preset_discovery_provider_t*, const char*) -> const void*
+        { return nullptr; };
     }
 
     static Provider& of(const clap_preset_discovery_provider_t* p)
@@ -67,24 +76,27 @@ struct Provider
 
     bool init()
     {
-        if (indexer == nullptr || indexer->declare_filetype == nullptr || indexer->declare_location == nullptr)
+        if (indexer == nullptr || indexer->declare_filetype == nullptr ||
+            indexer->declare_location == nullptr)
             return false;
-        const clap_preset_discovery_filetype_t filetype{"Amberslope preset",
-                                                        "A setting of every control, as the panel saves it", "xml"};
+        const clap_preset_discovery_filetype_t filetype{
+            "Amberslope preset", "A setting of every control, as the panel saves it", "xml"};
         const clap_preset_discovery_location_t factory{CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT,
                                                        "Amberslope factory presets",
                                                        CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr};
         userFolder = presets::PresetLibrary::presetFolder(presets::PresetLibrary::userDataFolder())
                          .getFullPathName()
                          .toStdString();
-        const clap_preset_discovery_location_t user{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT, "Amberslope user presets",
+        const clap_preset_discovery_location_t user{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT,
+                                                    "Amberslope user presets",
                                                     CLAP_PRESET_DISCOVERY_LOCATION_FILE, userFolder.c_str()};
         // A folder not made yet still is where the panel will save.
-        return indexer->declare_filetype(indexer, &filetype) && indexer->declare_location(indexer, &factory) &&
-               indexer->declare_location(indexer, &user);
+        return indexer->declare_filetype(indexer, &filetype) &&
+               indexer->declare_location(indexer, &factory) && indexer->declare_location(indexer, &user);
     }
 
-    bool metadata(std::uint32_t kind, const char* location, const clap_preset_discovery_metadata_receiver_t& r)
+    bool metadata(std::uint32_t kind, const char* location,
+                  const clap_preset_discovery_metadata_receiver_t& r)
     {
         if (r.begin_preset == nullptr)
             return false;
@@ -125,9 +137,9 @@ struct Provider
         call(&clap_preset_discovery_metadata_receiver_t::set_flags,
              static_cast<std::uint32_t>(CLAP_PRESET_DISCOVERY_IS_USER_CONTENT));
         // Its folders within the presets folder as its collection: "Drums/Kick A" is tagged "Drums".
-        for (const auto& folder : juce::StringArray::fromTokens(found.name, "/", {}))
-            if (folder != found.name.fromLastOccurrenceOf("/", false, false))
-                call(&clap_preset_discovery_metadata_receiver_t::add_feature, folder.toRawUTF8());
+        const auto folders = juce::File(juce::String::fromUTF8(location)).getParentDirectory();
+        for (auto parent = folders; parent.isAChildOf(userFolderFile()); parent = parent.getParentDirectory())
+            call(&clap_preset_discovery_metadata_receiver_t::add_feature, parent.getFileName().toRawUTF8());
         return true;
     }
 };
@@ -183,9 +195,7 @@ FoundPreset findPreset(std::uint32_t locationKind, const char* location, const c
         return found;
     }
     found.values = loaded.values;
-    const auto folder = presets::PresetLibrary::presetFolder(presets::PresetLibrary::userDataFolder());
-    found.name = file.isAChildOf(folder) ? file.getRelativePathFrom(folder).upToLastOccurrenceOf(".", false, false)
-                                       : file.getFileNameWithoutExtension();
+    found.name = library.listedName(file);
     return found;
 }
 } // namespace hesko::clap

@@ -271,6 +271,14 @@ void AmberslopeAudioProcessorEditor::resized()
 
 void AmberslopeAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // The response view paints every pixel of its own, but JUCE counts no child drawn through a zoom
+    // as covering its parent: left out here, the plate is not drawn again under the plot at each of
+    // the analyser's frames (a pixel inside its edges, for the zoom's rounding).
+    g.excludeClipRegion(responseView.getBounds()
+                            .toFloat()
+                            .reduced(2.0f)
+                            .transformedBy(responseView.getTransform())
+                            .getSmallestIntegerContainer());
     g.fillAll(Colour(0xff111315));
     g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
     panel_style::paintPanel(g, panelWidth, static_cast<float>(getHeight() / scale));

@@ -68,7 +68,7 @@ void AmberslopeAudioProcessor::prepareToPlay(double sampleRate, int maximumExpec
     startOver.store(false, std::memory_order_relaxed);
     try
     {
-        playingSetting = hesko::mapParameters(store.read());
+        playingSetting = hesko::mapParameters(store.readHeard());
         // The host has set its precision by now (it must, before preparing): only that one's buffers.
         signalPath.prepare(sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock,
                            playingSetting, noiseSeeds(),
@@ -146,7 +146,7 @@ template void AmberslopeAudioProcessor::processAudio(juce::AudioBuffer<double>&,
 
 void AmberslopeAudioProcessor::reset()
 {
-    signalPath.reset(hesko::mapParameters(store.read()));
+    signalPath.reset(hesko::mapParameters(store.readHeard()));
 }
 
 juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
@@ -245,7 +245,9 @@ void AmberslopeAudioProcessor::switchCompare()
 void AmberslopeAudioProcessor::saveState(juce::MemoryBlock& destData, StateUse use)
 {
     auto copy = parameters.copyState();
-    if (use == StateUse::preset)
+    // A preset's state carries no seeds, nor a duplicate's: whoever loads it, and however, keeps or
+    // draws seeds of its own.
+    if (use != StateUse::project)
         hesko::state::InstanceSeeds::forget(copy);
     copy.setProperty(stateVersionKey, hesko::state::currentStateVersion, nullptr);
     session.writeTo(copy);

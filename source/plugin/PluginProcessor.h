@@ -84,7 +84,7 @@ public:
     }
     // What a state is for, where a host says (CLAP's state context): a project's keeps and restores the
     // instance's noise seeds; a preset's carries none, and loading one keeps the instance's own; a
-    // duplicate's is the project's, and the instance that loads it draws seeds of its own, as a new
+    // duplicate's carries none either, and the instance that loads it draws seeds of its own, as a new
     // instance does, so that two copies never hiss alike.
     enum class StateUse
     {
@@ -160,7 +160,8 @@ public:
     float modulationOf(std::size_t index) const noexcept { return store.modulation(index); }
     float modulatedValueOf(std::size_t index) const noexcept { return store.modulatedPlain(index); }
 
-    // Any thread: the EQ record the current parameters ask for (what the next block will request).
+    // Any thread: the EQ record the current parameters ask for (what the next block will request, a
+    // host's modulation aside: the panel draws the setting its knobs show).
     hesko::dsp::ProgramEqParameters requestedEqualizer() const noexcept
     {
         return hesko::mapParameters(store.read()).equalizer;

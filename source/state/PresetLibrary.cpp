@@ -224,6 +224,15 @@ std::optional<PresetLibrary::Entry> PresetLibrary::named(const juce::String& nam
     return std::nullopt;
 }
 
+juce::String PresetLibrary::listedName(const juce::File& file) const
+{
+    auto name = nameOf(file.getFileNameWithoutExtension());
+    for (auto parent = file.getParentDirectory(); parent.isAChildOf(folder);
+         parent = parent.getParentDirectory())
+        name = parent.getFileName() + "/" + name;
+    return name;
+}
+
 std::vector<PresetLibrary::Entry> PresetLibrary::list(bool* cut) const
 {
     std::vector<Entry> entries;

@@ -54,6 +54,9 @@ public:
     // than a document's largest size of any. `cut`, when given, tells whether files were left out.
     std::vector<Entry> list(bool* cut = nullptr) const;
     std::size_t getMostFiles() const noexcept { return mostFiles; }
+    // The name the list gives the preset `file` (its folders within the presets folder, then its name
+    // with the characters a file name cannot hold put back), wherever it lies.
+    juce::String listedName(const juce::File& file) const;
     // The listed preset whose name is `name` in any case, if there is one.
     std::optional<Entry> find(const juce::String& name) const;
     // The listed preset whose name is exactly `name`, if there is one.

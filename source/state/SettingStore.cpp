@@ -21,16 +21,23 @@ PlainParameterValues SettingStore::read() const noexcept
     return plain;
 }
 
+PlainParameterValues SettingStore::readHeard() const noexcept
+{
+    auto plain = read();
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (const float amount = modulations[i].load(std::memory_order_relaxed); amount != 0.0f)
+            plain[i] =
+                std::clamp(plain[i] + amount, parameters::table[i].minimum, parameters::table[i].maximum);
+    return plain;
+}
+
 void SettingStore::takeWhole(DspSettings& playing) const noexcept
 {
     // The parameters as one whole: none is being written by a recall, and none was while reading.
     const auto before = generation.load(std::memory_order_acquire);
     if (writers.load(std::memory_order_acquire) != 0)
         return;
-    auto plain = read();
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        if (const float amount = modulations[i].load(std::memory_order_relaxed); amount != 0.0f)
-            plain[i] = std::clamp(plain[i] + amount, parameters::table[i].minimum, parameters::table[i].maximum);
+    const auto plain = readHeard();
     std::atomic_thread_fence(std::memory_order_acquire);
     if (generation.load(std::memory_order_relaxed) == before)
         playing = mapParameters(plain);
@@ -38,7 +45,8 @@ void SettingStore::takeWhole(DspSettings& playing) const noexcept
 
 void SettingStore::setModulation(std::size_t index, float amount) noexcept
 {
-    if (index < modulations.size() && parameters::isModulatable(parameters::table[index]) && std::isfinite(amount))
+    if (index < modulations.size() && parameters::isModulatable(parameters::table[index]) &&
+        std::isfinite(amount))
         modulations[index].store(amount, std::memory_order_relaxed);
 }
 

@@ -23,6 +23,8 @@ public:
 
     // Any thread: every plain value now, in host order.
     PlainParameterValues read() const noexcept;
+    // Any thread: every plain value as heard, a host's modulation added (see setModulation).
+    PlainParameterValues readHeard() const noexcept;
     // Audio thread: the setting into `playing` when no whole write is under way or happened while
     // reading; else `playing` keeps the last whole one.
     void takeWhole(DspSettings& playing) const noexcept;

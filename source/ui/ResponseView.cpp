@@ -366,13 +366,19 @@ juce::RectangleList<int> ResponseView::coveredArea(const juce::Image& image, juc
     // Bands of 8 px on the panel; runs closer than that are joined, so the list stays short.
     const int band = std::max(1, juce::roundToInt(8.0f * scale));
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    // Back to the view's pixels by the ratio the image was drawn at (its size was rounded up), a
+    // pixel wider each way for an edge that straddles the rounding.
+    const float ratioX = static_cast<float>(pixels.width) / static_cast<float>(std::max(1, area.getWidth()));
+    const float ratioY =
+        static_cast<float>(pixels.height) / static_cast<float>(std::max(1, area.getHeight()));
     const auto toView = [&](int x, int y, int right, int bottom)
     {
-        const auto left = static_cast<int>(std::floor(static_cast<float>(x) / scale));
-        const auto top = static_cast<int>(std::floor(static_cast<float>(y) / scale));
-        const auto r = static_cast<int>(std::ceil(static_cast<float>(right) / scale));
-        const auto b = static_cast<int>(std::ceil(static_cast<float>(bottom) / scale));
-        return juce::Rectangle<int>(area.getX() + left, area.getY() + top, r - left, b - top);
+        const auto left = static_cast<int>(std::floor(static_cast<float>(x) / ratioX)) - 1;
+        const auto top = static_cast<int>(std::floor(static_cast<float>(y) / ratioY)) - 1;
+        const auto r = static_cast<int>(std::ceil(static_cast<float>(right) / ratioX)) + 1;
+        const auto b = static_cast<int>(std::ceil(static_cast<float>(bottom) / ratioY)) + 1;
+        return juce::Rectangle<int>(area.getX() + left, area.getY() + top, r - left, b - top)
+            .getIntersection(area);
     };
     juce::RectangleList<int> covered;
     std::vector<bool> used(static_cast<std::size_t>(pixels.width));

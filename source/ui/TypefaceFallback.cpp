@@ -29,7 +29,7 @@ using Pattern = std::unique_ptr<FcPattern, Releasing<FcPattern, FcPatternDestroy
 using FontSet = std::unique_ptr<FcFontSet, Releasing<FcFontSet, FcFontSetDestroy>>;
 
 // The file of the installed typeface fontconfig ranks first for `family` among those with every
-// character of `text`: none when the first it ranks has them all (the panel's own font then draws the
+// character of `text`: none when `family` itself has them all (the panel's own font then draws the
 // text), or when none has. Only a file's first face is taken (JUCE loads no other).
 juce::String fileDrawing(const juce::String& text, const juce::String& family)
 {
@@ -55,8 +55,10 @@ juce::String fileDrawing(const juce::String& text, const juce::String& family)
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
             FcCharSetIsSubset(wanted.get(), has) == FcFalse)
             continue;
-        if (i == 0)
-            return {}; // the family's own typeface has them all
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+            family.equalsIgnoreCase(juce::String::fromUTF8(reinterpret_cast<const char*>(name))))
+            return {}; // the panel's own typeface has them all
         FcChar8* file = nullptr;
         int index = 0;
         FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
@@ -86,21 +88,28 @@ juce::Font fontFor(const juce::String& text, const juce::Font& preferred)
     // Plain ASCII every panel font has; JUCE 8 finds a typeface for the rest itself.
     if constexpr (hesko::juce_compat::fallsBackForMissingCharacters)
         return preferred;
-    if (text.isEmpty() || juce::CharPointer_ASCII::isValidString(text.toRawUTF8(), std::numeric_limits<int>::max()))
+    if (text.isEmpty() ||
+        juce::CharPointer_ASCII::isValidString(text.toRawUTF8(), std::numeric_limits<int>::max()))
         return preferred;
 #if JUCE_LINUX || JUCE_BSD
-    // Labels ask at every repaint: each text's typeface (or none: the preferred font) is looked for once.
+    // The family JUCE draws the preferred font in (its default sans is a name of its own), and the
+    // characters no ASCII font lacks left out: a name typed on, or a label's count changing, asks
+    // fontconfig again only for a character not seen in it yet.
+    const auto* resolved = preferred.getTypefacePtr().get();
+    const auto family = resolved != nullptr ? resolved->getName() : preferred.getTypefaceName();
+    juce::String key = family + "\n";
+    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
+        if (*c > 127 && !key.containsChar(*c))
+            key += juce::String::charToString(*c);
+    // Labels ask at every repaint: each key's typeface (or none: the preferred font) is looked for once.
     static std::map<juce::String, juce::Typeface::Ptr> typefaceOf;
     if (typefaceOf.size() > 256)
         typefaceOf.clear();
-    auto found = typefaceOf.find(text);
+    auto found = typefaceOf.find(key);
     if (found == typefaceOf.end())
     {
-        const auto family = preferred.getTypefaceName() == juce::Font::getDefaultSansSerifFontName()
-                                ? juce::String("sans-serif")
-                                : preferred.getTypefaceName();
-        const auto file = fileDrawing(text, family);
-        found = typefaceOf.emplace(text, file.isEmpty() ? nullptr : typefaceIn(file)).first;
+        const auto file = fileDrawing(key.fromFirstOccurrenceOf("\n", false, false) + "A", family);
+        found = typefaceOf.emplace(key, file.isEmpty() ? nullptr : typefaceIn(file)).first;
     }
     if (found->second == nullptr)
         return preferred;

@@ -665,10 +665,11 @@ TEST(ClapPlugin, AHostsBrowserIndexesTheFactoryAndUserPresetsAndAnInstanceLoadsT
         const auto xml =
             juce::AudioProcessor::getXmlFromBinary(state->data(), static_cast<int>(state->size()));
         ASSERT_NE(xml, nullptr);
-        ASSERT_TRUE(xml->writeTo(drums.getChildFile("Kick A.xml")));
+        // Named "Kick: A" on the panel, which writes the colon a file name cannot hold as %3A.
+        ASSERT_TRUE(xml->writeTo(drums.getChildFile("Kick%3A A.xml")));
         ASSERT_TRUE(drums.getChildFile("junk.xml").replaceWithText("not a preset"));
     }
-    const auto kick = drums.getChildFile("Kick A.xml").getFullPathName().toStdString();
+    const auto kick = drums.getChildFile("Kick%3A A.xml").getFullPathName().toStdString();
     const auto junk = drums.getChildFile("junk.xml").getFullPathName().toStdString();
 
     ClapHost host(AMBERSLOPE_CLAP_FILE);
@@ -787,7 +788,7 @@ TEST(ClapPlugin, AHostsBrowserIndexesTheFactoryAndUserPresetsAndAnInstanceLoadsT
     Received user;
     ASSERT_TRUE(metadataAt(CLAP_PRESET_DISCOVERY_LOCATION_FILE, kick.c_str(), user));
     ASSERT_EQ(user.presets.size(), 1u);
-    EXPECT_EQ(user.presets[0].name, "Drums/Kick A");
+    EXPECT_EQ(user.presets[0].name, "Drums/Kick: A") << "named as the panel lists it";
     EXPECT_EQ(user.presets[0].flags, std::uint32_t{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT});
     EXPECT_EQ(user.presets[0].features, std::vector<std::string>{"Drums"});
     EXPECT_EQ(user.presets[0].plugins, std::vector<std::string>{"clap:audio.hesko.amberslope"});
@@ -849,22 +850,31 @@ TEST(ClapPlugin, AStatesContextDecidesTheNoiseSeedsAndNothingElse)
     EXPECT_EQ(*plain, *project) << "the plain extension saves the project's state";
     EXPECT_TRUE(seedsIn(*project).first.isNotEmpty());
     EXPECT_EQ(seedsIn(*preset), std::make_pair(juce::String(), juce::String())) << "a preset carries no seed";
+    EXPECT_EQ(seedsIn(*duplicate), std::make_pair(juce::String(), juce::String()))
+        << "nor a duplicate: loaded even as a project's, it gives the copy its own";
 
     const auto input = programme(blockSize * 8);
     const auto heard = [&](Clap& clap) { return clap.host.render(input, blockSize); };
     const auto originalSound = heard(original);
+    enum class Seeds
+    {
+        original, // the project's: it hisses as the original
+        own,      // the loading instance's own, kept
+        fresh,    // drawn anew, as a new instance's
+    };
     const struct
     {
         const char* what;
         const std::vector<char>& state;
         std::uint32_t context;
-        bool seedsAsOriginal;
+        Seeds seeds;
     } cases[] = {
-        {"a project", *project, CLAP_STATE_CONTEXT_FOR_PROJECT, true},
-        {"a duplicate", *duplicate, CLAP_STATE_CONTEXT_FOR_DUPLICATE, false},
-        {"a preset", *preset, CLAP_STATE_CONTEXT_FOR_PRESET, false},
-        {"a project's state loaded as a preset", *project, CLAP_STATE_CONTEXT_FOR_PRESET, false},
-        {"an unknown context, as the project's", *project, 77u, true},
+        {"a project", *project, CLAP_STATE_CONTEXT_FOR_PROJECT, Seeds::original},
+        {"a duplicate", *duplicate, CLAP_STATE_CONTEXT_FOR_DUPLICATE, Seeds::fresh},
+        {"a preset", *preset, CLAP_STATE_CONTEXT_FOR_PRESET, Seeds::own},
+        {"a project's state loaded as a preset", *project, CLAP_STATE_CONTEXT_FOR_PRESET, Seeds::own},
+        {"an unknown context, as the project's", *project, 77u, Seeds::original},
+        {"a duplicate's state loaded as a project's", *duplicate, CLAP_STATE_CONTEXT_FOR_PROJECT, Seeds::own},
     };
     for (const auto& c : cases)
     {
@@ -874,24 +884,10 @@ TEST(ClapPlugin, AStatesContextDecidesTheNoiseSeedsAndNothingElse)
         ASSERT_TRUE(other.host.load(c.state, 4096, c.context));
         EXPECT_EQ(other.host.value(idOf("lowBoost")), std::optional<double>(7.0)) << "the setting comes";
         const auto seeds = seedsIn(*other.host.save());
-        if (c.seedsAsOriginal)
-        {
-            EXPECT_EQ(seeds, seedsIn(*project));
-            EXPECT_EQ(heard(other), originalSound) << "it hisses as the original";
-        }
-        else
-        {
-            EXPECT_NE(seeds, seedsIn(*project));
-            EXPECT_NE(heard(other), originalSound) << "its own hiss";
-            if (c.context == CLAP_STATE_CONTEXT_FOR_PRESET)
-            {
-                EXPECT_EQ(seeds, ownSeeds) << "a preset leaves the instance's seeds";
-            }
-            else
-            {
-                EXPECT_NE(seeds, ownSeeds) << "a duplicate draws new ones";
-            }
-        }
+        EXPECT_EQ(seeds == seedsIn(*project), c.seeds == Seeds::original);
+        EXPECT_EQ(seeds == ownSeeds, c.seeds == Seeds::own);
+        EXPECT_EQ(heard(other) == originalSound, c.seeds == Seeds::original)
+            << "the same hiss only as the original's";
     }
 }
 

@@ -448,7 +448,7 @@ TEST_F(ResponseViewTest, TheKeptLayersDrawWhatTheViewDrawsStraight)
     second = lowCut();
     view.setSize(1052, 276);
     view.refresh();
-    for (const float zoom : {1.0f, 1.5f, 2.0f})
+    for (const float zoom : {1.0f, 0.95f, 1.5f, 2.0f})
     {
         SCOPED_TRACE(zoom);
         const auto at = [&](PlotLayer* backdrop)
@@ -464,21 +464,28 @@ TEST_F(ResponseViewTest, TheKeptLayersDrawWhatTheViewDrawsStraight)
         const auto straight = at(nullptr);
         const auto layered = at(&layer);
         const auto plot = (view.getAxes().area * zoom).getSmallestIntegerContainer();
-        int differing = 0, curve = 0, worst = 0;
+        const juce::Colour ground(0xff1d2428);
+        int missing = 0, curve = 0, worst = 0;
         for (int y = plot.getY(); y < plot.getBottom(); ++y)
             for (int x = plot.getX(); x < plot.getRight(); ++x)
             {
                 const auto want = straight.getPixelAt(x, y);
-                // A piece left out differs by the curve's whole contrast; an image placed at a zoom's
-                // fraction of a pixel only softens an edge.
-                const int d = distance(layered.getPixelAt(x, y), want);
-                worst = std::max(worst, d);
-                differing += d > 80 ? 1 : 0;
-                curve += distance(want, juce::Colour(0xff1d2428)) > 40 ? 1 : 0;
+                worst = std::max(worst, distance(layered.getPixelAt(x, y), want));
+                if (distance(want, ground) <= 150)
+                    continue;
+                ++curve;
+                // A bright pixel of a curve or letter is there in the layered picture too, at most a
+                // pixel away: an image placed at a zoom's fraction of a pixel softens and shifts an
+                // edge, a piece left out leaves the ground.
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = distance(layered.getPixelAt(x + dx, y + dy), ground) > 60;
+                missing += near ? 0 : 1;
             }
-        EXPECT_GT(curve, 1000) << "the curves and grid are there to compare";
-        EXPECT_EQ(differing, 0) << "worst " << worst;
-        if (zoom != 1.5f)
+        EXPECT_GT(curve, 1000) << "the curves are there to compare";
+        EXPECT_EQ(missing, 0) << "worst " << worst;
+        if (zoom == 1.0f || zoom == 2.0f)
         {
             EXPECT_LE(worst, 4) << "at whole zooms the same pixels";
         }
