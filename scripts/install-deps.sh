@@ -26,8 +26,9 @@ packages=(
     # a JACK recorder, Ardour (for its headless Lua session tool), and a virtual X display, its
     # window lister, a screenshot tool and a pointer and keyboard of its own for the standalone window.
     lilv-utils jalv jackd2 jack-capture ardour xvfb xauth x11-utils imagemagick xdotool
-    # The LV2 in plain file hosts besides lilv's lv2apply: lv2file and ffmpeg's lv2 filter.
-    lv2file ffmpeg
+    # The LV2 in plain file hosts besides lilv's lv2apply: lv2file and ffmpeg's lv2 filter; sox for
+    # the README's recipe that lines their output up with the input.
+    lv2file ffmpeg sox
     # Qtractor, whose plug-in scanner loads the CLAP plug-in as Qtractor lists it.
     qtractor
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).

@@ -280,4 +280,59 @@ TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbo
         EXPECT_GT(errorDb(untouched.audio, rendered, reference.latency), -40.0) << "the ports were ignored";
     }
 }
+
+// The README's recipes for output in time with the input: ffmpeg pads the input's end by the
+// plug-in's latency and trims as much off the output's start; for lv2apply and lv2file sox does the
+// same around them. Each comes out as long as the input, aligned and with its tail, as
+// amberslope-host renders it (within −90 dB, no shift), in Standard and in High.
+TEST_F(PlainLv2Hosts, TheRecipesForAlignedOutputKeepTimeAndTail)
+{
+    const auto input = writeInput();
+    ASSERT_TRUE(input.existsAsFile());
+    const std::map<juce::String, Setting> settings{
+        {"standard", {amount("lowBoost", "6"), amount("highBoost", "4")}},
+        {"high", {choice("quality", "High"), amount("lowAtten", "5"), amount("highBoost", "3")}},
+    };
+    for (const auto& [name, setting] : settings)
+    {
+        SCOPED_TRACE(name);
+        const auto reference = renderReference(input, setting, "aligned-" + name);
+        ASSERT_EQ(reference.audio.getNumSamples(), inputLength);
+        ASSERT_GT(reference.latency, 0);
+        const juce::String latency(reference.latency);
+        const auto file = [&name](const char* what)
+        { return workDirectory().getChildFile("aligned-" + name + "-" + what + ".wav"); };
+
+        // ffmpeg: apad, the plug-in, atrim.
+        auto filter = ffmpeg(input, file("ffmpeg"), setting);
+        const int at = filter.indexOf("-af") + 1;
+        filter.set(at, "apad=pad_len=" + latency + "," + filter[at] + ",atrim=start_sample=" + latency +
+                           ",asetpts=PTS-STARTPTS");
+        // lv2apply and lv2file: sox pads the input, and trims the output.
+        const auto padded = file("padded");
+        const juce::StringArray pad{"sox", input.getFullPathName(), padded.getFullPathName(), "pad", "0",
+                                    latency + "s"};
+        const auto trim = [&](const juce::File& from, const juce::File& to)
+        { return juce::StringArray{"sox", from.getFullPathName(), to.getFullPathName(), "trim", latency + "s"}; };
+        const std::vector<std::pair<const char*, std::vector<juce::StringArray>>> recipes{
+            {"ffmpeg", {filter}},
+            {"lv2apply", {pad, lv2apply(padded, file("lv2apply-raw"), setting), trim(file("lv2apply-raw"), file("lv2apply"))}},
+            {"lv2file", {pad, lv2file(padded, file("lv2file-raw"), setting, 0), trim(file("lv2file-raw"), file("lv2file"))}},
+        };
+        for (const auto& [host, commands] : recipes)
+        {
+            SCOPED_TRACE(host);
+            file(host).deleteFile();
+            for (const auto& command : commands)
+            {
+                juce::String output;
+                ASSERT_TRUE(run(command, output)) << command.joinIntoString(" ") << "\n" << output;
+            }
+            const auto aligned = readWav(file(host));
+            ASSERT_EQ(aligned.getNumChannels(), 2);
+            EXPECT_EQ(aligned.getNumSamples(), inputLength) << "as long as the input: the tail kept";
+            EXPECT_LT(errorDb(reference.audio, aligned, 0), -90.0) << "in time with the input";
+        }
+    }
+}
 } // namespace
