@@ -163,7 +163,12 @@ void AmberslopeAudioProcessorEditor::refreshMeters()
 
 void AmberslopeAudioProcessorEditor::showModulation()
 {
-    // Where a host's modulator takes each knob's parameter now, for the look and feel to mark.
+    // Where a host's modulator takes each knob's parameter now, for the look and feel to mark; nothing
+    // to look through at each frame while no parameter is modulated and no knob is marked.
+    const bool modulated = processorRef.isModulated();
+    if (!modulated && !modulationShown)
+        return;
+    modulationShown = modulated;
     auto bound = frames.boundControls();
     for (const auto& b : row.boundControls())
         bound.push_back(b);

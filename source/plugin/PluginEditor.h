@@ -97,6 +97,7 @@ private:
     double scale = 1.0;
     bool laidOut = false;
     bool keyboardOffered = false; // the standalone's window gave the panel the keyboard
+    bool modulationShown = false; // some knob may carry a modulation's mark
 
     NoticeLine notices;
     ValueReadout readout;

@@ -158,6 +158,7 @@ public:
     // of its value from the next block, which it leaves alone (see SettingStore). Any thread.
     void modulate(std::size_t index, float amount) noexcept { store.setModulation(index, amount); }
     float modulationOf(std::size_t index) const noexcept { return store.modulation(index); }
+    bool isModulated() const noexcept { return store.isModulated(); }
     float modulatedValueOf(std::size_t index) const noexcept { return store.modulatedPlain(index); }
 
     // Any thread: the EQ record the current parameters ask for (what the next block will request, a

@@ -55,6 +55,12 @@ float SettingStore::modulation(std::size_t index) const noexcept
     return index < modulations.size() ? modulations[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
+bool SettingStore::isModulated() const noexcept
+{
+    return std::any_of(modulations.begin(), modulations.end(),
+                       [](const auto& amount) { return amount.load(std::memory_order_relaxed) != 0.0f; });
+}
+
 float SettingStore::modulatedPlain(std::size_t index) const noexcept
 {
     if (index >= modulations.size())

@@ -56,6 +56,8 @@ public:
     // keeps none.
     void setModulation(std::size_t index, float amount) noexcept;
     float modulation(std::size_t index) const noexcept;
+    // Any thread: whether any parameter is modulated now.
+    bool isModulated() const noexcept;
     // Any thread: the value heard, the modulation added.
     float modulatedPlain(std::size_t index) const noexcept;
 

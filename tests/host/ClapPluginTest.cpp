@@ -1213,6 +1213,11 @@ TEST(ClapPlugin, ProcessingAllocatesNothingAndLocksNothing)
                                       static_cast<std::uint32_t>(random() % blockSize), idOf(id),
                                       row.minimum + (row.maximum - row.minimum) * (random() % 1000) / 999.0});
                 }
+            // A host's modulators too, as a hosts' LFO sends them.
+            if (withEvents)
+                for (const char* id : {"lowAtten", "highBandwidth", "inputGain"})
+                    events.push_back({CLAP_EVENT_PARAM_MOD, static_cast<std::uint32_t>(random() % blockSize),
+                                      idOf(id), static_cast<double>(random() % 1000) / 100.0 - 5.0});
             std::sort(events.begin(), events.end(),
                       [](const auto& a, const auto& b) { return a.time < b.time; });
             auto audio = input;
