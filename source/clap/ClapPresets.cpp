@@ -19,14 +19,11 @@ const clap_preset_discovery_provider_descriptor_t providerDescriptor{CLAP_VERSIO
                                                                      "Amberslope presets", "Hesko"};
 const clap_universal_plugin_id_t thisPlugin{"clap", AMBERSLOPE_CLAP_ID};
 
-// "Default", then the factory presets, as the program list has them.
-int programCount() noexcept
-{
-    return 1 + static_cast<int>(presets::factoryPresets().size());
-}
+// As the program list has them: "Default", then the factory presets.
+using presets::programCount;
 const char* programName(int index) noexcept
 {
-    return index == 0 ? "Default" : presets::factoryPresets()[static_cast<std::size_t>(index - 1)].name;
+    return presets::program(index).name;
 }
 
 // What a factory preset is for, as its name says before the colon ("Kick: lows up" is for a kick).
@@ -115,9 +112,7 @@ struct Provider
                 call(&clap_preset_discovery_metadata_receiver_t::set_flags,
                      static_cast<std::uint32_t>(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT));
                 call(&clap_preset_discovery_metadata_receiver_t::add_creator, "Hesko");
-                call(&clap_preset_discovery_metadata_receiver_t::set_description,
-                     i == 0 ? "Every control at its default: flat"
-                            : presets::factoryPresets()[static_cast<std::size_t>(i - 1)].intent);
+                call(&clap_preset_discovery_metadata_receiver_t::set_description, presets::program(i).intent);
                 if (const auto tag = tagOf(programName(i)); tag.isNotEmpty())
                     call(&clap_preset_discovery_metadata_receiver_t::add_feature, tag.toRawUTF8());
             }

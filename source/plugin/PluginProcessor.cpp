@@ -157,7 +157,7 @@ juce::AudioProcessorEditor* AmberslopeAudioProcessor::createEditor()
 int AmberslopeAudioProcessor::getNumPrograms()
 {
     describeProgramList();
-    return 1 + static_cast<int>(hesko::presets::factoryPresets().size());
+    return hesko::presets::programCount();
 }
 
 int AmberslopeAudioProcessor::getCurrentProgram()
@@ -192,10 +192,8 @@ bool AmberslopeAudioProcessor::recallProgram(int index)
 const juce::String AmberslopeAudioProcessor::getProgramName(int index)
 {
     describeProgramList();
-    if (index == 0)
-        return "Default";
-    if (index > 0 && index < getNumPrograms())
-        return hesko::presets::factoryPresets()[static_cast<std::size_t>(index - 1)].name;
+    if (index >= 0 && index < getNumPrograms())
+        return hesko::presets::program(index).name;
     return {};
 }
 

@@ -127,6 +127,16 @@ std::span<const FactoryPreset> factoryPresets() noexcept
     return table;
 }
 
+int programCount() noexcept
+{
+    return 1 + static_cast<int>(table.size());
+}
+
+const FactoryPreset& program(int index) noexcept
+{
+    return index <= 0 ? defaultProgram : table[static_cast<std::size_t>(index - 1)];
+}
+
 bool isFactoryName(const char* name) noexcept
 {
     if (std::strcmp(name, defaultProgram.name) == 0)

@@ -41,6 +41,9 @@ struct FactoryPreset
 
 // The host's program list: program 0 is "Default" (every control at its default), then these.
 std::span<const FactoryPreset> factoryPresets() noexcept;
+// The program list whole: program 0 "Default", then the factory presets; `index` within the count.
+int programCount() noexcept;
+const FactoryPreset& program(int index) noexcept;
 // "Default" or a factory preset's name, exactly as the program list has it.
 bool isFactoryName(const char* name) noexcept;
 template <typename Text> bool isFactoryName(const Text& name) noexcept
