@@ -1,6 +1,6 @@
 # The plug-in: one shared-code static library (our code and JUCE's modules, compiled once, hosting
-# nothing) under the VST3, LV2, Standalone and CLAP wrappers, and linked as it is by the tools and the
-# tests; JUCE's VST3 and LV2 hosting, for them, is a library of its own.
+# nothing) under JUCE's VST3 and Standalone wrappers and our own LV2 and CLAP entries, and linked as it is
+# by the tools and the tests; JUCE's VST3 and LV2 hosting, for them, is a library of its own.
 include(${PROJECT_SOURCE_DIR}/cmake/Juce.cmake)
 amberslope_find_juce()
 find_package(PkgConfig REQUIRED)
@@ -20,9 +20,8 @@ juce_add_plugin(Amberslope
     PLUGIN_MANUFACTURER_CODE Hsko
     PLUGIN_CODE HskP
     VERSION ${PROJECT_VERSION}
-    FORMATS VST3 LV2 Standalone
+    FORMATS VST3 Standalone
     VST3_CATEGORIES Fx EQ
-    LV2URI "${AMBERSLOPE_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -142,46 +141,48 @@ target_compile_definitions(amberslope_juce_hosting PUBLIC ${amberslope_plugin_de
     JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 target_link_libraries(amberslope_juce_hosting INTERFACE $<LINK_ONLY:Amberslope>)
 
-# JUCE 7.0.5's LV2 wrapper falls back to the product name ("Amberslope", which hosts read as a file
-# path) before it reads the URI above; defined here, the URI wins.
-target_compile_definitions(Amberslope_LV2 PRIVATE JucePlugin_LV2URI="${AMBERSLOPE_LV2_URI}")
-
 # A plug-in exports its entry points and nothing else: the DSP core and JUCE stay private to it, so a
 # host that carries its own copy of either (our tools do) can never bind the plug-in's calls to it.
-foreach(format VST3 LV2)
-    target_link_options(Amberslope_${format} PRIVATE -Wl,--exclude-libs,ALL)
-endforeach()
+target_link_options(Amberslope_VST3 PRIVATE -Wl,--exclude-libs,ALL)
 
-# The LV2 plug-in's parameters as control ports (see source/lv2/Lv2Entry.cpp): the plug-in's and
-# the UI's entry points are ours, and call JUCE's (but for the run), which its LV2 wrapper is compiled to name
-# juce_lv2_descriptor and juce_lv2ui_descriptor. The port bridge's logic is a JUCE-free library built
-# with the engine (source/lv2/CMakeLists.txt).
-# The run is the entry's own, playing the processor JUCE's wrapper made (source/lv2/Lv2Processing.h).
+# The LV2 plug-in, Amberslope.lv2: our own entry points (source/lv2/Lv2Entry.cpp, JUCE-free) around the
+# shared code's processor and panel (source/lv2/JuceLv2Processing.cpp). The port bridge's logic is a
+# JUCE-free library built with the engine (source/lv2/CMakeLists.txt).
+set(AMBERSLOPE_LV2_DIR ${CMAKE_BINARY_DIR}/Amberslope_artefacts/$<CONFIG>/LV2/Amberslope.lv2)
 add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
+target_compile_definitions(amberslope_lv2_entry PRIVATE AMBERSLOPE_LV2_URI="${AMBERSLOPE_LV2_URI}")
 target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
-add_library(amberslope_lv2_processing OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/JuceLv2Processing.cpp)
-target_link_libraries(amberslope_lv2_processing PRIVATE amberslope_plugin amberslope_lv2_bridge
-    amberslope_warnings)
-target_sources(Amberslope_LV2 PRIVATE $<TARGET_OBJECTS:amberslope_lv2_entry>
-    $<TARGET_OBJECTS:amberslope_lv2_processing>)
-target_link_libraries(Amberslope_LV2 PRIVATE amberslope_lv2_bridge)
-target_compile_definitions(Amberslope_LV2 PRIVATE
-    lv2_descriptor=juce_lv2_descriptor
-    lv2ui_descriptor=juce_lv2ui_descriptor)
-# Only the two entry points leave the binary (JUCE's, renamed, would otherwise be exported too).
+set_target_properties(amberslope_lv2_entry PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(Amberslope_LV2 MODULE $<TARGET_OBJECTS:amberslope_lv2_entry>
+    ${PROJECT_SOURCE_DIR}/source/lv2/JuceLv2Processing.cpp)
+target_include_directories(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
+target_compile_definitions(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>)
+target_link_libraries(Amberslope_LV2 PRIVATE Amberslope amberslope_lv2_bridge amberslope_warnings)
+# Only the two entry points leave the binary: JUCE and the DSP core stay private to it.
 set(AMBERSLOPE_LV2_EXPORTS ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Exports.map)
-target_link_options(Amberslope_LV2 PRIVATE -Wl,--version-script=${AMBERSLOPE_LV2_EXPORTS})
-set_property(TARGET Amberslope_LV2 APPEND PROPERTY LINK_DEPENDS ${AMBERSLOPE_LV2_EXPORTS})
+target_link_options(Amberslope_LV2 PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${AMBERSLOPE_LV2_EXPORTS}
+    -Wl,--no-undefined)
+set_target_properties(Amberslope_LV2 PROPERTIES
+    OUTPUT_NAME Amberslope
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${AMBERSLOPE_LV2_DIR}
+    LINK_DEPENDS ${AMBERSLOPE_LV2_EXPORTS})
 
-# JUCE writes the LV2 bundle's Turtle after linking; amend it right after (see Lv2TurtleFixup.h), with
-# what each factory program sets from the code the plug-in selects programs with (JUCE-free).
-add_executable(amberslope-lv2-fixup ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_fixup/main.cpp
-    ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
-target_link_libraries(amberslope-lv2-fixup PRIVATE amberslope_lv2_fixup amberslope_dsp amberslope_warnings)
-add_dependencies(Amberslope_LV2 amberslope-lv2-fixup)
-add_custom_command(TARGET Amberslope_LV2 POST_BUILD
-    COMMAND amberslope-lv2-fixup "$<TARGET_FILE_DIR:Amberslope_LV2>" "${AMBERSLOPE_LV2_URI}"
+# The bundle's Turtle, written from the parameter table and the factory programs whenever they change.
+set(amberslope_lv2_binary ${CMAKE_SHARED_MODULE_PREFIX}Amberslope${CMAKE_SHARED_MODULE_SUFFIX})
+add_executable(amberslope-lv2-turtle ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_turtle/main.cpp)
+target_link_libraries(amberslope-lv2-turtle PRIVATE amberslope_lv2_turtle amberslope_warnings)
+add_custom_command(OUTPUT ${AMBERSLOPE_LV2_DIR}/manifest.ttl ${AMBERSLOPE_LV2_DIR}/dsp.ttl
+        ${AMBERSLOPE_LV2_DIR}/ui.ttl
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${AMBERSLOPE_LV2_DIR}
+    COMMAND amberslope-lv2-turtle ${AMBERSLOPE_LV2_DIR} ${AMBERSLOPE_LV2_URI} ${amberslope_lv2_binary}
+        ${PROJECT_VERSION}
+    DEPENDS amberslope-lv2-turtle
     VERBATIM)
+add_custom_target(amberslope_lv2_bundle_turtle DEPENDS ${AMBERSLOPE_LV2_DIR}/manifest.ttl
+    ${AMBERSLOPE_LV2_DIR}/dsp.ttl ${AMBERSLOPE_LV2_DIR}/ui.ttl)
+add_dependencies(Amberslope_LV2 amberslope_lv2_bundle_turtle)
 
 # Beside JUCE's VST3 wrapper alone: what it cannot say of its program parameter.
 target_sources(Amberslope_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp)

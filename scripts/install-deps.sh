@@ -29,6 +29,9 @@ packages=(
     # The LV2 in plain file hosts besides lilv's lv2apply: lv2file and ffmpeg's lv2 filter; sox for
     # the README's recipe that lines their output up with the input.
     lv2file ffmpeg sox
+    # GStreamer's lv2 element and its command line, playing the LV2 as a pipeline does; lilv's headers
+    # for the tests' own LV2 host (the inline display, the state of older releases).
+    gstreamer1.0-tools gstreamer1.0-plugins-bad liblilv-dev
     # Qtractor, whose plug-in scanner loads the CLAP plug-in as Qtractor lists it.
     qtractor
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).

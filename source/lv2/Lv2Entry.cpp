@@ -1,24 +1,27 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
-// The LV2 plug-in's and UI's entry points. JUCE's LV2 wrapper (compiled with its entry points renamed,
-// see cmake/Plugin.cmake) makes the processor, saves and restores its state and shows its editor; these
-// entry points stand in front of it:
-// - The bundle describes each parameter as a control input port (after JUCE's ports, its symbol the
-//   parameter ID): hosts that cannot show a patch property's value (Ardour 7 among them) read such
-//   controls as 0 whatever the plug-in holds, while they show control ports right.
-// - The run is ours (see Lv2Processing): JUCE's takes the processor's callback lock and its parameters'
-//   listener locks in every block. A change on a port is stored in its parameter; what the plug-in says of
-//   its own values is kept for the UI, which writes it to the host's ports, so that the host's controls
-//   follow what changes inside the plug-in while its editor is open (a knob, the preset menu).
-// Every handle the host holds is ours; JUCE's handles stay behind them. JUCE's plug-in also gets
-// features of ours where a plain host (lv2apply, lv2file, ffmpeg) offers none (see HostFeatures), and a
-// host's run is played in pieces no longer than the plug-in was promised.
+// The LV2 plug-in's and UI's entry points, as the bundle's Turtle (generated from the parameter table,
+// see Lv2Turtle.h) describes them:
+// - Each parameter is a control input port after the audio, atom and host ports, its symbol the
+//   parameter's ID. A change on a port is stored in its parameter; what the plug-in says of its own
+//   values is kept for the UI, which writes it to the host's ports, so that the host's controls follow
+//   what changes inside the plug-in while its panel is open (a knob, the preset menu).
+// - The run takes no lock and allocates nothing (see Lv2Processing), and plays a host's run in pieces no
+//   longer than the plug-in was prepared for. Plain hosts (lv2apply, lv2file, ffmpeg) get what they do
+//   not offer from the plug-in itself (see HostFeatures).
+// - The state is the processor's, under the key every session saved so far holds it; a factory preset
+//   selects its program by number.
+// - The panel is an X11 window inside the host's, which needs the instance itself.
+// - Ardour's inline display: the response curve, drawn at the size the host asks, and asked for again
+//   from the run whenever a parameter moved.
 #include "Lv2HostFeatures.h"
+#include "Lv2InlineDisplay.h"
 #include "Lv2PortBridge.h"
 #include "Lv2Processing.h"
 #include "state/FactoryPresets.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -30,31 +33,24 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <vector>
-
-extern "C"
-{
-    // JUCE's own entry points, renamed.
-    const LV2_Descriptor* juce_lv2_descriptor(uint32_t index);
-    const LV2UI_Descriptor* juce_lv2ui_descriptor(uint32_t index);
-}
 
 namespace
 {
 using namespace hesko::lv2;
 
-const LV2_Descriptor* juceDescriptor()
-{
-    static const LV2_Descriptor* const descriptor = juce_lv2_descriptor(0);
-    return descriptor;
-}
+// The plug-in's identity: sessions and presets refer to these, never change them.
+constexpr const char* pluginUri = AMBERSLOPE_LV2_URI;
+constexpr const char* uiUri = AMBERSLOPE_LV2_URI ":UI";
+// The state's keys: the whole state as text, or the factory program a preset selects.
+constexpr const char* stateKey = AMBERSLOPE_LV2_URI ":StateString";
+constexpr const char* programKey = AMBERSLOPE_LV2_URI ":Program";
 
-const LV2UI_Descriptor* juceUiDescriptor()
-{
-    static const LV2UI_Descriptor* const descriptor = juce_lv2ui_descriptor(0);
-    return descriptor;
-}
+// The inline display's largest picture: a mixer strip's is some 100 by 50 pixels.
+constexpr std::uint32_t largestPictureSide = 1024;
 
 PortValues defaultPortValues()
 {
@@ -69,15 +65,27 @@ PortValues defaultPortValues()
 // An event the run adds to the host's output when the plug-in's state changed: an empty object.
 constexpr std::size_t stateChangedEventSize = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
 
+const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp((*feature)->URI, uri) == 0)
+            return *feature;
+    return nullptr;
+}
+
 struct Plugin
 {
-    Plugin(LV2_Handle inner, std::unique_ptr<HostFeatures> hostFeatures)
-        : juce(inner), features(std::move(hostFeatures)), maxBlock(features->maxBlock()),
-          urids(features->map(), juceDescriptor()->URI), intake(defaultPortValues())
+    explicit Plugin(std::unique_ptr<HostFeatures> hostFeatures)
+        : features(std::move(hostFeatures)), maxBlock(features->maxBlock()),
+          urids(features->map(), pluginUri), intake(defaultPortValues())
     {
+        const auto& map = features->map();
+        stateUrid = map.map(map.handle, stateKey);
+        programUrid = map.map(map.handle, programKey);
+        stringUrid = map.map(map.handle, LV2_ATOM__String);
+        intUrid = map.map(map.handle, LV2_ATOM__Int);
     }
 
-    // JUCE's instance is connected to nothing: it never runs.
     void connect(uint32_t port, void* data)
     {
         if (port >= firstParameterPort && port - firstParameterPort < parameterPortCount)
@@ -96,7 +104,8 @@ struct Plugin
             enabled = static_cast<const float*>(data);
     }
 
-    // Audio thread: no lock, no allocation, no call out of the plug-in.
+    // Audio thread: no lock, no allocation, no call out of the plug-in but the host's queue_draw, which
+    // is made for the run.
     void run(uint32_t samples)
     {
         PortChanges changes;
@@ -137,6 +146,8 @@ struct Plugin
             appendStateChanged(hostOutput, room, urids);
         if (latency != nullptr)
             *latency = static_cast<float>(processing->latency());
+        if (queueDraw != nullptr && processing->takeResponseMoved())
+            queueDraw->queue_draw(queueDraw->handle);
     }
 
     void takeFromHost(std::size_t parameter, float value) noexcept
@@ -145,14 +156,32 @@ struct Plugin
         held.takenFromHost(parameter, value);
     }
 
-    LV2_Handle juce;
-    // Holds the URID map JUCE keeps, so it outlives JUCE's instance (cleanup ends that first).
+    // The host's drawing thread: the response at the size asked, or null.
+    HeskoLv2InlineDisplayImage* render(uint32_t width, uint32_t maxHeight)
+    {
+        const std::lock_guard one(pictureLock);
+        const auto w = std::min(width, largestPictureSide);
+        // A strip's picture is wider than high: the curve reads best at 2:1.
+        const auto h = std::min({maxHeight, largestPictureSide, std::max<uint32_t>(1, w / 2)});
+        if (w == 0 || h == 0)
+            return nullptr;
+        pixels.assign(static_cast<std::size_t>(w) * h, 0u);
+        processing->drawResponse(pixels.data(), static_cast<int>(w), static_cast<int>(h),
+                                 static_cast<int>(w * 4));
+        picture = {reinterpret_cast<unsigned char*>(pixels.data()), static_cast<int>(w), static_cast<int>(h),
+                   static_cast<int>(w * 4)};
+        return &picture;
+    }
+
+    // The map JUCE's state needs outlives the processing (declared first, ended last).
     const std::unique_ptr<HostFeatures> features;
     const uint32_t maxBlock;
     const PatchUrids urids;
+    LV2_URID stateUrid = 0, programUrid = 0, stringUrid = 0, intUrid = 0;
     PortIntake intake;
     HeldValues held;
-    std::unique_ptr<Lv2Processing> processing; // of JUCE's instance's processor: ends before it
+    std::unique_ptr<Lv2Processing> processing;
+    const HeskoLv2InlineDisplayQueue* queueDraw = nullptr;
     PortPointers ports{};
     const LV2_Atom_Sequence* hostInput = nullptr;
     LV2_Atom_Sequence* hostOutput = nullptr;
@@ -160,6 +189,10 @@ struct Plugin
     float* latency = nullptr;
     const float* freeWheeling = nullptr;
     const float* enabled = nullptr;
+
+    std::mutex pictureLock; // never taken on the audio thread
+    std::vector<std::uint32_t> pixels;
+    HeskoLv2InlineDisplayImage picture{};
 };
 
 Plugin& pluginOf(LV2_Handle handle)
@@ -167,113 +200,112 @@ Plugin& pluginOf(LV2_Handle handle)
     return *static_cast<Plugin*>(handle);
 }
 
-const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri)
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp((*feature)->URI, uri) == 0)
-            return *feature;
-    return nullptr;
-}
-
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
-                       const LV2_Feature* const* features)
-{
+    if (!(rate > 0.0))
+        return nullptr;
     auto offered = std::unique_ptr<HostFeatures>(new (std::nothrow) HostFeatures(features));
     if (offered == nullptr)
         return nullptr;
-    auto* inner = juceDescriptor();
-    Lv2Processing::forgetProcessorsMade();
-    LV2_Handle juce = inner->instantiate(inner, rate, bundle, offered->forJuce());
-    if (juce == nullptr)
+    auto plugin = std::unique_ptr<Plugin>(new (std::nothrow) Plugin(std::move(offered)));
+    if (plugin == nullptr)
         return nullptr;
-    auto* plugin = new (std::nothrow) Plugin(juce, std::move(offered));
-    if (plugin != nullptr)
-        plugin->processing = Lv2Processing::ofProcessorJustMade(plugin->held, plugin->maxBlock);
-    if (plugin == nullptr || plugin->processing == nullptr)
+    plugin->processing = Lv2Processing::make(rate, plugin->maxBlock, plugin->held);
+    if (plugin->processing == nullptr)
+        return nullptr;
+    if (const auto* queue = findFeature(features, HESKO_LV2_INLINE_DISPLAY_QUEUE_DRAW);
+        queue != nullptr && queue->data != nullptr)
     {
-        inner->cleanup(juce);
-        delete plugin;
-        return nullptr;
+        plugin->queueDraw = static_cast<const HeskoLv2InlineDisplayQueue*>(queue->data);
+        if (plugin->queueDraw->queue_draw == nullptr)
+            plugin->queueDraw = nullptr;
     }
-    return plugin;
+    return plugin.release();
 }
 
-// The state interface takes our handle: JUCE's gets its own, and a restore is noted for the ports' rule.
 LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
-                           uint32_t flags, const LV2_Feature* const* features)
+                           uint32_t, const LV2_Feature* const*)
 {
-    const auto* inner =
-        static_cast<const LV2_State_Interface*>(juceDescriptor()->extension_data(LV2_STATE__interface));
     auto& plugin = pluginOf(handle);
-    plugin.processing->relayHostValues(); // the state's tree holds what the host set
-    return inner->save(plugin.juce, store, state, flags, features);
+    const auto text = plugin.processing->saveState();
+    return store(state, plugin.stateUrid, text.c_str(), text.size() + 1, plugin.stringUrid,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
-                              uint32_t flags, const LV2_Feature* const* features)
+                              uint32_t, const LV2_Feature* const*)
 {
-    const auto* inner =
-        static_cast<const LV2_State_Interface*>(juceDescriptor()->extension_data(LV2_STATE__interface));
     auto& plugin = pluginOf(handle);
-    // What the host set is in the parameters' tree first, or the restore could take a value it holds for
-    // one the tree has not heard of and leave the host's in place.
-    plugin.processing->relayHostValues();
-    const auto status = inner->restore(plugin.juce, retrieve, state, flags, features);
-    // A state that held nothing for the plug-in changed nothing: the ports that come with it still count.
-    if (status == LV2_STATE_SUCCESS)
-        plugin.intake.stateRestored();
-    return status;
+    std::size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    bool restored = false;
+    // A factory preset selects its program by number.
+    if (const void* program = retrieve(state, plugin.programUrid, &size, &type, &flags);
+        program != nullptr && type == plugin.intUrid && size == sizeof(int32_t))
+    {
+        int32_t number = 0;
+        std::memcpy(&number, program, sizeof number);
+        restored = plugin.processing->selectProgram(number);
+    }
+    else
+    {
+        const void* data = retrieve(state, plugin.stateUrid, &size, &type, &flags);
+        if (data == nullptr)
+            return LV2_STATE_ERR_NO_PROPERTY;
+        if (type != plugin.stringUrid)
+            return LV2_STATE_ERR_BAD_TYPE;
+        std::string_view text(static_cast<const char*>(data), size);
+        while (!text.empty() && text.back() == '\0')
+            text.remove_suffix(1);
+        restored = plugin.processing->restoreState(text);
+    }
+    if (!restored)
+        return LV2_STATE_ERR_UNKNOWN;
+    // The ports that come with a state count from the values it restored (see PortIntake).
+    plugin.intake.stateRestored();
+    return LV2_STATE_SUCCESS;
 }
 
 const void* extensionData(const char* uri)
 {
     static const LV2_State_Interface state{saveState, restoreState};
+    static const HeskoLv2InlineDisplayInterface display{
+        [](LV2_Handle handle, uint32_t width, uint32_t maxHeight)
+        { return pluginOf(handle).render(width, maxHeight); }};
     if (std::strcmp(uri, LV2_STATE__interface) == 0)
         return &state;
-    // JUCE's Turtle writer, which its build helper asks for, takes no handle.
-    if (std::strcmp(uri, "https://lv2-extensions.juce.com/turtle_recall") == 0)
-        return juceDescriptor()->extension_data(uri);
-    // Any other of JUCE's interfaces would be handed our handle: none is offered.
+    if (std::strcmp(uri, HESKO_LV2_INLINE_DISPLAY_INTERFACE) == 0)
+        return &display;
     return nullptr;
 }
 
-const LV2_Descriptor* pluginDescriptor()
-{
-    static const LV2_Descriptor descriptor{
-        juceDescriptor()->URI,
-        instantiate,
-        [](LV2_Handle handle, uint32_t port, void* data) { pluginOf(handle).connect(port, data); },
-        [](LV2_Handle handle)
-        {
-            if (auto* activate = juceDescriptor()->activate)
-                activate(pluginOf(handle).juce);
-        },
-        [](LV2_Handle handle, uint32_t samples) { pluginOf(handle).run(samples); },
-        [](LV2_Handle handle)
-        {
-            if (auto* deactivate = juceDescriptor()->deactivate)
-                deactivate(pluginOf(handle).juce);
-        },
-        [](LV2_Handle handle)
-        {
-            auto* plugin = &pluginOf(handle);
-            plugin->processing.reset();
-            juceDescriptor()->cleanup(plugin->juce);
-            delete plugin;
-        },
-        extensionData};
-    return &descriptor;
-}
+const LV2_Descriptor pluginDescriptor{
+    pluginUri,
+    instantiate,
+    [](LV2_Handle handle, uint32_t port, void* data) { pluginOf(handle).connect(port, data); },
+    [](LV2_Handle) {},
+    [](LV2_Handle handle, uint32_t samples) { pluginOf(handle).run(samples); },
+    [](LV2_Handle) {},
+    [](LV2_Handle handle)
+    {
+        auto* plugin = &pluginOf(handle);
+        plugin->processing.reset();
+        delete plugin;
+    },
+    extensionData};
 
 // --- the UI ---
 
 struct Ui
 {
-    LV2UI_Handle juce = nullptr;
     Plugin* plugin = nullptr;
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
+    const LV2UI_Resize* hostResize = nullptr;
+    LV2_URID scaleFactorUrid = 0, floatUrid = 0;
+    float scaleShown = 1.0f; // what get_options hands out
     PortReporter reporter;
+    std::unique_ptr<Lv2Panel> panel;
 
     // UI thread, at each idle call: the plug-in's news to the host's ports.
     void tellHost()
@@ -286,6 +318,12 @@ struct Ui
                                   sizeof value, 0, &value);
                         });
     }
+
+    bool isScaleFactor(const LV2_Options_Option& option) const noexcept
+    {
+        return scaleFactorUrid != 0 && option.context == LV2_OPTIONS_INSTANCE && option.subject == 0 &&
+               option.key == scaleFactorUrid;
+    }
 };
 
 Ui& uiOf(LV2UI_Handle handle)
@@ -293,118 +331,140 @@ Ui& uiOf(LV2UI_Handle handle)
     return *static_cast<Ui*>(handle);
 }
 
-LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char* pluginUri, const char* bundle,
-                           LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                           LV2UI_Controller controller, LV2UI_Widget* widget,
                            const LV2_Feature* const* features)
 {
     const auto* access = findFeature(features, LV2_INSTANCE_ACCESS_URI);
-    if (access == nullptr || access->data == nullptr)
-        return nullptr; // JUCE's editor needs the plug-in itself
+    const auto* parent = findFeature(features, LV2_UI__parent);
+    if (access == nullptr || access->data == nullptr || parent == nullptr || parent->data == nullptr ||
+        widget == nullptr)
+        return nullptr; // the panel needs the plug-in itself, and a window to live in
     auto ui = std::unique_ptr<Ui>(new (std::nothrow) Ui);
     if (ui == nullptr)
         return nullptr;
     ui->plugin = static_cast<Plugin*>(access->data);
     ui->write = write;
     ui->controller = controller;
+    if (const auto* resize = findFeature(features, LV2_UI__resize);
+        resize != nullptr && resize->data != nullptr)
+        ui->hostResize = static_cast<const LV2UI_Resize*>(resize->data);
 
-    // JUCE's UI finds JUCE's plug-in behind the same feature.
-    const LV2_Feature juceAccess{LV2_INSTANCE_ACCESS_URI, ui->plugin->juce};
-    std::vector<const LV2_Feature*> juceFeatures;
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
-        juceFeatures.push_back(*feature == access ? &juceAccess : *feature);
-    juceFeatures.push_back(nullptr);
+    std::optional<float> scale;
+    if (const auto* map = findFeature(features, LV2_URID__map); map != nullptr && map->data != nullptr)
+    {
+        const auto& urids = *static_cast<const LV2_URID_Map*>(map->data);
+        ui->scaleFactorUrid = urids.map(urids.handle, LV2_UI__scaleFactor);
+        ui->floatUrid = urids.map(urids.handle, LV2_ATOM__Float);
+        if (const auto* options = findFeature(features, LV2_OPTIONS__options); options != nullptr)
+            for (auto* option = static_cast<const LV2_Options_Option*>(options->data);
+                 option != nullptr && option->key != 0; ++option)
+                if (ui->isScaleFactor(*option) && option->type == ui->floatUrid &&
+                    option->size == sizeof(float) && option->value != nullptr)
+                {
+                    float value = 1.0f;
+                    std::memcpy(&value, option->value, sizeof value);
+                    if (value >= 0.5f && value <= 8.0f)
+                        scale = value;
+                }
+    }
 
-    auto* inner = juceUiDescriptor();
-    ui->juce = inner->instantiate(inner, pluginUri, bundle, write, controller, widget, juceFeatures.data());
-    if (ui->juce == nullptr)
+    const auto* hostResize = ui->hostResize;
+    ui->panel = Lv2Panel::open(*ui->plugin->processing, parent->data, scale,
+                               [hostResize](int width, int height)
+                               {
+                                   if (hostResize != nullptr && hostResize->ui_resize != nullptr)
+                                       hostResize->ui_resize(hostResize->handle, width, height);
+                               });
+    if (ui->panel == nullptr)
         return nullptr;
+    *widget = ui->panel->window();
     return ui.release();
-}
-
-int idle(LV2UI_Handle handle)
-{
-    auto& ui = uiOf(handle);
-    const auto* inner =
-        static_cast<const LV2UI_Idle_Interface*>(juceUiDescriptor()->extension_data(LV2_UI__idleInterface));
-    const int result = inner != nullptr ? inner->idle(ui.juce) : 0;
-    ui.tellHost();
-    return result;
-}
-
-int resize(LV2UI_Feature_Handle handle, int width, int height)
-{
-    const auto* inner = static_cast<const LV2UI_Resize*>(juceUiDescriptor()->extension_data(LV2_UI__resize));
-    return inner != nullptr ? inner->ui_resize(uiOf(handle).juce, width, height) : 1;
-}
-
-uint32_t getOptions(LV2_Handle handle, LV2_Options_Option* options)
-{
-    const auto* inner =
-        static_cast<const LV2_Options_Interface*>(juceUiDescriptor()->extension_data(LV2_OPTIONS__interface));
-    return inner != nullptr ? inner->get(uiOf(handle).juce, options)
-                            : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
-}
-
-uint32_t setOptions(LV2_Handle handle, const LV2_Options_Option* options)
-{
-    const auto* inner =
-        static_cast<const LV2_Options_Interface*>(juceUiDescriptor()->extension_data(LV2_OPTIONS__interface));
-    return inner != nullptr ? inner->set(uiOf(handle).juce, options)
-                            : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
 }
 
 const void* uiExtensionData(const char* uri)
 {
-    static const LV2UI_Idle_Interface idleInterface{idle};
-    static const LV2UI_Resize resizeInterface{nullptr, resize};
-    static const LV2_Options_Interface optionsInterface{getOptions, setOptions};
+    static const LV2UI_Idle_Interface idleInterface{[](LV2UI_Handle handle)
+                                                    {
+                                                        auto& ui = uiOf(handle);
+                                                        ui.panel->idle();
+                                                        ui.tellHost();
+                                                        return 0;
+                                                    }};
+    static const LV2UI_Resize resizeInterface{nullptr, [](LV2UI_Feature_Handle handle, int width, int height)
+                                              {
+                                                  uiOf(handle).panel->hostResized(width, height);
+                                                  return 0;
+                                              }};
+    static const LV2_Options_Interface optionsInterface{
+        [](LV2_Handle handle, LV2_Options_Option* options) -> uint32_t
+        {
+            auto& ui = uiOf(handle);
+            for (auto* option = options; option != nullptr && option->key != 0; ++option)
+                if (ui.isScaleFactor(*option))
+                    if (const auto scale = ui.panel->scale())
+                    {
+                        ui.scaleShown = *scale;
+                        option->type = ui.floatUrid;
+                        option->size = sizeof(float);
+                        option->value = &ui.scaleShown;
+                    }
+            return LV2_OPTIONS_SUCCESS;
+        },
+        [](LV2_Handle handle, const LV2_Options_Option* options) -> uint32_t
+        {
+            auto& ui = uiOf(handle);
+            for (auto* option = options; option != nullptr && option->key != 0; ++option)
+                if (ui.isScaleFactor(*option) && option->type == ui.floatUrid &&
+                    option->size == sizeof(float) && option->value != nullptr)
+                {
+                    float value = 1.0f;
+                    std::memcpy(&value, option->value, sizeof value);
+                    if (value >= 0.5f && value <= 8.0f)
+                        ui.panel->setScale(value);
+                }
+            return LV2_OPTIONS_SUCCESS;
+        }};
     if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
         return &idleInterface;
     if (std::strcmp(uri, LV2_UI__resize) == 0)
         return &resizeInterface;
     if (std::strcmp(uri, LV2_OPTIONS__interface) == 0)
         return &optionsInterface;
-    // JUCE lists ui:noUserResize with no data; anything else of JUCE's would be handed our handle.
     return nullptr;
 }
 
-const LV2UI_Descriptor* uiDescriptor()
-{
-    static const LV2UI_Descriptor descriptor{
-        juceUiDescriptor()->URI, instantiateUi,
-        [](LV2UI_Handle handle)
+const LV2UI_Descriptor uiDescriptor{
+    uiUri, instantiateUi,
+    [](LV2UI_Handle handle)
+    {
+        auto* ui = &uiOf(handle);
+        ui->panel.reset();
+        delete ui;
+    },
+    [](LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+    {
+        auto& ui = uiOf(handle);
+        if (format == 0 && size == sizeof(float) && buffer != nullptr && port >= firstParameterPort &&
+            port - firstParameterPort < parameterPortCount)
         {
-            auto* ui = &uiOf(handle);
-            juceUiDescriptor()->cleanup(ui->juce);
-            delete ui;
-        },
-        [](LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-        {
-            auto& ui = uiOf(handle);
-            if (format == 0 && size == sizeof(float) && port >= firstParameterPort &&
-                port - firstParameterPort < parameterPortCount)
-            {
-                float value = 0.0f;
-                std::memcpy(&value, buffer, sizeof value);
-                ui.reporter.hostHolds(port - firstParameterPort, value);
-            }
-            if (auto* event = juceUiDescriptor()->port_event)
-                event(ui.juce, port, size, format, buffer);
-        },
-        uiExtensionData};
-    return &descriptor;
-}
+            float value = 0.0f;
+            std::memcpy(&value, buffer, sizeof value);
+            ui.reporter.hostHolds(port - firstParameterPort, value);
+        }
+    },
+    uiExtensionData};
 } // namespace
 
 extern "C"
 {
     LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
     {
-        return index == 0 && juceDescriptor() != nullptr ? pluginDescriptor() : nullptr;
+        return index == 0 ? &pluginDescriptor : nullptr;
     }
 
     LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
     {
-        return index == 0 && juceUiDescriptor() != nullptr ? uiDescriptor() : nullptr;
+        return index == 0 ? &uiDescriptor : nullptr;
     }
 }

@@ -80,32 +80,7 @@ HostFeatures::HostFeatures(const LV2_Feature* const* host)
                       maxNamed = true;
                       blockLimit = static_cast<std::uint32_t>(std::min<std::int64_t>(value, largestMaxBlock));
                   });
-    blockLimitValue = static_cast<std::int32_t>(blockLimit);
     live = bounded && maxNamed;
-
-    // The host's options with our maximum in place of its own, ending as a list of options ends.
-    forEachOption(hostOptions,
-                  [&](const LV2_Options_Option& option)
-                  {
-                      if (option.key != maxBlockKey)
-                          options.push_back(option);
-                  });
-    options.push_back(
-        {LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof blockLimitValue, intType, &blockLimitValue});
-    options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
-
-    own.reserve(3);
-    own.push_back({LV2_OPTIONS__options, options.data()});
-    if (hostMap == nullptr)
-        own.push_back({LV2_URID__map, &ownMapFeatureData});
-    if (!bounded)
-        own.push_back({LV2_BUF_SIZE__boundedBlockLength, nullptr});
-    for (auto* const* feature = host; feature != nullptr && *feature != nullptr; ++feature)
-        if (!named(*feature, LV2_OPTIONS__options) && !(hostMap == nullptr && named(*feature, LV2_URID__map)))
-            features.push_back(*feature);
-    for (const auto& feature : own)
-        features.push_back(&feature);
-    features.push_back(nullptr);
 }
 
 } // namespace hesko::lv2

@@ -15,17 +15,16 @@
 namespace hesko::lv2
 {
 
-// The features JUCE's LV2 wrapper is handed at instantiation in place of the host's. JUCE refuses to run
-// without a URID map, bounded block lengths and a maximum block length among the options, and plain hosts
-// offer some of these only (lv2apply none at all, lv2file no bound, ffmpeg no options): the host's own
-// are passed on, and what a host lacks is ours. The plug-in promises JUCE a maximum block length, the
-// host's where it says one, and plays any longer run of the host's in pieces no longer than that.
-// Instantiation thread; JUCE reads the list there only, but keeps the map for the instance's life.
+// What the plug-in reads of a host's features at instantiation: its URID map (ours where it offers none,
+// as lv2apply), and the maximum block length it names among its options (a plain host names none, or
+// promises no bound: lv2file, ffmpeg, GStreamer). The plug-in is prepared for that maximum, the host's
+// where it says one, and plays any longer run of the host's in pieces no longer than that.
+// Instantiation thread; the map is kept for the instance's life.
 class HostFeatures
 {
 public:
     // The maximum block length where the host names none (ffmpeg's runs are 4096 frames long, lv2apply's
-    // one), and the most JUCE is prepared for whatever the host names (its buffers are that long).
+    // one), and the most the plug-in is prepared for whatever the host names (its buffers are that long).
     static constexpr std::uint32_t unnamedMaxBlock = 1024;
     static constexpr std::uint32_t largestMaxBlock = 65536;
 
@@ -33,8 +32,6 @@ public:
     HostFeatures(const HostFeatures&) = delete;
     HostFeatures& operator=(const HostFeatures&) = delete;
 
-    // Null-terminated, for JUCE's instantiate.
-    const LV2_Feature* const* forJuce() const noexcept { return features.data(); }
     // The host's map, or ours where it offers none.
     const LV2_URID_Map& map() const noexcept { return *urids; }
     // The longest piece a run is played in.
@@ -55,11 +52,7 @@ private:
     LV2_URID_Map ownMapFeatureData{&ownMap, &OwnMap::map};
     const LV2_URID_Map* urids = nullptr;
     std::uint32_t blockLimit = unnamedMaxBlock;
-    std::int32_t blockLimitValue = 0;
     bool live = false;
-    std::vector<LV2_Options_Option> options;
-    std::vector<LV2_Feature> own;
-    std::vector<const LV2_Feature*> features;
 };
 
 } // namespace hesko::lv2

@@ -10,11 +10,10 @@
 namespace hesko::lv2
 {
 
-// The LV2 plug-in's ports. JUCE's LV2 wrapper numbers its own for our stereo buses: audio in 0 and 1,
-// audio out 2 and 3, then the atom input (4) and output (5), latency, free-wheeling and enabled. Our
-// parameters' control inputs follow them, in host order, each under its parameter ID as its symbol.
-// The bundle's Turtle fix-up checks these numbers against what JUCE wrote, so a change on either side
-// fails the build instead of shipping ports that mean something else.
+// The LV2 plug-in's ports, as every release has numbered them: audio in 0 and 1, audio out 2 and 3, then
+// the atom input (4) and output (5), latency, free-wheeling and enabled. The parameters' control inputs
+// follow them, in host order, each under its parameter ID as its symbol. The bundle's Turtle and the
+// entry both read these numbers.
 inline constexpr std::uint32_t audioPortCount = 4;
 inline constexpr std::uint32_t firstAudioOutputPort = 2;
 inline constexpr std::uint32_t patchInputPort = 4;

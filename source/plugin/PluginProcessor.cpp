@@ -325,18 +325,7 @@ hesko::dsp::circuit::CircuitHealth AmberslopeAudioProcessor::getCircuitHealth() 
     return secondFailing && !firstFailing ? second : first;
 }
 
-namespace
-{
-thread_local AmberslopeAudioProcessor* madeOnThisThread = nullptr;
-}
-
-AmberslopeAudioProcessor* AmberslopeAudioProcessor::takeMadeOnThisThread() noexcept
-{
-    return std::exchange(madeOnThisThread, nullptr);
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    madeOnThisThread = new AmberslopeAudioProcessor();
-    return madeOnThisThread;
+    return new AmberslopeAudioProcessor();
 }

@@ -36,10 +36,6 @@ public:
 
     const juce::String getName() const override { return "Amberslope"; }
 
-    // The processor the plug-in's factory made last on this thread, once (then null): JUCE's LV2
-    // wrapper makes and owns it, and the LV2 entry, which plays it, finds it so.
-    static AmberslopeAudioProcessor* takeMadeOnThisThread() noexcept;
-
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override

@@ -18,7 +18,7 @@ namespace
 using hesko::lv2::HostFeatures;
 
 // What a host offers: a map of its own, the bound feature, and options (a maximum block length of some
-// type and size, and an option of another kind, which JUCE must still see).
+// type and size, and an option of another kind).
 struct Host
 {
     std::map<std::string, LV2_URID> ids;
@@ -75,58 +75,10 @@ struct Host
     }
 };
 
-const LV2_Feature* find(const LV2_Feature* const* features, const char* uri)
-{
-    const LV2_Feature* found = nullptr;
-    int count = 0;
-    for (auto* const* f = features; *f != nullptr; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-        {
-            found = *f;
-            ++count;
-        }
-    EXPECT_LE(count, 1) << uri << " twice";
-    return found;
-}
-
-// What JUCE's LV2 wrapper reads at instantiation from what it is handed: the map, the bound, and the
-// maximum block length among the options (read as JUCE reads them, up to the option without a value).
-struct JuceSees
-{
-    bool map = false, bounded = false, sampleRate = false, other = false;
-    std::optional<std::int64_t> maxBlock;
-};
-
-JuceSees juceSees(const HostFeatures& features)
-{
-    JuceSees sees;
-    const auto* list = features.forJuce();
-    const auto* map = find(list, LV2_URID__map);
-    sees.map = map != nullptr && map->data == &features.map();
-    sees.bounded = find(list, LV2_BUF_SIZE__boundedBlockLength) != nullptr;
-    sees.other = find(list, "https://example.org/other") != nullptr;
-    const auto* options = find(list, LV2_OPTIONS__options);
-    if (options == nullptr || map == nullptr)
-        return sees;
-    const auto& urids = *static_cast<const LV2_URID_Map*>(map->data);
-    const auto id = [&](const char* uri) { return urids.map(urids.handle, uri); };
-    for (auto* o = static_cast<const LV2_Options_Option*>(options->data); o->value != nullptr; ++o)
-        if (o->key == id(LV2_BUF_SIZE__maxBlockLength) && o->type == id(LV2_ATOM__Int) && o->size == 4)
-        {
-            EXPECT_FALSE(sees.maxBlock.has_value()) << "one maximum";
-            std::int32_t value = 0;
-            std::memcpy(&value, o->value, sizeof value);
-            sees.maxBlock = value;
-        }
-        else if (o->key == id("http://lv2plug.in/ns/ext/parameters#sampleRate"))
-            sees.sampleRate = true;
-    return sees;
-}
-
-// Every host's offer ends in what JUCE needs, the host's maximum block length where it names one (as far
-// as the largest JUCE is prepared for), ours where it names none; only a host that promises bounded blocks
-// and names their maximum plays live.
-TEST(Lv2HostFeatures, JuceGetsAMapABoundAndAMaximumBlockLengthWhateverTheHostOffers)
+// Whatever a host offers, the plug-in has a map and a maximum block length: the host's where it names one
+// (as far as the largest the plug-in is prepared for), ours where it names none; only a host that promises
+// bounded blocks and names their maximum plays live.
+TEST(Lv2HostFeatures, APluginGetsAMapAndAMaximumBlockLengthWhateverTheHostOffers)
 {
     using Max = Host::Max;
     struct Case
@@ -159,22 +111,19 @@ TEST(Lv2HostFeatures, JuceGetsAMapABoundAndAMaximumBlockLengthWhateverTheHostOff
         const HostFeatures features(host.list.data());
         EXPECT_EQ(features.maxBlock(), c.maxBlock);
         EXPECT_EQ(features.playsLive(), c.live);
-        const auto sees = juceSees(features);
-        EXPECT_TRUE(sees.map);
-        EXPECT_TRUE(sees.bounded);
-        EXPECT_TRUE(sees.other) << "the host's other features pass on";
-        ASSERT_TRUE(sees.maxBlock.has_value());
-        EXPECT_EQ(*sees.maxBlock, c.maxBlock) << "what the runs are split to";
-        EXPECT_EQ(sees.sampleRate, c.options) << "the host's other options pass on";
         if (c.map)
         {
             EXPECT_EQ(&features.map(), &host.map) << "the host's own map";
+        }
+        else
+        {
+            EXPECT_NE(&features.map(), &host.map) << "our own map";
         }
     }
     // A null list is a host that offers nothing.
     const HostFeatures none(nullptr);
     EXPECT_EQ(none.maxBlock(), HostFeatures::unnamedMaxBlock);
-    EXPECT_TRUE(juceSees(none).map);
+    EXPECT_FALSE(none.playsLive());
 }
 
 // Our own map, for hosts without one: the same URI the same URID, different URIs different ones, 0 never.

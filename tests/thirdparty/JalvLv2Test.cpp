@@ -115,9 +115,10 @@ std::map<juce::String, ListedPort> portsBySymbol(const juce::String& info)
 }
 
 // Hosts that show ports show the right values (Ardour 7 reads a patch property's control as 0): each
-// parameter is a control input port after JUCE's own, named and ranged as the plug-in names and ranges
-// it, a switch with a label for each position, and no parameter is a patch property besides (a host
-// would show it twice).
+// parameter is a control input port after the host's own, named and ranged as the plug-in names and
+// ranges it, a switch an integer with a label for each position (a two-way one too: GStreamer starts a
+// toggled port off whatever its default), and no parameter is a patch property besides (a host would
+// show it twice).
 TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
 {
     const auto info = runTool({"lv2info", uri});
@@ -149,8 +150,9 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
         EXPECT_NEAR(port.defaultValue, row.defaultValue, 1e-4) << "default";
         EXPECT_NEAR(port.minimum, row.minimum, 1e-4) << "minimum";
         EXPECT_NEAR(port.maximum, row.maximum, 1e-4) << "maximum";
-        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"), toggle);
-        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice);
+        EXPECT_FALSE(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"));
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice || toggle);
+        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#enumeration"), choice || toggle);
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/ext/port-props#notAutomatic"),
                   !row.automatable)
             << port.properties.joinIntoString(" ");

@@ -2,7 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 //
 // The LV2 bundle in plain file hosts, which offer a plug-in little (lilv's lv2apply no feature at all,
-// lv2file no block bound, ffmpeg's lv2 filter no options) and set its parameters by port symbol: each
+// lv2file no block bound, ffmpeg's lv2 filter no options, GStreamer's lv2 element neither) and set its
+// parameters by port symbol: each
 // renders a WAV file as amberslope-host renders it, in its own block sizes, once its output is moved back
 // by the latency the plug-in reports (these hosts leave it in).
 #include "state/ParameterTable.h"
@@ -173,6 +174,26 @@ juce::StringArray ffmpeg(const juce::File& in, const juce::File& out, const Sett
             "-c:a",   "pcm_f32le",    out.getFullPathName()};
 }
 
+// GStreamer's element for the plug-in, named from its URI, each setting a property of the port's symbol.
+juce::StringArray gstreamer(const juce::File& in, const juce::File& out, const Setting& setting)
+{
+    juce::StringArray command{"gst-launch-1.0",
+                              "-q",
+                              "filesrc",
+                              "location=" + in.getFullPathName(),
+                              "!",
+                              "wavparse",
+                              "!",
+                              "audioconvert",
+                              "!",
+                              "hesko-audio-plugins-amberslope"};
+    for (const auto& value : setting)
+        command.add(juce::String(value.id + "=" + value.port));
+    command.addArray({"!", "audioconvert", "!", "audio/x-raw,format=F32LE", "!", "wavenc", "!", "filesink",
+                      "location=" + out.getFullPathName()});
+    return command;
+}
+
 // Error energy against the reference's energy, in dB, over the samples both hold, the host's output moved
 // back by `latency`; the worse channel.
 double errorDb(const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& host, int latency)
@@ -203,13 +224,18 @@ protected:
         setenv("LV2_PATH",
                juce::File(AMBERSLOPE_LV2_BUNDLE).getParentDirectory().getFullPathName().toRawUTF8(), 1);
         workDirectory().createDirectory();
+        // GStreamer's plug-in list of its own, so that it lists this build's bundle.
+        const auto registry = workDirectory().getChildFile("gstreamer-registry.bin");
+        registry.deleteFile();
+        setenv("GST_REGISTRY", registry.getFullPathName().toRawUTF8(), 1);
     }
 };
 
 // Each host with two or three settings, in the block sizes it passes: lv2apply one frame a run; lv2file
 // its 512 by default, an odd bound of 333, and 100001 (past the largest block the plug-in is prepared for,
 // so each run is played in two pieces); ffmpeg 4096 frames a run with no bound named (four pieces of the
-// plug-in's own maximum). Within −90 dB: error energy against the reference's, per channel.
+// plug-in's own maximum); GStreamer the buffers its file reader makes. Within −90 dB: error energy
+// against the reference's, per channel.
 TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbol)
 {
     const auto input = writeInput();
@@ -261,6 +287,9 @@ TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbo
         {"ffmpeg", "mid-side", ffmpeg},
         {"ffmpeg", "auto", ffmpeg},
         {"lv2file", "auto", lv2fileIn(0)},
+        {"gstreamer", "boosts", gstreamer},
+        {"gstreamer", "high-quality", gstreamer},
+        {"gstreamer", "mid-side", gstreamer},
     };
     for (const auto& c : cases)
     {
@@ -281,9 +310,38 @@ TEST_F(PlainLv2Hosts, EachRendersAsAmberslopeHostRendersWithParametersSetBySymbo
     }
 }
 
+// With no property set, GStreamer plays what amberslope-host renders by default: every control at its
+// default (EQ In on, the host's bypass off), not GStreamer's idea of a switch's default (off).
+TEST_F(PlainLv2Hosts, GStreamerWithNoPropertySetPlaysTheDefaults)
+{
+    const auto input = writeInput();
+    ASSERT_TRUE(input.existsAsFile());
+    const auto reference = renderReference(input, {}, "gstreamer-default");
+    ASSERT_EQ(reference.audio.getNumSamples(), inputLength);
+    const auto out = workDirectory().getChildFile("gstreamer-default.wav");
+    out.deleteFile();
+    const auto command = gstreamer(input, out, {});
+    juce::String output;
+    ASSERT_TRUE(run(command, output)) << command.joinIntoString(" ") << "\n" << output;
+    const auto rendered = readWav(out);
+    ASSERT_EQ(rendered.getNumSamples(), inputLength) << output;
+    EXPECT_LT(errorDb(reference.audio, rendered, reference.latency), -90.0) << command.joinIntoString(" ");
+
+    // And the element says the latency's real range: from 0 to at least High's (not 0 to 1).
+    const juce::StringArray inspect{"gst-inspect-1.0", "hesko-audio-plugins-amberslope"};
+    ASSERT_TRUE(run(inspect, output)) << output;
+    const auto latency = output.fromFirstOccurrenceOf(": Latency", false, false)
+                             .fromFirstOccurrenceOf("Range:", false, false)
+                             .upToFirstOccurrenceOf("Default", false, false);
+    const auto high = renderReference(input, {choice("quality", "High")}, "gstreamer-high").latency;
+    ASSERT_GT(high, 0);
+    EXPECT_EQ(latency.upToFirstOccurrenceOf("-", false, false).trim(), "0") << latency;
+    EXPECT_GE(latency.fromFirstOccurrenceOf("-", false, false).trim().getIntValue(), high) << latency;
+}
+
 // The README's recipes for output in time with the input: ffmpeg pads the input's end by the
-// plug-in's latency and trims as much off the output's start; for lv2apply and lv2file sox does the
-// same around them. Each comes out as long as the input, aligned and with its tail, as
+// plug-in's latency and trims as much off the output's start; for lv2apply, lv2file and GStreamer sox
+// does the same around them. Each comes out as long as the input, aligned and with its tail, as
 // amberslope-host renders it (within −90 dB, no shift), in Standard and in High.
 TEST_F(PlainLv2Hosts, TheRecipesForAlignedOutputKeepTimeAndTail)
 {
@@ -310,14 +368,23 @@ TEST_F(PlainLv2Hosts, TheRecipesForAlignedOutputKeepTimeAndTail)
                            ",asetpts=PTS-STARTPTS");
         // lv2apply and lv2file: sox pads the input, and trims the output.
         const auto padded = file("padded");
-        const juce::StringArray pad{"sox", input.getFullPathName(), padded.getFullPathName(), "pad", "0",
-                                    latency + "s"};
-        const auto trim = [&](const juce::File& from, const juce::File& to)
-        { return juce::StringArray{"sox", from.getFullPathName(), to.getFullPathName(), "trim", latency + "s"}; };
+        const juce::StringArray pad{
+            "sox", input.getFullPathName(), padded.getFullPathName(), "pad", "0", latency + "s"};
+        const auto trim = [&](const juce::File& from, const juce::File& to) {
+            return juce::StringArray{"sox", from.getFullPathName(), to.getFullPathName(), "trim",
+                                     latency + "s"};
+        };
         const std::vector<std::pair<const char*, std::vector<juce::StringArray>>> recipes{
             {"ffmpeg", {filter}},
-            {"lv2apply", {pad, lv2apply(padded, file("lv2apply-raw"), setting), trim(file("lv2apply-raw"), file("lv2apply"))}},
-            {"lv2file", {pad, lv2file(padded, file("lv2file-raw"), setting, 0), trim(file("lv2file-raw"), file("lv2file"))}},
+            {"lv2apply",
+             {pad, lv2apply(padded, file("lv2apply-raw"), setting),
+              trim(file("lv2apply-raw"), file("lv2apply"))}},
+            {"lv2file",
+             {pad, lv2file(padded, file("lv2file-raw"), setting, 0),
+              trim(file("lv2file-raw"), file("lv2file"))}},
+            {"gstreamer",
+             {pad, gstreamer(padded, file("gstreamer-raw"), setting),
+              trim(file("gstreamer-raw"), file("gstreamer"))}},
         };
         for (const auto& [host, commands] : recipes)
         {
