@@ -123,6 +123,7 @@ bench: deps
 	$(BUILD_DIR)/bench/amberslope_bench
 	$(BUILD_DIR)/bench/amberslope_plugin_bench
 	$(BUILD_DIR)/bench/amberslope_tool_bench
+	$(BUILD_DIR)/bench/amberslope_lv2_bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-tsan $(BUILD_DIR)-asan $(BUILD_DIR)-rtsan $(BUILD_DIR)-fuzz $(BUILD_DIR)-plugin-asan
