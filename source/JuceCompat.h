@@ -81,6 +81,17 @@ inline juce::Font makeFont(float height, int styleFlags = juce::Font::plain,
 #endif
 }
 
+// A font of `typeface` itself at `height`: JUCE 8 builds it from FontOptions and deprecates the plain
+// constructor.
+inline juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font(juce::FontOptions(typeface).withHeight(height));
+#else
+    return juce::Font(typeface).withHeight(height);
+#endif
+}
+
 // A WAV writer on `stream` (which it owns from then on), or nothing, leaving `stream` to the caller:
 // JUCE 8 takes the stream and its options as objects and deprecates the raw-pointer form.
 inline std::unique_ptr<juce::AudioFormatWriter> createWavWriter(std::unique_ptr<juce::OutputStream>& stream,

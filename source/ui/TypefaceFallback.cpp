@@ -115,7 +115,7 @@ juce::Font fontFor(const juce::String& text, const juce::Font& preferred)
         return preferred;
     // At the panel font's height; in the typeface's own weight (a style asked of it would have JUCE look
     // the typeface up again by name, among the ones it lists).
-    return juce::Font(found->second).withHeight(preferred.getHeight());
+    return hesko::juce_compat::fontOf(found->second, preferred.getHeight());
 #else
     return preferred;
 #endif
