@@ -94,7 +94,7 @@ void parameterPort(std::ostringstream& out, std::uint32_t index, const parameter
     std::vector<std::string> properties;
     const bool switched = row.kind == Kind::choice || row.kind == Kind::toggle;
     if (switched)
-        properties = {"lv2:integer", "lv2:enumeration"};
+        properties = {"lv2:integer"};
     if (!row.automatable)
         properties.emplace_back("pprop:notAutomatic");
     if (!properties.empty())

@@ -64,7 +64,7 @@ TEST(Lv2Turtle, EveryParameterIsAControlPortFromItsRow)
         EXPECT_TRUE(has(block, "lv2:name \"" + std::string(row.name) + "\""));
         EXPECT_TRUE(has(block, "a lv2:InputPort , lv2:ControlPort"));
         const bool switched = row.kind == params::Kind::choice || row.kind == params::Kind::toggle;
-        EXPECT_EQ(has(block, "lv2:enumeration"), switched);
+        EXPECT_EQ(has(block, "lv2:integer"), switched);
         // A host that ignores a toggled port's default (GStreamer) would start a switch off.
         EXPECT_FALSE(has(block, "lv2:toggled"));
         EXPECT_EQ(has(block, "pprop:notAutomatic"), !row.automatable);

@@ -152,7 +152,6 @@ TEST_F(Lv2Tools, LilvSeesEachParameterAsAControlPortWithItsRangeAndDefault)
         EXPECT_NEAR(port.maximum, row.maximum, 1e-4) << "maximum";
         EXPECT_FALSE(port.properties.contains("http://lv2plug.in/ns/lv2core#toggled"));
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#integer"), choice || toggle);
-        EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/lv2core#enumeration"), choice || toggle);
         EXPECT_EQ(port.properties.contains("http://lv2plug.in/ns/ext/port-props#notAutomatic"),
                   !row.automatable)
             << port.properties.joinIntoString(" ");
