@@ -5,7 +5,7 @@
 // CLAP host: what the plug-in moves itself (a knob on the editor, a program from its menu) reaches the
 // host as value events inside gestures, by the next block or, when not processing, by a flush it asks
 // for; what the host set is never sent back.
-#include "../host/ClapHost.h"
+#include "ClapHost.h"
 #include "clap/ClapPlugin.h"
 #include "plugin/PluginProcessor.h"
 #include "state/FactoryPresets.h"
@@ -17,7 +17,7 @@
 
 namespace
 {
-using hesko::test::ClapHost;
+using hesko::hosting::ClapHost;
 using Event = ClapHost::Event;
 namespace parameters = hesko::parameters;
 

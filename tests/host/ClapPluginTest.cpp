@@ -31,7 +31,7 @@
 
 namespace
 {
-using hesko::test::ClapHost;
+using hesko::hosting::ClapHost;
 using hesko::test::Settings;
 namespace parameters = hesko::parameters;
 

@@ -10,7 +10,7 @@
 //   SEES allocations                 what a state save allocates inside the plug-in (the count sees in)
 //   DONE
 // It runs apart from the tests: a plug-in's JUCE keeps its display connection while an instance lives.
-#include "../host/ClapHost.h"
+#include "ClapHost.h"
 #include "JuceCompat.h"
 #include "../thirdparty/X11ParentWindow.h"
 #include "AudioThreadCounters.h"
@@ -84,7 +84,7 @@ void report(const counters::Counts& counts, int seen)
 
 int probeClap(const std::string& path, bool editorOpen)
 {
-    hesko::test::ClapHost host(path);
+    hesko::hosting::ClapHost host(path);
     if (!host.error().empty())
     {
         std::printf("ERROR %s\n", host.error().c_str());
@@ -127,7 +127,7 @@ int probeClap(const std::string& path, bool editorOpen)
     const auto module = counters::executableCodeOf("Amberslope.clap");
     counters::countOnlyCallsWithin(&module, 1);
     std::vector<std::vector<float>> audio(2, std::vector<float>(blockSize));
-    std::vector<hesko::test::ClapHost::Event> events(std::size(automated));
+    std::vector<hesko::hosting::ClapHost::Event> events(std::size(automated));
     counters::resetCounts();
     play(
         [&](int b)

@@ -16,7 +16,7 @@
 //   DESTROYED children          how many windows the host's window holds once the editor is gone
 //   DONE
 // It runs apart from the tests: the plug-in's JUCE keeps its display connection while an instance lives.
-#include "../host/ClapHost.h"
+#include "ClapHost.h"
 #include "X11ParentWindow.h"
 
 #include <X11/Xlib.h>
@@ -29,7 +29,7 @@
 namespace
 {
 // The host's idle time: its timers run, as they would between the host's own events.
-void idle(hesko::test::ClapHost& host, int ticks)
+void idle(hesko::hosting::ClapHost& host, int ticks)
 {
     for (int i = 0; i < ticks; ++i)
     {
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     if (x == nullptr)
         return 3;
     {
-        hesko::test::ClapHost host(argv[1]);
+        hesko::hosting::ClapHost host(argv[1]);
         if (!host.error().empty())
         {
             std::printf("ERROR %s\n", host.error().c_str());

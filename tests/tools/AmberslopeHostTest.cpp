@@ -382,7 +382,7 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {withSweep({"--rate", "1e9"}), "--rate takes", help},
         {{"render", "--signal", "sweep", "--out", out, "--seconds", "nan"}, "--seconds takes", help},
         {{"render", "--signal", "sweep", "--out", out, "--seconds", "0"}, "--seconds takes", help},
-        {withSweep({"--format", "vst2"}), "--format takes vst3 or lv2, not \"vst2\"", help},
+        {withSweep({"--format", "vst2"}), "--format takes vst3, lv2 or clap, not \"vst2\"", help},
         {{"render", "--signal", "noise", "--out", out}, "--signal takes sweep, pink or drums", help},
         {{"picture", "--out", path("p.png"), "--zoom", "110"}, "--zoom takes 75, 100, 125, 150 or 200", help},
         {withSweep({"--out-format", "mp3"}), "--out-format takes wav, flac or aiff, not \"mp3\"", help},
@@ -1035,6 +1035,81 @@ TEST_F(HostTool, SettingsAndProgramsRenderAlikeInBothFormats)
         const juce::AudioBuffer<float> lv2Late(lv2.getArrayOfWritePointers(), 2, half, half);
         EXPECT_LE(largestDifference(vst3Late, lv2Late), 1e-4f) << r.name;
     }
+}
+
+// The CLAP through the tool's own CLAP hosting: info names it and lists the IDs --set takes, and it
+// renders as the VST3 does (to −120 dB: the same processor) in every Quality, stereo and mono, with
+// settings given by --set, a switch by its label.
+TEST_F(HostTool, RendersThroughTheClapAsThroughTheVst3)
+{
+    const auto info = run({"info", "--format", "clap"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Format:    CLAP"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Version:   " AMBERSLOPE_VERSION "\n"), std::string::npos) << info.out;
+    for (const auto& [id, name] : reference().parameters)
+        EXPECT_TRUE(std::regex_search(info.out, std::regex("\n +[0-9]+\\. " + id.toStdString() + " +" +
+                                                           name.toStdString() + " +range ")))
+            << id << " in\n"
+            << info.out;
+
+    const auto mono = scratch.getChildFile("clap-mono.wav");
+    {
+        juce::AudioBuffer<float> tone(1, 4800);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample(0, i, 0.4f * std::sin(0.05f * static_cast<float>(i)));
+        ASSERT_TRUE(writeWav(mono, tone, 48000.0));
+    }
+    const std::vector<std::string> setting{"--set", "lowFrequency=60", "--set", "lowBoost=6",
+                                           "--set", "highBoost=4",     "--set", "highAtten=3",
+                                           "--set", "outputGain=-3"};
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> source;
+        const char* quality;
+    } cases[] = {
+        {"pink, Standard", {"--signal", "pink", "--seconds", "1"}, "standard"},
+        {"pink, High", {"--signal", "pink", "--seconds", "1"}, "high"},
+        {"drums, Auto", {"--signal", "drums", "--seconds", "1"}, "auto"},
+        {"mono file, Standard", {"--in", mono.getFullPathName().toStdString()}, "standard"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, juce::AudioBuffer<float>> rendered;
+        for (const char* format : {"vst3", "clap"})
+        {
+            const auto out = scratch.getChildFile(juce::String("clap-case-") + format + ".wav");
+            std::vector<std::string> arguments{"render", "--format",
+                                               format,   "--float",
+                                               "--out",  out.getFullPathName().toStdString(),
+                                               "--set",  std::string("quality=") + c.quality};
+            arguments.insert(arguments.end(), c.source.begin(), c.source.end());
+            arguments.insert(arguments.end(), setting.begin(), setting.end());
+            const auto rendering = run(arguments);
+            ASSERT_EQ(rendering.exitCode, 0) << rendering.err;
+            rendered[format] = readWav(out).audio;
+        }
+        const auto& vst3 = rendered["vst3"];
+        const auto& clap = rendered["clap"];
+        ASSERT_EQ(vst3.getNumChannels(), clap.getNumChannels());
+        ASSERT_EQ(vst3.getNumSamples(), clap.getNumSamples());
+        double error = 0.0, signal = 0.0;
+        for (int ch = 0; ch < vst3.getNumChannels(); ++ch)
+            for (int i = 0; i < vst3.getNumSamples(); ++i)
+            {
+                const double d = static_cast<double>(clap.getSample(ch, i)) - vst3.getSample(ch, i);
+                error += d * d;
+                signal += static_cast<double>(vst3.getSample(ch, i)) * vst3.getSample(ch, i);
+            }
+        ASSERT_GT(signal, 0.0);
+        EXPECT_LT(error > 0.0 ? 10.0 * std::log10(error / signal) : -400.0, -120.0);
+    }
+    // A CLAP lists no programs: --program says so rather than render something else.
+    const auto program =
+        run({"render", "--format", "clap", "--signal", "pink", "--seconds", "0.1", "--out",
+             scratch.getChildFile("clap-program.wav").getFullPathName().toStdString(), "--program", "1"});
+    EXPECT_NE(program.exitCode, 0);
 }
 
 // A render that goes over full scale says so, by how much, and what to do; the remedy it names works

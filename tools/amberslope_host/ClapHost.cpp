@@ -7,7 +7,7 @@
 
 #include <dlfcn.h>
 
-namespace hesko::test
+namespace hesko::hosting
 {
 namespace
 {
@@ -485,4 +485,4 @@ void ClapHost::runMainThread()
         for (const auto& [id, period] : std::vector(timers))
             timer->on_timer(instance, id);
 }
-} // namespace hesko::test
+} // namespace hesko::hosting

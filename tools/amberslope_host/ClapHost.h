@@ -25,12 +25,12 @@
 #include <utility>
 #include <vector>
 
-namespace hesko::test
+namespace hesko::hosting
 {
-// A CLAP host of the tests' own: loads a built .clap with dlopen, as a DAW does, creates one instance
-// of its first plug-in and drives it through CLAP's calls only. It records what the plug-in asks of it
-// (restarts, callbacks, flushes, rescans, timers, resizes) and answers thread checks: the thread that
-// made the host is its main thread, the one inside process() its audio thread.
+// A CLAP host of our own (the host tool's and the tests'): loads a built .clap as a DAW does, creates one
+// instance of its first plug-in and drives it through CLAP's calls only. It records what the plug-in asks of
+// it (restarts, callbacks, flushes, rescans, timers, resizes) and answers thread checks: the thread that made
+// the host is its main thread, the one inside process() its audio thread.
 class ClapHost
 {
 public:
@@ -146,4 +146,4 @@ private:
     std::thread::id mainThread;
     clap_id nextTimer = 1;
 };
-} // namespace hesko::test
+} // namespace hesko::hosting

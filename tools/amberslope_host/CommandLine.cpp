@@ -103,16 +103,19 @@ std::vector<OptionRow> optionTable()
     return {
         {"--plugin", "PATH", info | render | response | batch, 0, false,
          "the plug-in bundle; without it the first found of ../lib/vst3/Amberslope.vst3 beside this program "
-         "(../lib/lv2/Amberslope.lv2 with --format lv2), ~/.vst3/Amberslope.vst3 (~/.lv2/Amberslope.lv2) "
-         "and, for the program in its build tree, the build's own",
+         "(../lib/lv2/Amberslope.lv2 with --format lv2, ../lib/clap/Amberslope.clap with --format clap), "
+         "~/.vst3/Amberslope.vst3 (~/.lv2/Amberslope.lv2, ~/.clap/Amberslope.clap) and, for the program in "
+         "its build tree, the build's own",
          [](Options& o, const std::string& value) { o.plugin = fileNamed(value); }},
-        {"--format", "vst3|lv2", info | render | response | batch, 0, false,
+        {"--format", "vst3|lv2|clap", info | render | response | batch, 0, false,
          "the plug-in's format (default vst3)",
          [](Options& o, const std::string& value)
          {
-             if (value != "vst3" && value != "lv2")
-                 throw Refusal{"--format takes vst3 or lv2, not \"" + juce::String(value) + "\""};
-             o.format = value == "lv2" ? HostedPlugin::Format::lv2 : HostedPlugin::Format::vst3;
+             if (value != "vst3" && value != "lv2" && value != "clap")
+                 throw Refusal{"--format takes vst3, lv2 or clap, not \"" + juce::String(value) + "\""};
+             o.format = value == "lv2"    ? HostedPlugin::Format::lv2
+                        : value == "clap" ? HostedPlugin::Format::clap
+                                          : HostedPlugin::Format::vst3;
          }},
         {"--rate", "HZ", info | render | response, 0, false,
          "the sample rate, 8000 to 768000 (default 48000; for response 96000, so that the curves reach "

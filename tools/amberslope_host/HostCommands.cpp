@@ -15,24 +15,44 @@ namespace hesko::hosting
 {
 namespace
 {
+// Each format's folder name (under lib and, with a dot, the user's home), its file and its name.
+struct FormatPlace
+{
+    const char* folder;
+    const char* file;
+    const char* name;
+    const char* built;
+};
+
+FormatPlace placeOf(HostedPlugin::Format format)
+{
+    switch (format)
+    {
+    case HostedPlugin::Format::lv2:
+        return {"lv2", "Amberslope.lv2", "LV2", AMBERSLOPE_BUILT_LV2};
+    case HostedPlugin::Format::clap:
+        return {"clap", "Amberslope.clap", "CLAP", AMBERSLOPE_BUILT_CLAP};
+    case HostedPlugin::Format::vst3:
+        break;
+    }
+    return {"vst3", "Amberslope.vst3", "VST3", AMBERSLOPE_BUILT_VST3};
+}
+
 // Where the plug-in is looked for without --plugin, in order: where an install puts it beside the
 // tool (BIN/../lib/vst3, so /usr/bin finds /usr/lib/vst3), the user's own plug-in folder, and, for the
 // tool as built and never for a copy installed elsewhere, the plug-in built beside it.
 juce::Array<juce::File> pluginSearchPath(HostedPlugin::Format format)
 {
-    const bool lv2 = format == HostedPlugin::Format::lv2;
-    const char* bundle = lv2 ? "Amberslope.lv2" : "Amberslope.vst3";
+    const auto place = placeOf(format);
     const auto self = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
-    juce::Array<juce::File> places{self.getParentDirectory()
-                                       .getSiblingFile("lib")
-                                       .getChildFile(lv2 ? "lv2" : "vst3")
-                                       .getChildFile(bundle),
-                                   juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                       .getChildFile(lv2 ? ".lv2" : ".vst3")
-                                       .getChildFile(bundle)};
+    juce::Array<juce::File> places{
+        self.getParentDirectory().getSiblingFile("lib").getChildFile(place.folder).getChildFile(place.file),
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+            .getChildFile(juce::String(".") + place.folder)
+            .getChildFile(place.file)};
     std::error_code unknown;
     if (std::filesystem::equivalent(self.getFullPathName().toStdString(), AMBERSLOPE_BUILT_TOOL, unknown))
-        places.add(juce::File(lv2 ? AMBERSLOPE_BUILT_LV2 : AMBERSLOPE_BUILT_VST3));
+        places.add(juce::File(place.built));
     return places;
 }
 } // namespace
@@ -46,7 +66,7 @@ int fail(const juce::String& message)
 std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File& bundle)
 {
     bundle = o.plugin;
-    const char* formatName = o.format == HostedPlugin::Format::lv2 ? "LV2" : "VST3";
+    const char* formatName = placeOf(o.format).name;
     if (!o.has("--plugin"))
     {
         const auto places = pluginSearchPath(o.format);

@@ -1,6 +1,7 @@
 // Amberslope — passive program equalizer simulated at circuit level.
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "HostedPlugin.h"
+#include "ClapPluginInstance.h"
 #include "JuceCompat.h"
 
 #include "state/ParameterText.h"
@@ -53,6 +54,16 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
     if (!bundle.exists())
     {
         error = "no plug-in at " + bundle.getFullPathName();
+        return plugin;
+    }
+
+    if (kind == Format::clap)
+    {
+        auto instance = ClapPluginInstance::load(bundle, error);
+        if (instance == nullptr)
+            return plugin;
+        instance->fillInPluginDescription(plugin.description);
+        plugin.instance = std::move(instance);
         return plugin;
     }
 

@@ -10,7 +10,8 @@
 namespace hesko::hosting
 {
 
-// A VST3 loaded the way a DAW loads it: through JUCE's VST3 hosting, never by linking our processor.
+// A plug-in loaded the way a DAW loads it, never by linking our processor: a VST3 or an LV2 through
+// JUCE's hosting, a CLAP through our own (ClapPluginInstance).
 struct HostedPlugin
 {
     juce::PluginDescription description;
@@ -20,10 +21,11 @@ struct HostedPlugin
     {
         vst3,
         lv2,
+        clap,
     };
 
     // Message thread. Loads the first audio effect of the bundle (for LV2: Amberslope's URI from the
-    // bundle), or returns an empty plug-in and fills `error`.
+    // bundle; for CLAP: the file's first plug-in), or returns an empty plug-in and fills `error`.
     static HostedPlugin load(const juce::File& bundle, double sampleRate, int blockSize, juce::String& error,
                              Format format = Format::vst3);
 };
