@@ -171,7 +171,8 @@ set_target_properties(Amberslope_LV2 PROPERTIES
 
 # The bundle's Turtle, written from the parameter table and the factory programs whenever they change.
 set(amberslope_lv2_binary ${CMAKE_SHARED_MODULE_PREFIX}Amberslope${CMAKE_SHARED_MODULE_SUFFIX})
-add_executable(amberslope-lv2-turtle ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_turtle/main.cpp)
+add_executable(amberslope-lv2-turtle ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_turtle/main.cpp
+    ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
 target_link_libraries(amberslope-lv2-turtle PRIVATE amberslope_lv2_turtle amberslope_warnings)
 add_custom_command(OUTPUT ${AMBERSLOPE_LV2_DIR}/manifest.ttl ${AMBERSLOPE_LV2_DIR}/dsp.ttl
         ${AMBERSLOPE_LV2_DIR}/ui.ttl
