@@ -455,6 +455,8 @@ TEST_F(HostTool, RefusesWhatItCannotCarryOutInOneLineAndAHint)
         {withSweep({"--plugin", path("nowhere.vst3")}), "--plugin: no plug-in at ", help},
         {withSweep({"--plugin", notWav.getFullPathName().toStdString()}), "cannot load the VST3 plug-in ",
          help},
+        {withSweep({"--format", "clap", "--plugin", notWav.getFullPathName().toStdString()}),
+         "cannot load the CLAP plug-in ", help},
     };
     for (const auto& c : cases)
     {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <dlfcn.h>
-
 namespace hesko::hosting
 {
 namespace
@@ -151,13 +149,13 @@ ClapHost::ClapHost(Creator create) : mainThread(std::this_thread::get_id())
 ClapHost::ClapHost(const std::string& path) : mainThread(std::this_thread::get_id())
 {
     describeHost();
-    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
+    module = std::make_unique<SharedModule>(path);
+    if (!module->loaded())
     {
-        failure = std::string("dlopen: ") + dlerror();
+        failure = module->error();
         return;
     }
-    entry = static_cast<const clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry_t*>(module->symbol("clap_entry"));
     if (entry == nullptr || !clap_version_is_compatible(entry->clap_version) || !entry->init(path.c_str()))
     {
         failure = "no usable clap_entry";

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #pragma once
 
+#include "SharedModule.h"
+
 #include "clap/ClapPortsConfig.h"
 #include "clap/ClapPresetDiscovery.h"
 #include "clap/ClapRender.h"
@@ -135,7 +137,7 @@ private:
     static ClapHost& of(const clap_host_t* host) noexcept { return *static_cast<ClapHost*>(host->host_data); }
 
     clap_host_t host{};
-    void* module = nullptr;
+    std::unique_ptr<SharedModule> module; // never unloaded (see SharedModule)
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_descriptor_t* described = nullptr;
     const clap_plugin_t* instance = nullptr;

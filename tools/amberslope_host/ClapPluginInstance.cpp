@@ -101,7 +101,7 @@ std::unique_ptr<ClapPluginInstance> ClapPluginInstance::load(const juce::File& p
     impl->host = std::make_unique<ClapHost>(path.getFullPathName().toStdString());
     if (!impl->host->error().empty())
     {
-        error = "the CLAP plug-in " + path.getFullPathName() + " does not load: " + impl->host->error();
+        error = juce::String::fromUTF8(impl->host->error().c_str());
         return nullptr;
     }
     return std::unique_ptr<ClapPluginInstance>(new ClapPluginInstance(std::move(impl)));
