@@ -111,7 +111,8 @@ inline void foldedEvenTapsRun(const Sample* taps, std::size_t count, const Sampl
         out[i * stride] = scale * foldedEvenTaps(taps, count, newest + i);
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&                            \
+// Chosen at load time by an ELF indirect function: Windows' binaries have none, and take the default.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__) &&        \
     !defined(__SANITIZE_THREAD__)
 #define HESKO_WIDER_VECTORS [[gnu::target_clones("avx", "default")]]
 #else
