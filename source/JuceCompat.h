@@ -53,6 +53,18 @@ inline bool dispatchWaitingMessage()
 #endif
 
 #if JUCE_LINUX || JUCE_BSD
+// Message thread: waits for a message or window event and runs it (and any others then waiting).
+inline void waitForMessage()
+{
+#if JUCE_MAJOR_VERSION >= 8
+    juce::detail::dispatchNextMessageOnSystemQueue(false);
+#else
+    juce::dispatchNextMessageOnSystemQueue(false);
+#endif
+}
+#endif
+
+#if JUCE_LINUX || JUCE_BSD
 // Message thread: JUCE's messages and window events for `milliseconds`, as its own loop would run
 // them. For a program that owns its loop (a host, a test): the plug-in's code is built without JUCE's
 // modal loops, which a plug-in must never run.

@@ -37,7 +37,8 @@ thread_local const void* relaying = nullptr;
 
 #if JUCE_LINUX || JUCE_BSD
 // JUCE's message thread while no panel is open: a thread of the plug-in's own, shared by its instances
-// (JUCE has one message thread per process), running JUCE's messages and timers.
+// (JUCE has one message thread per process), running JUCE's messages and timers. It sleeps until one
+// comes; stopping it posts one.
 class PluginMessageThread
 {
 public:
@@ -59,17 +60,18 @@ public:
                 juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
                 started.set_value();
                 while (!stopping.load(std::memory_order_acquire))
-                    if (!juce_compat::dispatchWaitingMessage())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    juce_compat::waitForMessage();
             });
         ready.wait();
     }
 
     void stop()
     {
+        if (!thread.joinable())
+            return;
         stopping.store(true, std::memory_order_release);
-        if (thread.joinable())
-            thread.join();
+        juce::MessageManager::callAsync([] {}); // wakes the thread to see it
+        thread.join();
     }
 
 private:
@@ -296,16 +298,10 @@ private:
     std::atomic<bool> stateChanged{false};
     OwnedTimer relay{[this] { relayHostValues(); }};
 
-    // The host's drawing thread: the small picture's response, compiled when the setting changed.
+    // The host's drawing thread: the small picture's response, compiled when the setting changed; made
+    // at the first picture, so that an instance no host draws carries none.
     std::mutex drawing;
-    ResponseModel response{[this] { return processor->requestedEqualizer(); },
-                           [this]() -> std::optional<dsp::ProgramEqParameters>
-                           {
-                               const auto setting = mapParameters(processor->getCurrentSetting());
-                               if (setting.stereoMode == control_profile::StereoMode::stereo)
-                                   return std::nullopt;
-                               return setting.secondEqualizer;
-                           }};
+    std::unique_ptr<ResponseModel> response;
 };
 
 // The small picture: the level from 20 Hz to 20 kHz on ±20 dB, a line at 0 dB and at each decade, the
@@ -313,7 +309,18 @@ private:
 void JuceLv2Processing::drawResponse(std::uint32_t* pixels, int width, int height, int stride)
 {
     const std::lock_guard one(drawing);
-    response.refresh();
+    if (response == nullptr)
+        response =
+            std::make_unique<ResponseModel>([this] { return processor->requestedEqualizer(); },
+                                            [this]() -> std::optional<dsp::ProgramEqParameters>
+                                            {
+                                                const auto setting =
+                                                    mapParameters(processor->getCurrentSetting());
+                                                if (setting.stereoMode == control_profile::StereoMode::stereo)
+                                                    return std::nullopt;
+                                                return setting.secondEqualizer;
+                                            });
+    response->refresh();
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     {
         juce::Graphics g(image);
@@ -332,16 +339,16 @@ void JuceLv2Processing::drawResponse(std::uint32_t* pixels, int width, int heigh
             g.drawVerticalLine(static_cast<int>(xOf(decade)), 0.0f, h);
         g.setColour(juce::Colour(0x55ffffff));
         g.drawHorizontalLine(static_cast<int>(yOf(0.0)), 0.0f, w);
-        if (response.hasResponse()) // else nothing compiled yet: the grid alone
+        if (response->hasResponse()) // else nothing compiled yet: the grid alone
         {
-            const std::size_t curves = response.showsSecond() ? 2 : 1;
+            const std::size_t curves = response->showsSecond() ? 2 : 1;
             for (std::size_t c = curves; c-- > 0;)
             {
                 juce::Path curve;
                 for (int x = 0; x < width; ++x)
                 {
                     const double hz = lowest * std::pow(highest / lowest, x / std::max(1.0, w - 1.0));
-                    const auto y = yOf(response.levelDb(c, hz));
+                    const auto y = yOf(response->levelDb(c, hz));
                     if (x == 0)
                         curve.startNewSubPath(0.0f, y);
                     else

@@ -78,6 +78,21 @@ void audioPort(std::ostringstream& out, std::uint32_t index, bool input, int cha
         << "\t\tlv2:designation pg:" << side << " ;\n";
 }
 
+// The patch messages' port each way: a host may still address the parameters as properties, and the
+// plug-in tells of a state change on the output.
+void atomPort(std::ostringstream& out, std::uint32_t index, bool input)
+{
+    out << "\t] , [\n"
+        << "\t\ta lv2:" << (input ? "InputPort" : "OutputPort") << " , atom:AtomPort ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol \"" << (input ? "in" : "out") << "\" ;\n\t\tlv2:name \"" << (input ? "In" : "Out")
+        << "\" ;\n"
+        << "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports patch:Message ;\n"
+        << "\t\tlv2:designation lv2:control ;\n"
+        << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+        << "\t\trsz:minimumSize " << atomBufferBytes << " ;\n";
+}
+
 // A parameter's control port. Switches are integers with a label per position; a two-way switch is one
 // too rather than lv2:toggled, whose default some hosts ignore (GStreamer starts every toggled port
 // off, which would leave EQ In out).
@@ -188,23 +203,9 @@ std::string dspTurtle(const BundleFacts& facts)
         const bool input = port < firstAudioOutputPort;
         audioPort(out, port, input, static_cast<int>(input ? port : port - firstAudioOutputPort));
     }
+    atomPort(out, patchInputPort, true);
+    atomPort(out, patchOutputPort, false);
     out << "\t] , [\n"
-        << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
-        << "\t\tlv2:index " << patchInputPort << " ;\n"
-        << "\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n"
-        << "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports patch:Message ;\n"
-        << "\t\tlv2:designation lv2:control ;\n"
-        << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
-        << "\t\trsz:minimumSize " << atomBufferBytes << " ;\n"
-        << "\t] , [\n"
-        << "\t\ta lv2:OutputPort , atom:AtomPort ;\n"
-        << "\t\tlv2:index " << patchOutputPort << " ;\n"
-        << "\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n"
-        << "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports patch:Message ;\n"
-        << "\t\tlv2:designation lv2:control ;\n"
-        << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
-        << "\t\trsz:minimumSize " << atomBufferBytes << " ;\n"
-        << "\t] , [\n"
         << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
         << "\t\tlv2:index " << latencyPort << " ;\n"
         << "\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"

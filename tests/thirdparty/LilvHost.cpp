@@ -91,8 +91,6 @@ struct LilvHost::Impl
         if (path.empty() || path.back() != '/')
             path += '/';
         LilvNode* bundle = lilv_new_file_uri(world, nullptr, path.c_str());
-        lilv_world_load_specifications(world);
-        lilv_world_load_plugin_classes(world);
         lilv_world_load_bundle(world, bundle);
         lilv_node_free(bundle);
         LilvNode* subject = lilv_new_uri(world, uri.c_str());
