@@ -385,7 +385,8 @@ void preparedInstanceFootprint(benchmark::State& state)
             instances.push_back(std::move(processor));
         }
         const double after = residentBytes();
-        const auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
+        const auto held = hesko::dsp::circuit::PassiveCompilationWorker::acquire();
+        const auto& worker = *held;
         const auto wakes = worker.getWakeCount();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         state.counters["worker_wakes_per_s"] = static_cast<double>(worker.getWakeCount() - wakes) / 0.5;

@@ -51,7 +51,8 @@ struct Step
 // request published before this call has then been compiled and offered.
 void waitForTwoWorkerPasses()
 {
-    auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
+    const auto held = hesko::dsp::circuit::PassiveCompilationWorker::acquire();
+    auto& worker = *held;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -323,7 +324,9 @@ namespace
 // A change wakes it, and its circuit arrives without anything else waking it.
 TEST(SignalPathLive, AnUnchangedSettingNeverWakesTheWorker)
 {
-    auto& worker = hesko::dsp::circuit::PassiveCompilationWorker::instance();
+    // Held for the test, so that the path prepared below registers with this very worker.
+    const auto held = hesko::dsp::circuit::PassiveCompilationWorker::acquire();
+    auto& worker = *held;
     DspSettings setting;
     setting.equalizer.lowBoost = 4.0f;
     SignalPath path;

@@ -17,17 +17,28 @@
 namespace hesko::dsp::circuit
 {
 
-PassiveCompilationWorker& PassiveCompilationWorker::instance()
+std::shared_ptr<PassiveCompilationWorker> PassiveCompilationWorker::acquire()
 {
-    static PassiveCompilationWorker worker;
-    return worker;
+    // Both trivially destroyed at unload (the pointer only ever outlives the worker as expired).
+    static std::mutex guard;
+    static std::weak_ptr<PassiveCompilationWorker> current;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (auto running = current.lock())
+        return running;
+    auto started = std::make_shared<PassiveCompilationWorker>();
+    current = started;
+    return started;
 }
 
 AutomatedPassiveEq::AutomatedPassiveEq(WorkerAccess access) noexcept : workerAccess(access) {}
 
-PassiveCompilationWorker& AutomatedPassiveEq::worker() const
+PassiveCompilationWorker& AutomatedPassiveEq::worker()
 {
-    return workerAccess != nullptr ? workerAccess() : PassiveCompilationWorker::instance();
+    if (workerAccess != nullptr)
+        return workerAccess();
+    if (heldWorker == nullptr)
+        heldWorker = PassiveCompilationWorker::acquire();
+    return *heldWorker;
 }
 
 CircuitCompileError classifyCompileFailure(std::exception_ptr failure) noexcept
@@ -190,9 +201,11 @@ void AutomatedPassiveEq::prepare(double rate, const ProgramEqParameters& paramet
 
 void AutomatedPassiveEq::release() noexcept
 {
-    // The worker pointer is kept: the worker lives as long as the process.
     if (prepared)
         registeredWorker->unregisterInstance(this);
+    // Let go of the shared worker: the last instance to do so joins its thread, here.
+    registeredWorker = nullptr;
+    heldWorker.reset();
     compiledQueue.clear();
     pendingReady = false;
     transitioning = false;
@@ -259,7 +272,8 @@ bool AutomatedPassiveEq::popNewest(CompiledCircuit& out) noexcept HESKO_NONBLOCK
         return false;
     // Against the worker's flag-then-check: either it sees the slot free or this sees its flag.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (slotWanted.load(std::memory_order_relaxed) && slotWanted.exchange(false))
+    if (slotWanted.load(std::memory_order_relaxed) && slotWanted.exchange(false) &&
+        registeredWorker != nullptr)
         registeredWorker->wake();
     return true;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -201,7 +202,7 @@ public:
 private:
     friend struct AutomatedEqInspector; // tests: the circuits and sequences behind the health record
     // The process-wide worker, or the one this EQ was given; throws when its thread cannot start.
-    PassiveCompilationWorker& worker() const;
+    PassiveCompilationWorker& worker();
     WorkerAccess workerAccess = nullptr;
     template <typename> friend class BasicCompilationWorker; // calls serviceCompilation
 
@@ -253,6 +254,8 @@ private:
 
     // The worker this EQ is registered with (set while prepared), woken from the audio thread.
     PassiveCompilationWorker* registeredWorker = nullptr;
+    // The shared worker, held from prepare to release (none when `workerAccess` names one).
+    std::shared_ptr<PassiveCompilationWorker> heldWorker;
     // Set by the worker when a compiled circuit waits for a free slot; the audio thread wakes it when it
     // frees one.
     std::atomic<bool> slotWanted{false};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -136,13 +137,16 @@ private:
     std::thread thread; // last: starts once everything above exists
 };
 
-// The one compilation thread of the process, shared by every plug-in instance.
+// The one compilation thread of the process, shared by every prepared plug-in instance.
 class PassiveCompilationWorker : public BasicCompilationWorker<AutomatedPassiveEq>
 {
 public:
-    // Created on first use (the first prepare), destroyed when the module is unloaded. If the thread
-    // cannot start, the error propagates and the next use tries again.
-    static PassiveCompilationWorker& instance();
+    // The worker while anyone holds it: the first holder starts its thread, the last one to let go
+    // joins it, on that holder's thread (a release or a destruction, never the audio thread). Never a
+    // static's destructor at module unload: a Windows host unloads a plug-in holding the loader lock,
+    // which a thread needs to end, so a join there would never return. If the thread cannot start, the
+    // error propagates and the next call tries again. Any thread.
+    static std::shared_ptr<PassiveCompilationWorker> acquire();
 };
 
 } // namespace hesko::dsp::circuit

@@ -502,7 +502,10 @@ int workerThreadCount()
     return count;
 }
 
-TEST(AutomatedEqLifetime, ManyPreparedObjectsShareOneWorkerThread)
+// Prepared objects share one worker thread while any is prepared; the last release joins it there (a
+// plug-in module can then be unloaded with no thread of its own left: a Windows host unloads holding
+// the loader lock, and a thread joined then would never end), and the next prepare starts one again.
+TEST(AutomatedEqLifetime, PreparedObjectsShareOneWorkerThreadThatEndsWithTheLastRelease)
 {
     std::vector<std::unique_ptr<AutomatedPassiveEq>> eqs;
     for (int i = 0; i < 6; ++i)
@@ -511,11 +514,15 @@ TEST(AutomatedEqLifetime, ManyPreparedObjectsShareOneWorkerThread)
         eqs.back()->prepare(44100.0 * (1 + i % 2), {});
     }
     EXPECT_EQ(workerThreadCount(), 1);
-    const auto id = PassiveCompilationWorker::instance().getThreadId();
-    eqs.clear();
-    AutomatedPassiveEq another;
-    another.prepare(48000.0, {});
-    EXPECT_EQ(PassiveCompilationWorker::instance().getThreadId(), id);
+    eqs.erase(eqs.begin(), eqs.begin() + 5);
+    eqs.back()->release();
+    eqs.back()->prepare(48000.0, {});
     EXPECT_EQ(workerThreadCount(), 1);
+    eqs.back()->release();
+    EXPECT_EQ(workerThreadCount(), 0);
+    eqs.back()->prepare(48000.0, {});
+    EXPECT_EQ(workerThreadCount(), 1);
+    eqs.clear();
+    EXPECT_EQ(workerThreadCount(), 0);
 }
 } // namespace

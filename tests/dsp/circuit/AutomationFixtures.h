@@ -58,7 +58,9 @@ struct RefusableWorker
         if (refused())
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                     "thread constructor failed");
-        return dsp::circuit::PassiveCompilationWorker::instance();
+        // Held for the process: tests that name the worker this way share one.
+        static const auto held = dsp::circuit::PassiveCompilationWorker::acquire();
+        return *held;
     }
     // Refused while it lives.
     struct Refusal

@@ -78,7 +78,8 @@ TEST(AutomationStress, RealtimeBlocksNeverWaitForTheWorker)
     std::thread holder(
         [&]
         {
-            PassiveCompilationWorker::instance().runExclusive(
+            // The prepared eq holds the worker: this is the one it uses.
+            PassiveCompilationWorker::acquire()->runExclusive(
                 [&]
                 {
                     lockHeld = true;
