@@ -1,9 +1,11 @@
 # Amberslope — two commands from a fresh Debian 12 machine:
 #   make demo   install what is missing, build the plug-in and the host tool, show what a host sees
 #   make test   install what is missing, build everything and run the whole test suite
+#   make windows  cross-build the Windows plug-ins, application and tools, and their zip
 SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+WINDOWS_DIR ?= $(BUILD_DIR)-windows
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -20,7 +22,8 @@ export ASAN_SYMBOLIZER_PATH ?= $(wildcard /usr/lib/llvm-22/bin/llvm-symbolizer)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test sanitizers fuzz test-plugin-asan demo bench install uninstall deb clean
+.PHONY: all deps configure build test sanitizers fuzz test-plugin-asan demo bench install uninstall deb clean \
+    windows
 
 all: build
 
@@ -28,7 +31,8 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DAMBERSLOPE_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR)) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
@@ -61,7 +65,19 @@ fuzz: deps
 	cmake --build $(BUILD_DIR)-fuzz --parallel $(JOBS)
 	cd $(BUILD_DIR)-fuzz && ctest --output-on-failure -L fuzz
 
-test: build sanitizers fuzz
+# The Windows build, cross-built with MinGW-w64 in a folder of its own: the libraries Debian has no Windows
+# build of come from Debian's sources first (once), then the VST3, the CLAP, the application, the tools
+# and the zip of them all. The tests run its binaries under Wine (tests/windows).
+windows: deps
+	scripts/windows-deps.sh $(WINDOWS_DIR)/deps
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/MinGW-w64.cmake \
+	    -DAMBERSLOPE_WINDOWS_DEPS=$(abspath $(WINDOWS_DIR))/deps/prefix -DCMAKE_BUILD_TYPE=Release \
+	    -DAMBERSLOPE_BUILD_TESTS=OFF
+	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
+	cmake --build $(WINDOWS_DIR) --target windows_zip
+	@ls $(WINDOWS_DIR)/Amberslope-*-windows-x64.zip
+
+test: build windows sanitizers fuzz
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
 DEMO_DIR := $(BUILD_DIR)/demo
@@ -126,4 +142,4 @@ bench: deps
 	$(BUILD_DIR)/bench/amberslope_lv2_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-tsan $(BUILD_DIR)-asan $(BUILD_DIR)-rtsan $(BUILD_DIR)-fuzz $(BUILD_DIR)-plugin-asan
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-tsan $(BUILD_DIR)-asan $(BUILD_DIR)-rtsan $(BUILD_DIR)-fuzz $(BUILD_DIR)-plugin-asan

@@ -21,9 +21,10 @@ target_compile_definitions(Amberslope_CLAP PRIVATE $<TARGET_PROPERTY:Amberslope,
 target_link_libraries(Amberslope_CLAP PRIVATE Amberslope amberslope_clap_parameters amberslope_warnings)
 # Only the entry point leaves the binary: JUCE and the DSP core stay private to it, as in the other
 # formats (a host carrying its own copy of either can never bind the plug-in's calls to it).
+# (A Windows DLL exports what is declared for export, clap_entry alone.)
 set(AMBERSLOPE_CLAP_EXPORTS ${PROJECT_SOURCE_DIR}/source/clap/ClapExports.map)
-target_link_options(Amberslope_CLAP PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${AMBERSLOPE_CLAP_EXPORTS}
-    -Wl,--no-undefined)
+target_link_options(Amberslope_CLAP PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
+    $<$<NOT:$<PLATFORM_ID:Windows>>:-Wl,--version-script=${AMBERSLOPE_CLAP_EXPORTS}>)
 set_target_properties(Amberslope_CLAP PROPERTIES
     OUTPUT_NAME Amberslope
     PREFIX ""

@@ -17,3 +17,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+
+# JUCE's GUI module compiles to more sections than a COFF object holds by default.
+set(CMAKE_C_FLAGS_INIT "-Wa,-mbig-obj")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+
+# The libraries built for Windows from Debian's sources (scripts/windows-deps.sh), found as the target's.
+set(AMBERSLOPE_WINDOWS_DEPS "" CACHE PATH "Where scripts/windows-deps.sh installed the Windows libraries")
+if(AMBERSLOPE_WINDOWS_DEPS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${AMBERSLOPE_WINDOWS_DEPS})
+    set(ENV{PKG_CONFIG_LIBDIR} "${AMBERSLOPE_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()

@@ -4,9 +4,18 @@
 include(${PROJECT_SOURCE_DIR}/cmake/Juce.cmake)
 amberslope_find_juce()
 find_package(PkgConfig REQUIRED)
+if(WIN32)
+    # Static archives only: no DLL beside the binaries for a user to find (zlib's among them).
+    set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
 # Debian's JUCE leaves out the bundled codecs and image libraries: use the system ones.
 # fontconfig says which installed typeface has a text's characters (the panel's font fallback).
-pkg_check_modules(AMBERSLOPE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg fontconfig)
+# (Windows has no fontconfig: JUCE draws there with the typefaces Windows lists.)
+set(amberslope_system_packages zlib libpng libjpeg)
+if(NOT WIN32)
+    list(APPEND amberslope_system_packages fontconfig)
+endif()
+pkg_check_modules(AMBERSLOPE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET ${amberslope_system_packages})
 
 # The plug-in's identity for LV2 hosts; never change it, saved sessions refer to it.
 set(AMBERSLOPE_LV2_URI "https://hesko.audio/plugins/amberslope")
@@ -104,9 +113,10 @@ target_compile_definitions(Amberslope PUBLIC
     JUCE_PLUGINHOST_VST3=0
     JUCE_PLUGINHOST_LV2=0
     JUCE_MODAL_LOOPS_PERMITTED=0
-    # The standalone application plays through ALSA or JACK.
-    JUCE_ALSA=1
-    JUCE_JACK=1)
+    # The standalone application plays through ALSA or JACK on Linux (WASAPI or DirectSound on Windows,
+    # JUCE's own choice there).
+    $<$<PLATFORM_ID:Linux>:JUCE_ALSA=1>
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
 
 # JUCE's modules compiled into `target`, with the engine (signal path, DSP core, parameter table) and
 # the system libraries.
@@ -138,52 +148,54 @@ add_library(amberslope_juce_hosting STATIC ${PROJECT_SOURCE_DIR}/tools/hosting/J
     ${PROJECT_SOURCE_DIR}/tools/hosting/JuceHostingLibs.cpp)
 target_include_directories(amberslope_juce_hosting PUBLIC $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
 target_compile_definitions(amberslope_juce_hosting PUBLIC ${amberslope_plugin_definitions}
-    JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    JUCE_PLUGINHOST_VST3=1 $<IF:$<PLATFORM_ID:Linux>,JUCE_PLUGINHOST_LV2=1,JUCE_PLUGINHOST_LV2=0>)
 target_link_libraries(amberslope_juce_hosting INTERFACE $<LINK_ONLY:Amberslope>)
 
 # A plug-in exports its entry points and nothing else: the DSP core and JUCE stay private to it, so a
 # host that carries its own copy of either (our tools do) can never bind the plug-in's calls to it.
 target_link_options(Amberslope_VST3 PRIVATE -Wl,--exclude-libs,ALL)
 
-# The LV2 plug-in, Amberslope.lv2: our own entry points (source/lv2/Lv2Entry.cpp, JUCE-free) around the
-# shared code's processor and panel (source/lv2/JuceLv2Processing.cpp). The port bridge's logic is a
-# JUCE-free library built with the engine (source/lv2/CMakeLists.txt).
-set(AMBERSLOPE_LV2_DIR ${CMAKE_BINARY_DIR}/Amberslope_artefacts/$<CONFIG>/LV2/Amberslope.lv2)
-add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
-target_compile_definitions(amberslope_lv2_entry PRIVATE AMBERSLOPE_LV2_URI="${AMBERSLOPE_LV2_URI}")
-target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
-set_target_properties(amberslope_lv2_entry PROPERTIES POSITION_INDEPENDENT_CODE ON)
-add_library(Amberslope_LV2 MODULE $<TARGET_OBJECTS:amberslope_lv2_entry>
-    ${PROJECT_SOURCE_DIR}/source/lv2/JuceLv2Processing.cpp)
-target_include_directories(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
-target_compile_definitions(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>)
-target_link_libraries(Amberslope_LV2 PRIVATE Amberslope amberslope_lv2_bridge amberslope_warnings)
-# Only the two entry points leave the binary: JUCE and the DSP core stay private to it.
-set(AMBERSLOPE_LV2_EXPORTS ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Exports.map)
-target_link_options(Amberslope_LV2 PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${AMBERSLOPE_LV2_EXPORTS}
-    -Wl,--no-undefined)
-set_target_properties(Amberslope_LV2 PROPERTIES
-    OUTPUT_NAME Amberslope
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY ${AMBERSLOPE_LV2_DIR}
-    LINK_DEPENDS ${AMBERSLOPE_LV2_EXPORTS})
+if(NOT WIN32)
+    # The LV2 plug-in, Amberslope.lv2: our own entry points (source/lv2/Lv2Entry.cpp, JUCE-free) around the
+    # shared code's processor and panel (source/lv2/JuceLv2Processing.cpp). The port bridge's logic is a
+    # JUCE-free library built with the engine (source/lv2/CMakeLists.txt).
+    set(AMBERSLOPE_LV2_DIR ${CMAKE_BINARY_DIR}/Amberslope_artefacts/$<CONFIG>/LV2/Amberslope.lv2)
+    add_library(amberslope_lv2_entry OBJECT ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp)
+    target_compile_definitions(amberslope_lv2_entry PRIVATE AMBERSLOPE_LV2_URI="${AMBERSLOPE_LV2_URI}")
+    target_link_libraries(amberslope_lv2_entry PRIVATE amberslope_lv2_bridge amberslope_dsp amberslope_warnings)
+    set_target_properties(amberslope_lv2_entry PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(Amberslope_LV2 MODULE $<TARGET_OBJECTS:amberslope_lv2_entry>
+        ${PROJECT_SOURCE_DIR}/source/lv2/JuceLv2Processing.cpp)
+    target_include_directories(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(Amberslope_LV2 PRIVATE $<TARGET_PROPERTY:Amberslope,COMPILE_DEFINITIONS>)
+    target_link_libraries(Amberslope_LV2 PRIVATE Amberslope amberslope_lv2_bridge amberslope_warnings)
+    # Only the two entry points leave the binary: JUCE and the DSP core stay private to it.
+    set(AMBERSLOPE_LV2_EXPORTS ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Exports.map)
+    target_link_options(Amberslope_LV2 PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${AMBERSLOPE_LV2_EXPORTS}
+        -Wl,--no-undefined)
+    set_target_properties(Amberslope_LV2 PROPERTIES
+        OUTPUT_NAME Amberslope
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LIBRARY_OUTPUT_DIRECTORY ${AMBERSLOPE_LV2_DIR}
+        LINK_DEPENDS ${AMBERSLOPE_LV2_EXPORTS})
 
-# The bundle's Turtle, written from the parameter table and the factory programs whenever they change.
-set(amberslope_lv2_binary ${CMAKE_SHARED_MODULE_PREFIX}Amberslope${CMAKE_SHARED_MODULE_SUFFIX})
-add_executable(amberslope-lv2-turtle ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_turtle/main.cpp
-    ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
-target_link_libraries(amberslope-lv2-turtle PRIVATE amberslope_lv2_turtle amberslope_warnings)
-add_custom_command(OUTPUT ${AMBERSLOPE_LV2_DIR}/manifest.ttl ${AMBERSLOPE_LV2_DIR}/dsp.ttl
-        ${AMBERSLOPE_LV2_DIR}/ui.ttl
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${AMBERSLOPE_LV2_DIR}
-    COMMAND amberslope-lv2-turtle ${AMBERSLOPE_LV2_DIR} ${AMBERSLOPE_LV2_URI} ${amberslope_lv2_binary}
-        ${PROJECT_VERSION}
-    DEPENDS amberslope-lv2-turtle
-    VERBATIM)
-add_custom_target(amberslope_lv2_bundle_turtle DEPENDS ${AMBERSLOPE_LV2_DIR}/manifest.ttl
-    ${AMBERSLOPE_LV2_DIR}/dsp.ttl ${AMBERSLOPE_LV2_DIR}/ui.ttl)
-add_dependencies(Amberslope_LV2 amberslope_lv2_bundle_turtle)
+    # The bundle's Turtle, written from the parameter table and the factory programs whenever they change.
+    set(amberslope_lv2_binary ${CMAKE_SHARED_MODULE_PREFIX}Amberslope${CMAKE_SHARED_MODULE_SUFFIX})
+    add_executable(amberslope-lv2-turtle ${PROJECT_SOURCE_DIR}/tools/amberslope_lv2_turtle/main.cpp
+        ${PROJECT_SOURCE_DIR}/source/state/FactoryPresets.cpp)
+    target_link_libraries(amberslope-lv2-turtle PRIVATE amberslope_lv2_turtle amberslope_warnings)
+    add_custom_command(OUTPUT ${AMBERSLOPE_LV2_DIR}/manifest.ttl ${AMBERSLOPE_LV2_DIR}/dsp.ttl
+            ${AMBERSLOPE_LV2_DIR}/ui.ttl
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${AMBERSLOPE_LV2_DIR}
+        COMMAND amberslope-lv2-turtle ${AMBERSLOPE_LV2_DIR} ${AMBERSLOPE_LV2_URI} ${amberslope_lv2_binary}
+            ${PROJECT_VERSION}
+        DEPENDS amberslope-lv2-turtle
+        VERBATIM)
+    add_custom_target(amberslope_lv2_bundle_turtle DEPENDS ${AMBERSLOPE_LV2_DIR}/manifest.ttl
+        ${AMBERSLOPE_LV2_DIR}/dsp.ttl ${AMBERSLOPE_LV2_DIR}/ui.ttl)
+    add_dependencies(Amberslope_LV2 amberslope_lv2_bundle_turtle)
+endif()
 
 # Beside JUCE's VST3 wrapper alone: what it cannot say of its program parameter.
 target_sources(Amberslope_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.cpp)
@@ -199,7 +211,9 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/source/plugin/Vst3ProgramList.
     COMPILE_OPTIONS "${AMBERSLOPE_OWN_WARNING_FLAGS};${amberslope_vst3_sdk_flags}")
 
 get_target_property(AMBERSLOPE_VST3_BUNDLE Amberslope_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")
+if(TARGET Amberslope_LV2)
+    set(AMBERSLOPE_LV2_BUNDLE "$<TARGET_FILE_DIR:Amberslope_LV2>")
+endif()
 get_target_property(AMBERSLOPE_STANDALONE_APP Amberslope_Standalone JUCE_PLUGIN_ARTEFACT_FILE)
 
 include(${PROJECT_SOURCE_DIR}/cmake/Clap.cmake)

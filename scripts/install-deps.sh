@@ -36,6 +36,10 @@ packages=(
     qtractor
     # The LV2 bundle's Turtle checked against LV2's own vocabularies (lv2_validate needs sord_validate).
     lv2-dev sordi
+    # The Windows build (make windows): MinGW-w64 with POSIX threads, zlib for it, and Wine to run what it
+    # builds in the tests (the libraries Debian has no Windows build of come from Debian's sources:
+    # scripts/windows-deps.sh).
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
     # The Debian package: built with CPack, checked with dpkg-deb and lintian.
     dpkg-dev lintian file
 )

@@ -19,8 +19,8 @@
 #define HESKO_VST3_EXTENSIONS_ARE_THIS
 #endif
 
-#if JUCE_LINUX || JUCE_BSD
-// JUCE's own step of its message loop (its Linux messaging code; no public header declares it):
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+// JUCE's own step of its message loop (its Linux and Windows messaging code; no public header declares it):
 // JUCE 8 keeps it in its detail namespace.
 #if JUCE_MAJOR_VERSION >= 8
 namespace juce::detail
@@ -39,7 +39,7 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace hesko::juce_compat
 {
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 // Message thread: runs one message or window event JUCE has waiting, without waiting for one; false
 // when there was none. A host that owns the loop calls this to drive JUCE's.
 inline bool dispatchWaitingMessage()
@@ -64,7 +64,7 @@ inline void waitForMessage()
 }
 #endif
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 // Message thread: JUCE's messages and window events for `milliseconds`, as its own loop would run
 // them. For a program that owns its loop (a host, a test): the plug-in's code is built without JUCE's
 // modal loops, which a plug-in must never run.

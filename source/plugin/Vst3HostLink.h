@@ -11,26 +11,34 @@
 #include <thread>
 #include <vector>
 
+// Each plug-in module keeps its own hooks, whatever else in the process shares the shared code's symbols
+// (a Windows DLL shares none: there the hooks are its own anyway).
+#if defined(_WIN32)
+#define HESKO_MODULE_LOCAL
+#else
+#define HESKO_MODULE_LOCAL [[gnu::visibility("hidden")]]
+#endif
+
 namespace hesko::vst3
 {
 // Set by the VST3 module alone, which knows its controller's type: describes the program parameter of
 // `listener`, if it is the wrapper's controller, as a list. False while that controller has no
 // parameters yet (it listens before it builds them); true when done or when it is no controller.
 using ProgramListMarker = bool (*)(juce::AudioProcessorListener& listener);
-[[gnu::visibility("hidden")]] inline ProgramListMarker programListMarker = nullptr;
+HESKO_MODULE_LOCAL inline ProgramListMarker programListMarker = nullptr;
 // Set by the VST3 module alone: whether `listener` is the wrapper's controller.
 using ControllerCheck = bool (*)(juce::AudioProcessorListener& listener);
-[[gnu::visibility("hidden")]] inline ControllerCheck isController = nullptr;
+HESKO_MODULE_LOCAL inline ControllerCheck isController = nullptr;
 // Set by the VST3 module alone: has the controller `listener` take every value from the processor
 // again, and tells the host each one that moved as the controller's own edits are told (never by
 // restartComponent: the host may be inside a call of its own that holds a lock restartComponent takes).
 // On the host's message thread only.
 using ValueRefresher = void (*)(juce::AudioProcessorListener& controller, juce::AudioProcessor& processor);
-[[gnu::visibility("hidden")]] inline ValueRefresher refreshValues = nullptr;
+HESKO_MODULE_LOCAL inline ValueRefresher refreshValues = nullptr;
 // Set by the VST3 module alone: the host the controller `listener` answers to is told that every value
 // changed. Any thread; the controller must stay installed meanwhile.
 using ValuesTeller = void (*)(juce::AudioProcessorListener& controller);
-[[gnu::visibility("hidden")]] inline ValuesTeller tellValuesChanged = nullptr;
+HESKO_MODULE_LOCAL inline ValuesTeller tellValuesChanged = nullptr;
 } // namespace hesko::vst3
 
 // The plug-in's processor as far as a VST3 host sees beyond JUCE's wrapper. It says:

@@ -169,8 +169,13 @@ std::optional<std::int64_t> plainWholeNumber(const juce::var& property)
 // has set for the process.
 double parseCDouble(const char* text, char** end) noexcept
 {
+#if defined(_WIN32)
+    static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
+    return cLocale != nullptr ? _strtod_l(text, end, cLocale) : std::strtod(text, end);
+#else
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     return cLocale != static_cast<locale_t>(nullptr) ? strtod_l(text, end, cLocale) : std::strtod(text, end);
+#endif
 }
 
 // The whole text must be one finite number within double range.

@@ -2,11 +2,11 @@
 // Copyright (C) 2026 Hesko. GPL-3.0-or-later.
 #include "BatchRender.h"
 #include "CommandLineRefusal.h"
+#include "FileMove.h"
 
 #include "JuceCompat.h"
 #include "PlainNumber.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,28 +119,13 @@ std::optional<juce::String> writeInPlace(const juce::File& target, const juce::A
         partial.deleteFile();
         return unwritten;
     }
-    const auto from = partial.getFullPathName().toStdString();
-    const auto to = target.getFullPathName().toStdString();
-    int moved = -1;
-    if (overwrite)
-        moved = std::rename(from.c_str(), to.c_str());
-    else
-    {
-        moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        // A file system that cannot refuse in the move itself: checked just before it.
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
-        {
-            errno = EEXIST;
-            moved = target.exists() ? -1 : std::rename(from.c_str(), to.c_str());
-        }
-        kept = moved != 0 && errno == EEXIST;
-    }
-    if (moved == 0)
+    const auto move = moveFile(partial, target, overwrite);
+    kept = move.keptExisting;
+    if (move.moved)
         return std::nullopt;
-    const juce::String why = std::strerror(errno);
     partial.deleteFile();
     return kept ? std::nullopt
-                : std::optional<juce::String>("cannot write " + target.getFullPathName() + ": " + why);
+                : std::optional<juce::String>("cannot write " + target.getFullPathName() + ": " + move.why);
 }
 
 // What the run has done, as the message thread keeps it, and the progress line it draws from it on a

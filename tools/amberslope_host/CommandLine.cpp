@@ -10,6 +10,7 @@
 #include "CommandLineRefusal.h"
 #include "HostCommands.h"
 #include "PlainNumber.h"
+#include "PluginFolders.h"
 #include "state/ParameterText.h"
 #include "state/StateValidation.h"
 
@@ -102,10 +103,8 @@ std::vector<OptionRow> optionTable()
     const auto family = "a reference family: all, " + familyNames().toStdString();
     return {
         {"--plugin", "PATH", info | render | response | batch, 0, false,
-         "the plug-in bundle; without it the first found of ../lib/vst3/Amberslope.vst3 beside this program "
-         "(../lib/lv2/Amberslope.lv2 with --format lv2, ../lib/clap/Amberslope.clap with --format clap), "
-         "~/.vst3/Amberslope.vst3 (~/.lv2/Amberslope.lv2, ~/.clap/Amberslope.clap) and, for the program in "
-         "its build tree, the build's own",
+         "the plug-in bundle; without it the first found of " + installedPluginPlacesInWords().toStdString() +
+             " and, for the program in its build tree, the build's own",
          [](Options& o, const std::string& value) { o.plugin = fileNamed(value); }},
         {"--format", "vst3|lv2|clap", info | render | response | batch, 0, false,
          "the plug-in's format (default vst3)",
@@ -188,6 +187,19 @@ std::vector<OptionRow> optionTable()
          "adjusts it (the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix, which a "
          "program leaves alone, are set before it)",
          [](Options& o, const std::string& value) { o.program = value; }},
+        {"--state", "FILE", render, 0, false,
+         "start from a state the plug-in saved (the block a host keeps in its session); then --program and "
+         "--set; a state the plug-in cannot read changes nothing, as in a host",
+         [](Options& o, const std::string& value)
+         {
+             const auto file = fileNamed(value);
+             // A saved state is a few kilobytes: anything past a megabyte is no state of ours.
+             constexpr juce::int64 mostBytes = 1 << 20;
+             if (!file.existsAsFile() || file.getSize() > mostBytes || !file.loadFileAsData(o.state) ||
+                 o.state.isEmpty())
+                 throw Refusal{
+                     "--state: " + juce::String(value) + " is no readable state file (at most 1 MB)", ""};
+         }},
         {"--out-dir", "DIR", batch, batch, false,
          "the folder to write into, made if the folder it is in exists; each output is written under a "
          "temporary name there and renamed when whole",

@@ -5,6 +5,7 @@
 #include "JuceCompat.h"
 
 #include "CommandLineRefusal.h"
+#include "PluginFolders.h"
 #include "state/FactoryPresets.h"
 
 #include <algorithm>
@@ -38,18 +39,13 @@ FormatPlace placeOf(HostedPlugin::Format format)
     return {"vst3", "Amberslope.vst3", "VST3", AMBERSLOPE_BUILT_VST3};
 }
 
-// Where the plug-in is looked for without --plugin, in order: where an install puts it beside the
-// tool (BIN/../lib/vst3, so /usr/bin finds /usr/lib/vst3), the user's own plug-in folder, and, for the
-// tool as built and never for a copy installed elsewhere, the plug-in built beside it.
+// Where the plug-in is looked for without --plugin, in order: where it is installed (PluginFolders.h)
+// and, for the tool as built and never for a copy installed elsewhere, the plug-in built beside it.
 juce::Array<juce::File> pluginSearchPath(HostedPlugin::Format format)
 {
     const auto place = placeOf(format);
     const auto self = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
-    juce::Array<juce::File> places{
-        self.getParentDirectory().getSiblingFile("lib").getChildFile(place.folder).getChildFile(place.file),
-        juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-            .getChildFile(juce::String(".") + place.folder)
-            .getChildFile(place.file)};
+    auto places = installedPluginPlaces(self, place.folder, place.file);
     std::error_code unknown;
     if (std::filesystem::equivalent(self.getFullPathName().toStdString(), AMBERSLOPE_BUILT_TOOL, unknown))
         places.add(juce::File(place.built));
@@ -96,9 +92,34 @@ std::optional<int> loadPlugin(const Options& o, HostedPlugin& plugin, juce::File
 // A program leaves the output trim, Input, Quality, Analog Noise, Stereo Mode, Auto Gain and Mix as
 // they are: those are set before it (so that it still reads unedited); every other --set comes after it
 // and adjusts it.
+namespace
+{
+// A state block into the plug-in as its format's host hands one over: JUCE's VST3 host takes the
+// component's state inside the session's XML, the other formats the block itself.
+void restoreState(juce::AudioProcessor& plugin, const juce::MemoryBlock& state)
+{
+    const auto* hosted = dynamic_cast<const juce::AudioPluginInstance*>(&plugin);
+    if (hosted == nullptr || hosted->getPluginDescription().pluginFormatName != "VST3")
+    {
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        return;
+    }
+    juce::XmlElement session("VST3PluginState");
+    session.createNewChildElement("IComponent")->addTextElement(state.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(session, wrapped);
+    plugin.setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+}
+} // namespace
+
 std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o,
                                  const std::function<void()>& carryIn)
 {
+    if (!o.state.isEmpty())
+    {
+        restoreState(plugin, o.state);
+        carryIn();
+    }
     const auto programLeavesAlone = [](const juce::String& id)
     { return !hesko::presets::programSets(id.toRawUTF8()); };
     const auto set = [&](bool beforeProgram) -> std::optional<int>

@@ -49,6 +49,7 @@ struct Options
     juce::String family;
     juce::String title;
     juce::String program;
+    juce::MemoryBlock state; // --state: a saved state block, as a host keeps it
     int zoom = 100;
     juce::File outDir;
     int jobs = 0;

@@ -3,6 +3,7 @@
 #include "HostedPlugin.h"
 #include "ClapPluginInstance.h"
 #include "JuceCompat.h"
+#include "PluginFolders.h"
 
 #include "state/ParameterText.h"
 
@@ -71,7 +72,7 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
     if (kind == Format::vst3)
     {
         juce::VST3PluginFormat format;
-        format.findAllTypesForFile(types, bundle.getFullPathName());
+        format.findAllTypesForFile(types, vst3ModuleToLoad(bundle).getFullPathName());
         if (types.isEmpty())
         {
             error = "no VST3 plug-in class found in " + bundle.getFullPathName();
@@ -83,6 +84,7 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
         return plugin;
     }
 
+#if JUCE_PLUGINHOST_LV2
     // LV2 names plug-ins by URI: load the bundle's folder, then ask for Amberslope's.
     juce::LV2PluginFormat format;
     const auto uris = format.searchPathsForPlugins(
@@ -113,6 +115,9 @@ HostedPlugin HostedPlugin::load(const juce::File& bundle, double sampleRate, int
             }
         }
     plugin.instance = format.createInstanceFromDescription(plugin.description, sampleRate, blockSize, error);
+#else
+    error = "this build hosts no LV2 plug-ins (the LV2 is built for Linux)";
+#endif
     return plugin;
 }
 
