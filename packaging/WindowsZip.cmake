@@ -38,6 +38,8 @@ string(FIND "${section}" "\n## " end)
 if(end GREATER 0)
     string(SUBSTRING "${section}" 0 ${end} section)
 endif()
+# (without its picture, which stays with the project's README)
+string(REGEX REPLACE "\n!\\[[^\n]*" "" section "${section}")
 file(WRITE ${STAGE}/README.txt "${section}\n")
 
 configure_file(${LICENCE} ${STAGE}/LICENSE.txt COPYONLY)

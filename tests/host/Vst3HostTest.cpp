@@ -30,7 +30,7 @@ TEST_F(Vst3Host, SeesTheIdentity)
 {
     EXPECT_EQ(plugin.description.name, juce::String("Amberslope"));
     EXPECT_EQ(plugin.description.manufacturerName, juce::String("Hesko"));
-    EXPECT_EQ(plugin.description.version, juce::String("0.13.0"));
+    EXPECT_EQ(plugin.description.version, juce::String("0.14.0"));
     EXPECT_EQ(plugin.description.category, juce::String("Fx|EQ"));
     EXPECT_EQ(plugin.description.pluginFormatName, juce::String("VST3"));
     EXPECT_FALSE(plugin.description.isInstrument);

@@ -1116,6 +1116,50 @@ TEST_F(HostTool, RendersThroughTheClapAsThroughTheVst3)
 
 // A render that goes over full scale says so, by how much, and what to do; the remedy it names works
 // (from the trim the render had, a program's included), and a float file keeps the peak whole.
+// --state starts from a saved state block as a host hands it over (JUCE's VST3 host inside its session
+// XML, the CLAP as the block itself): a release's state plays alike through both and unlike the
+// defaults; a damaged state changes nothing; a file that is no readable state is refused.
+TEST_F(HostTool, StartsFromASavedStateInBothFormats)
+{
+    const auto renderWith = [&](const std::vector<std::string>& extra, const char* format, const char* name)
+    {
+        std::vector<std::string> arguments{"render", "--signal", "pink", "--seconds", "1", "--float",
+                                           "--format", format, "--out", path(name)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto rendering = run(arguments);
+        EXPECT_EQ(rendering.exitCode, 0) << rendering.err;
+        return readWav(scratch.getChildFile(name)).audio;
+    };
+    const auto fixture = juce::File(AMBERSLOPE_STATE_FIXTURES).getChildFile("v4-stereo-modes.state");
+    const std::vector<std::string> state{"--state", fixture.getFullPathName().toStdString()};
+    const auto defaults = renderWith({}, "vst3", "defaults.wav");
+    const auto vst3 = renderWith(state, "vst3", "state-vst3.wav");
+    const auto clap = renderWith(state, "clap", "state-clap.wav");
+    EXPECT_LE(largestDifference(vst3, clap), 1e-6f);
+    EXPECT_GT(largestDifference(vst3, defaults), 1e-2f);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(fixture.loadFileAsData(bytes));
+    const auto damaged = scratch.getChildFile("damaged.state");
+    ASSERT_TRUE(damaged.replaceWithData(bytes.getData(), bytes.getSize() / 3));
+    for (const char* format : {"vst3", "clap"})
+        EXPECT_LE(largestDifference(renderWith({"--state", damaged.getFullPathName().toStdString()}, format,
+                                               "damaged.wav"),
+                                    defaults),
+                  1e-6f)
+            << format;
+
+    const auto huge = scratch.getChildFile("huge.state");
+    ASSERT_TRUE(huge.replaceWithData(juce::MemoryBlock(2 << 20, true).getData(), 2 << 20));
+    for (const auto& file : {huge.getFullPathName().toStdString(), path("missing.state")})
+    {
+        const auto refused = run({"render", "--signal", "pink", "--seconds", "1", "--out", path("x.wav"),
+                                  "--state", file});
+        EXPECT_EQ(refused.exitCode, 2) << file;
+        EXPECT_NE(refused.err.find("--state"), std::string::npos) << refused.err;
+    }
+}
+
 TEST_F(HostTool, RenderWarnsOfClippingAndAFloatFileKeepsThePeak)
 {
     const auto program = reference().programs[1].toStdString();
