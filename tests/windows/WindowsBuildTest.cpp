@@ -6,13 +6,13 @@
 // and recovers as it does, lists the same programs and loads every release's saved states; the
 // standalone application opens its window. Skipped only where wine64 cannot start at all; a missing
 // Windows build fails.
+#include "../thirdparty/ChildProgram.h"
+#include "../thirdparty/VirtualDisplay.h"
 #include "../tools/ToolProcess.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,52 +307,33 @@ TEST_F(WindowsBuild, ListsTheProgramsAndLoadsEveryReleasesStatesAsTheLinuxBuild)
 TEST_F(WindowsBuild, StandaloneOpensItsWindow)
 {
     ASSERT_TRUE(fs::exists(windowsApp));
-    std::string display = ":";
-    display += std::to_string(90 + ::getpid() % 60);
-    const pid_t server = fork();
-    if (server == 0)
-    {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1400x900x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::vector<std::string> onDisplay{"DISPLAY=" + display};
-    // The server must answer before Wine starts: a Wine program that finds no display has no monitor.
-    for (int attempt = 0; attempt < 100 && runTool("/usr/bin/xdpyinfo", {}, onDisplay).exitCode != 0;
-         ++attempt)
+    const juce::File logs(scratch.string());
+    hesko::test::VirtualDisplay xvfb(650, logs, "1400x900x24");
+    ASSERT_TRUE(xvfb.ready()) << "Xvfb did not start";
+    const std::vector<std::string> onDisplay{"DISPLAY=" + xvfb.name()};
+    // The server answers before Wine starts: a Wine program that finds no display has no monitor.
+    for (int attempt = 0; attempt < 100 && runTool("/usr/bin/xdpyinfo", {}, onDisplay).exitCode != 0; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const pid_t app = fork();
-    if (app == 0)
-    {
-        for (const auto& entry : wineEnvironment(display))
-            putenv(const_cast<char*>((new std::string(entry))->c_str()));
-        execl(AMBERSLOPE_WINE, AMBERSLOPE_WINE, windowsApp.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    hesko::test::ChildProgram app({AMBERSLOPE_WINE, windowsApp.string()}, (scratch / "standalone.log").string(),
+                                  wineEnvironment(xvfb.name()));
+    ASSERT_TRUE(app.started());
     std::string window;
-    for (int attempt = 0; attempt < 90 && window.empty(); ++attempt)
+    for (int attempt = 0; attempt < 90 && window.empty() && app.running(); ++attempt)
     {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto found = runTool("/usr/bin/xdotool", {"search", "--name", "^Amberslope$"}, onDisplay);
         if (found.exitCode == 0 && !found.out.empty())
             window = found.out.substr(0, found.out.find('\n'));
     }
+    ASSERT_FALSE(window.empty()) << "no window titled Amberslope within 90 s; the application's log:\n"
+                                 << logs.getChildFile("standalone.log").loadFileAsString();
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // the first paint
     const auto picture = windowsBuild / "standalone-under-wine.png";
-    ToolRun shot;
-    ToolRun colours;
-    if (!window.empty())
-    {
-        std::this_thread::sleep_for(std::chrono::seconds(3)); // the first paint
-        shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay);
-        colours = runTool("/usr/bin/identify", {"-format", "%k", picture.string()});
-    }
-    kill(app, SIGKILL);
-    kill(server, SIGTERM);
-    waitpid(app, nullptr, 0);
-    waitpid(server, nullptr, 0);
-    ASSERT_FALSE(window.empty()) << "no window titled Amberslope within 90 s";
+    const auto shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay);
     ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    const auto colours = runTool("/usr/bin/identify", {"-format", "%k", picture.string()});
     // A drawn panel: knobs, scales and text, not one flat colour.
     EXPECT_GT(std::atoi(colours.out.c_str()), 500) << colours.out;
+    EXPECT_TRUE(app.running()) << "the application ended by itself";
 }
 } // namespace
