@@ -22,7 +22,7 @@ wanted="$(cat "$0" "$toolchain" | sha256sum | cut -d' ' -f1)"
 
 # Debian's source packages need a deb-src entry; one is added beside each deb entry of Debian's own
 # list (root only: otherwise the exact step is printed).
-sources_have_src() { grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; }
+sources_have_src() { apt-get source --print-uris -qq libpng1.6 libjpeg-turbo libsndfile > /dev/null 2>&1; }
 if ! sources_have_src; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "Debian's source packages are not listed. Run as root:" >&2

@@ -1114,17 +1114,16 @@ TEST_F(HostTool, RendersThroughTheClapAsThroughTheVst3)
     EXPECT_NE(program.exitCode, 0);
 }
 
-// A render that goes over full scale says so, by how much, and what to do; the remedy it names works
-// (from the trim the render had, a program's included), and a float file keeps the peak whole.
 // --state starts from a saved state block as a host hands it over (JUCE's VST3 host inside its session
 // XML, the CLAP as the block itself): a release's state plays alike through both and unlike the
-// defaults; a damaged state changes nothing; a file that is no readable state is refused.
+// defaults; a damaged state changes nothing; a file that is no readable state is refused, and so is a
+// state for the LV2.
 TEST_F(HostTool, StartsFromASavedStateInBothFormats)
 {
     const auto renderWith = [&](const std::vector<std::string>& extra, const char* format, const char* name)
     {
-        std::vector<std::string> arguments{"render", "--signal", "pink", "--seconds", "1", "--float",
-                                           "--format", format, "--out", path(name)};
+        std::vector<std::string> arguments{"render",  "--signal", "pink", "--seconds", "1",
+                                           "--float", "--format", format, "--out",     path(name)};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const auto rendering = run(arguments);
         EXPECT_EQ(rendering.exitCode, 0) << rendering.err;
@@ -1143,23 +1142,30 @@ TEST_F(HostTool, StartsFromASavedStateInBothFormats)
     const auto damaged = scratch.getChildFile("damaged.state");
     ASSERT_TRUE(damaged.replaceWithData(bytes.getData(), bytes.getSize() / 3));
     for (const char* format : {"vst3", "clap"})
-        EXPECT_LE(largestDifference(renderWith({"--state", damaged.getFullPathName().toStdString()}, format,
-                                               "damaged.wav"),
-                                    defaults),
+        EXPECT_LE(largestDifference(
+                      renderWith({"--state", damaged.getFullPathName().toStdString()}, format, "damaged.wav"),
+                      defaults),
                   1e-6f)
             << format;
 
     const auto huge = scratch.getChildFile("huge.state");
     ASSERT_TRUE(huge.replaceWithData(juce::MemoryBlock(2 << 20, true).getData(), 2 << 20));
+    // JUCE's LV2 host takes a state as Turtle, not as the block: refused rather than ignored.
+    const auto lv2 = run({"render", "--format", "lv2", "--signal", "pink", "--seconds", "1", "--out",
+                          path("lv2.wav"), "--state", fixture.getFullPathName().toStdString()});
+    EXPECT_EQ(lv2.exitCode, 2) << lv2.err;
+    EXPECT_NE(lv2.err.find("--state"), std::string::npos) << lv2.err;
     for (const auto& file : {huge.getFullPathName().toStdString(), path("missing.state")})
     {
-        const auto refused = run({"render", "--signal", "pink", "--seconds", "1", "--out", path("x.wav"),
-                                  "--state", file});
+        const auto refused =
+            run({"render", "--signal", "pink", "--seconds", "1", "--out", path("x.wav"), "--state", file});
         EXPECT_EQ(refused.exitCode, 2) << file;
         EXPECT_NE(refused.err.find("--state"), std::string::npos) << refused.err;
     }
 }
 
+// A render that goes over full scale says so, by how much, and what to do; the remedy it names works
+// (from the trim the render had, a program's included), and a float file keeps the peak whole.
 TEST_F(HostTool, RenderWarnsOfClippingAndAFloatFileKeepsThePeak)
 {
     const auto program = reference().programs[1].toStdString();

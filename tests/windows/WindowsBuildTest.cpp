@@ -312,10 +312,15 @@ TEST_F(WindowsBuild, StandaloneOpensItsWindow)
     ASSERT_TRUE(xvfb.ready()) << "Xvfb did not start";
     const std::vector<std::string> onDisplay{"DISPLAY=" + xvfb.name()};
     // The server answers before Wine starts: a Wine program that finds no display has no monitor.
-    for (int attempt = 0; attempt < 100 && runTool("/usr/bin/xdpyinfo", {}, onDisplay).exitCode != 0; ++attempt)
+    for (int attempt = 0; attempt < 100 && runTool("/usr/bin/xdpyinfo", {}, onDisplay).exitCode != 0;
+         ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    hesko::test::ChildProgram app({AMBERSLOPE_WINE, windowsApp.string()}, (scratch / "standalone.log").string(),
-                                  wineEnvironment(xvfb.name()));
+    // The prefix's Wine session begins again with the display (the tests that share the prefix run one
+    // at a time, and the command-line ones started it with none).
+    runTool(AMBERSLOPE_WINE_SERVER, {"-k"}, wineEnvironment());
+    runTool(AMBERSLOPE_WINE_SERVER, {"-w"}, wineEnvironment());
+    hesko::test::ChildProgram app({AMBERSLOPE_WINE, windowsApp.string()},
+                                  (scratch / "standalone.log").string(), wineEnvironment(xvfb.name()));
     ASSERT_TRUE(app.started());
     std::string window;
     for (int attempt = 0; attempt < 90 && window.empty() && app.running(); ++attempt)
@@ -329,7 +334,8 @@ TEST_F(WindowsBuild, StandaloneOpensItsWindow)
                                  << logs.getChildFile("standalone.log").loadFileAsString();
     std::this_thread::sleep_for(std::chrono::seconds(3)); // the first paint
     const auto picture = windowsBuild / "standalone-under-wine.png";
-    const auto shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay);
+    const auto shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay,
+                              std::chrono::seconds(60));
     ASSERT_EQ(shot.exitCode, 0) << shot.err;
     const auto colours = runTool("/usr/bin/identify", {"-format", "%k", picture.string()});
     // A drawn panel: knobs, scales and text, not one flat colour.

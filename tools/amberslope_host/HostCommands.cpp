@@ -117,6 +117,10 @@ std::optional<int> applySettings(juce::AudioProcessor& plugin, const Options& o,
 {
     if (!o.state.isEmpty())
     {
+        // JUCE's LV2 host takes a state as Turtle (as an LV2 host saves one), never as the block.
+        if (o.format == HostedPlugin::Format::lv2)
+            return refuse("--state takes a state the VST3 or the CLAP saved, not one for the LV2",
+                          "render through --format vst3 or clap");
         restoreState(plugin, o.state);
         carryIn();
     }

@@ -19,7 +19,7 @@ namespace hesko::dsp::circuit
 
 std::shared_ptr<PassiveCompilationWorker> PassiveCompilationWorker::acquire()
 {
-    // Both trivially destroyed at unload (the pointer only ever outlives the worker as expired).
+    // Never a join at unload: by then the pointer can only be expired, and its destruction drops a count.
     static std::mutex guard;
     static std::weak_ptr<PassiveCompilationWorker> current;
     const std::lock_guard<std::mutex> lock(guard);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace hesko::dsp::circuit
 {
@@ -518,11 +520,18 @@ TEST(AutomatedEqLifetime, PreparedObjectsShareOneWorkerThreadThatEndsWithTheLast
     eqs.back()->release();
     eqs.back()->prepare(48000.0, {});
     EXPECT_EQ(workerThreadCount(), 1);
+    // A joined thread leaves the process's task list a moment after the join returns.
+    const auto threadsSoon = [](int wanted)
+    {
+        for (int i = 0; i < 500 && workerThreadCount() != wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return workerThreadCount();
+    };
     eqs.back()->release();
-    EXPECT_EQ(workerThreadCount(), 0);
+    EXPECT_EQ(threadsSoon(0), 0);
     eqs.back()->prepare(48000.0, {});
     EXPECT_EQ(workerThreadCount(), 1);
     eqs.clear();
-    EXPECT_EQ(workerThreadCount(), 0);
+    EXPECT_EQ(threadsSoon(0), 0);
 }
 } // namespace
