@@ -5,7 +5,8 @@
 # The libraries the Windows build links that Debian ships no Windows build of, built from Debian's own
 # source packages with MinGW-w64 into PREFIX (static, nothing to ship beside the binaries):
 #   libpng and libjpeg, which JUCE's image loaders take from the system (Debian's JUCE carries no copies);
-#   libsndfile (WAV, AIFF, RF64, W64; no codec libraries), the host tool's audio files.
+#   libsndfile with libogg, libvorbis, libopus and libFLAC, the host tool's audio files (WAV, AIFF, FLAC,
+#   Ogg and the rest, as on Linux).
 # zlib is Debian's own Windows build (libz-mingw-w64-dev). Built once: a stamp of this script and the
 # toolchain file is kept beside the libraries, and a later run with both unchanged does nothing.
 #
@@ -44,8 +45,8 @@ rm -rf "$src" "$prefix"
 mkdir -p "$src" "$prefix"
 log="$dir/build.log"
 : > "$log"
-echo "Building libpng, libjpeg and libsndfile for Windows from Debian's sources (log: $log)"
-(cd "$src" && apt-get source -qq libpng1.6 libjpeg-turbo libsndfile >> "$log" 2>&1) || {
+echo "Building libpng, libjpeg, libsndfile and its codecs for Windows from Debian's sources (log: $log)"
+(cd "$src" && apt-get source -qq libpng1.6 libjpeg-turbo libogg libvorbis opus flac libsndfile >> "$log" 2>&1) || {
     echo "apt-get source failed:" >&2
     tail -20 "$log" >&2
     exit 1
@@ -58,15 +59,29 @@ build() {
     local source
     source="$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -1)"
     cmake -S "$source" -B "$source/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >> "$log" 2>&1
+        -DAMBERSLOPE_WINDOWS_DEPS="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >> "$log" 2>&1
     cmake --build "$source/build" --parallel "$(nproc)" >> "$log" 2>&1
     cmake --install "$source/build" >> "$log" 2>&1
+}
+# Debian's opus source carries its autotools build only. (libFLAC is static: FLAC__NO_DLL where it is used.)
+build_opus() {
+    local source
+    source="$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'opus-*' | head -1)"
+    # (It builds with _FORTIFY_SOURCE: whatever links it links GCC's libssp too.)
+    (cd "$source" && ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        --disable-shared --enable-static --disable-doc --disable-extra-programs --disable-stack-protector \
+        --prefix="$prefix" && make -j"$(nproc)" && make install) >> "$log" 2>&1
 }
 if ! {
     build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF &&
         build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF &&
-        build libsndfile -DBUILD_SHARED_LIBS=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
-            -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF
+        build libogg -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF &&
+        build libvorbis &&
+        build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+            -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_OGG=ON &&
+        build_opus &&
+        build libsndfile -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+            -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
 }; then
     echo "Building the Windows libraries failed:" >&2
     tail -30 "$log" >&2
@@ -89,4 +104,8 @@ cp "$jpeg_source/LICENSE.md" "$prefix/licences/libjpeg-turbo.md"
 cp "$jpeg_source/README.ijg" "$prefix/licences/libjpeg-turbo-README.ijg"
 cp "$(find "$src" -maxdepth 2 -path '*libsndfile-*/COPYING')" "$prefix/licences/libsndfile.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licences/zlib.txt"
+cp "$(find "$src" -maxdepth 2 -path '*libogg-*/COPYING')" "$prefix/licences/libogg.txt"
+cp "$(find "$src" -maxdepth 2 -path '*libvorbis-*/COPYING')" "$prefix/licences/libvorbis.txt"
+cp "$(find "$src" -maxdepth 2 -path '*opus-*/COPYING')" "$prefix/licences/opus.txt"
+cp "$(find "$src" -maxdepth 2 -path '*flac-*/COPYING.Xiph')" "$prefix/licences/flac.txt"
 echo "$wanted" > "$stamp"

@@ -172,8 +172,8 @@ TEST_F(WindowsBuild, RendersAsTheLinuxBuildThroughItsVst3AndItsClap)
 }
 
 // What the Linux tool refuses, the Windows tool refuses with the same exit status; what it plays
-// through (a truncated file's whole frames, a damaged state that changes nothing), the Windows tool
-// plays through to the same samples.
+// through (a truncated file's whole frames, a damaged state that changes nothing, files named in other
+// scripts), the Windows tool plays through to the same samples.
 TEST_F(WindowsBuild, RefusesAndRecoversAsTheLinuxBuild)
 {
     // A WAV cut off in its data, and a state cut off in its XML.
@@ -192,6 +192,9 @@ TEST_F(WindowsBuild, RefusesAndRecoversAsTheLinuxBuild)
         ASSERT_GT(bytes.size(), 400u);
         std::ofstream(damaged, std::ios::binary) << bytes.substr(0, 300);
     }
+    // Names in other scripts, as a Windows user's folders have them (Windows hands them over in UTF-16).
+    const auto named = scratch / "Mélodie für José — 鼓.wav";
+    fs::copy_file(whole, named);
     const auto notAPlugin = scratch / "Amberslope.vst3";
     std::ofstream(notAPlugin) << "not a plug-in";
 
@@ -201,6 +204,7 @@ TEST_F(WindowsBuild, RefusesAndRecoversAsTheLinuxBuild)
         std::vector<std::string> arguments; // {} marks a file, given in each system's own path
         std::vector<fs::path> files;
     } cases[] = {
+        {"a file named in other scripts", {"--in", {}}, {named}},
         {"a truncated WAV", {"--in", {}}, {truncated}},
         {"a damaged state", {"--signal", "pink", "--state", {}}, {damaged}},
         {"a missing state file", {"--signal", "pink", "--state", {}}, {scratch / "missing.state"}},
@@ -222,8 +226,8 @@ TEST_F(WindowsBuild, RefusesAndRecoversAsTheLinuxBuild)
                                                       : c.files[file++].string());
             return arguments;
         };
-        const auto linuxOut = scratch / "linux-case.wav";
-        const auto windowsOut = scratch / "windows-case.wav";
+        const auto linuxOut = scratch / "linux-case-é.wav";
+        const auto windowsOut = scratch / "windows-case-ü.wav";
         fs::remove(linuxOut);
         fs::remove(windowsOut);
         const auto linux = onLinux(withFiles(false, linuxOut, AMBERSLOPE_VST3_BUNDLE));
@@ -240,6 +244,40 @@ TEST_F(WindowsBuild, RefusesAndRecoversAsTheLinuxBuild)
     const auto windows = onWindows({"info", "--plugin", windowsPath(notAPlugin)});
     EXPECT_NE(linux.exitCode, 0);
     EXPECT_EQ(windows.exitCode, linux.exitCode) << windows.both();
+}
+
+// FLAC in and FLAC out, as on Linux: the Windows tool's libsndfile carries the codecs too.
+TEST_F(WindowsBuild, ReadsAndWritesFlacAsTheLinuxBuild)
+{
+    const auto input = scratch / "drums.flac";
+    ASSERT_EQ(onLinux({"render", "--signal", "drums", "--seconds", "1", "--set", "eqIn=off", "--plugin",
+                       AMBERSLOPE_VST3_BUNDLE, "--out", input.string()})
+                  .exitCode,
+              0);
+    const std::vector<std::string> setting{"--set", "lowBoost=5", "--set", "highBoost=3"};
+    auto linuxArguments = std::vector<std::string>{"render",
+                                                   "--in",
+                                                   input.string(),
+                                                   "--plugin",
+                                                   AMBERSLOPE_VST3_BUNDLE,
+                                                   "--out",
+                                                   (scratch / "linux.flac").string()};
+    auto windowsArguments = std::vector<std::string>{"render",
+                                                     "--in",
+                                                     windowsPath(input),
+                                                     "--plugin",
+                                                     windowsPath(windowsVst3),
+                                                     "--out",
+                                                     windowsPath(scratch / "windows.flac")};
+    linuxArguments.insert(linuxArguments.end(), setting.begin(), setting.end());
+    windowsArguments.insert(windowsArguments.end(), setting.begin(), setting.end());
+    const auto linux = onLinux(linuxArguments);
+    const auto windows = onWindows(windowsArguments);
+    ASSERT_EQ(linux.exitCode, 0) << linux.err;
+    ASSERT_EQ(windows.exitCode, 0) << windows.both();
+    const auto reference = readAudio(scratch / "linux.flac");
+    ASSERT_FALSE(reference.samples.empty());
+    EXPECT_LE(nullDb(reference, readAudio(scratch / "windows.flac")), -120.0);
 }
 
 // The Windows VST3 lists the factory programs as the Linux one does, and plays each release's saved

@@ -4,6 +4,7 @@
 #include "AudioFiles.h"
 
 #include "PlainNumber.h"
+#include "SystemNames.h"
 
 #include <sndfile.h>
 
@@ -76,7 +77,7 @@ public:
     SoundFile(const juce::File& file, int mode, SF_INFO& info)
     {
         const std::lock_guard lock(openingLock());
-        handle = sf_open(file.getFullPathName().toRawUTF8(), mode, &info);
+        handle = openSoundFile(file, mode, info);
         if (handle == nullptr)
         {
             error = sf_error(nullptr);

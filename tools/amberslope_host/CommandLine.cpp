@@ -107,11 +107,16 @@ std::vector<OptionRow> optionTable()
              " and, for the program in its build tree, the build's own",
          [](Options& o, const std::string& value) { o.plugin = fileNamed(value); }},
         {"--format", "vst3|lv2|clap", info | render | response | batch, 0, false,
-         "the plug-in's format (default vst3)",
+         JUCE_PLUGINHOST_LV2
+             ? "the plug-in's format (default vst3)"
+             : "the plug-in's format (default vst3; this build hosts no LV2, which is built for Linux)",
          [](Options& o, const std::string& value)
          {
              if (value != "vst3" && value != "lv2" && value != "clap")
                  throw Refusal{"--format takes vst3, lv2 or clap, not \"" + juce::String(value) + "\""};
+             if (value == "lv2" && !JUCE_PLUGINHOST_LV2)
+                 throw Refusal{"--format lv2: this build hosts no LV2 plug-ins (the LV2 is built for Linux)",
+                               "use --format vst3 or clap"};
              o.format = value == "lv2"    ? HostedPlugin::Format::lv2
                         : value == "clap" ? HostedPlugin::Format::clap
                                           : HostedPlugin::Format::vst3;

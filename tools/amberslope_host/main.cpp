@@ -9,6 +9,7 @@
 //   response magnitude responses measured through the plug-in, drawn to a PNG and written to a CSV
 
 #include "HostCommands.h"
+#include "SystemNames.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,7 +17,8 @@ int main(int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
     hesko::hosting::Options options;
-    if (const auto stop = hesko::hosting::parseCommandLine({argv + 1, argv + argc}, options))
+    if (const auto stop =
+            hesko::hosting::parseCommandLine(hesko::hosting::commandLineWords(argc, argv), options))
         return *stop;
     switch (options.command)
     {
