@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -405,7 +407,10 @@ int compilationThreads()
     return count;
 }
 
-TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
+// Every prepared processor shares one compilation thread, and the last to go ends it: nothing of the
+// plug-in is left running for the module's unload (on Windows, under the loader lock, a thread could
+// never end).
+TEST(AudioPath, EveryProcessorSharesOneCompilationThreadThatEndsWithTheLast)
 {
     std::vector<std::unique_ptr<AmberslopeAudioProcessor>> processors;
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
@@ -414,8 +419,13 @@ TEST(AudioPath, EveryProcessorSharesTheOneCompilationThread)
         processors.back()->prepareToPlay(rate, 128);
     }
     EXPECT_EQ(compilationThreads(), 1);
+    processors.erase(processors.begin(), processors.begin() + 3);
+    EXPECT_EQ(compilationThreads(), 1);
     processors.clear();
-    EXPECT_EQ(compilationThreads(), 1) << "the thread lives as long as the module";
+    // A joined thread leaves the process's task list a moment after the join returns.
+    for (int i = 0; i < 500 && compilationThreads() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(compilationThreads(), 0);
 }
 // A new Quality is heard where the audio thread reads it: the playing path fades out over 5 ms, the
 // other one (prepared beside it) starts from rest at that very sample and fades in; the fade-in waits for
