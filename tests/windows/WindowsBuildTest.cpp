@@ -360,20 +360,32 @@ TEST_F(WindowsBuild, StandaloneOpensItsWindow)
     hesko::test::ChildProgram app({AMBERSLOPE_WINE, windowsApp.string()},
                                   (scratch / "standalone.log").string(), wineEnvironment(xvfb.name()));
     ASSERT_TRUE(app.started());
+    // The window titled Amberslope that is mapped now (Wine may replace the first one it shows as the
+    // panel settles), or none.
+    const auto shownWindow = [&]
+    {
+        const auto found =
+            runTool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Amberslope$"}, onDisplay);
+        return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
+    };
     std::string window;
     for (int attempt = 0; attempt < 90 && window.empty() && app.running(); ++attempt)
     {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto found = runTool("/usr/bin/xdotool", {"search", "--name", "^Amberslope$"}, onDisplay);
-        if (found.exitCode == 0 && !found.out.empty())
-            window = found.out.substr(0, found.out.find('\n'));
+        window = shownWindow();
     }
     ASSERT_FALSE(window.empty()) << "no window titled Amberslope within 90 s; the application's log:\n"
                                  << logs.getChildFile("standalone.log").loadFileAsString();
-    std::this_thread::sleep_for(std::chrono::seconds(3)); // the first paint
     const auto picture = windowsBuild / "standalone-under-wine.png";
-    const auto shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay,
-                              std::chrono::seconds(60));
+    ToolRun shot;
+    for (int attempt = 0; attempt < 10 && shot.exitCode != 0; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(3)); // the first paint
+        window = shownWindow();
+        if (!window.empty())
+            shot = runTool("/usr/bin/import", {"-window", window, picture.string()}, onDisplay,
+                           std::chrono::seconds(20));
+    }
     ASSERT_EQ(shot.exitCode, 0) << shot.err;
     const auto colours = runTool("/usr/bin/identify", {"-format", "%k", picture.string()});
     // A drawn panel: knobs, scales and text, not one flat colour.
